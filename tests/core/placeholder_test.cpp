@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "PrjConst.h"
+TEST(State, Starts) { ResetProgramState(); EXPECT_EQ(FileErrorState, 0); }
