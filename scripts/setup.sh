@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libftdi1-dev
+  locales
 )
 
 missing=()
