@@ -1,0 +1,347 @@
+#include "Ballistics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "DragTables.h"
+#include "PrjConst.h"
+#include "ScriptedUserInterface.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Lines of a drag table with a constant drag value from v0 in steps of step.
+Lines ConstantTable(int v0, int step, int count, const char* drag) {
+  Lines lines{"test", "constant drag", "1,constant"};
+  for (int i = 0; i < count; ++i) lines.push_back(std::to_string(v0 + i * step) + "," + drag);
+  return lines;
+}
+
+// The G1 drag function straight from its Cd-against-Mach points, for an integration that shares
+// nothing with the program's tables.
+class ReferenceG1 {
+ public:
+  ReferenceG1() {
+    std::ifstream in(std::string(QUELLON_SOURCE_DIR) + "/tools/drag/G1.csv");
+    std::string line;
+    std::getline(in, line);
+    double m, cd;
+    while (std::getline(in, line))
+      if (std::sscanf(line.c_str(), "%lf,%lf", &m, &cd) == 2) points_.push_back({m, cd});
+  }
+  bool ok() const { return points_.size() > 10; }
+  double Cd(double mach) const {
+    for (std::size_t i = 1; i < points_.size(); ++i)
+      if (mach <= points_[i].m)
+        return points_[i - 1].cd + (mach - points_[i - 1].m) / (points_[i].m - points_[i - 1].m) *
+                                       (points_[i].cd - points_[i - 1].cd);
+    return points_.back().cd;
+  }
+
+  struct Flight {
+    double time, velocity;
+  };
+  // Flight over D ft from V0 for a G1 bullet of the given BC: classical RK4 in distance on
+  // dv/dx = -a / v and dt/dx = 1 / v, with a = rho / BC x (0.0751 pi / 1152) x Cd(v / c) x v².
+  Flight Fly(double bc, double v0, double D, double densityRatio, double soundSpeed) const {
+    const double k = 0.0751 * std::numbers::pi / 1152 * densityRatio / bc;
+    auto dvdx = [&](double v) { return -k * Cd(v / soundSpeed) * v; };
+    const int steps = static_cast<int>(D / 0.05);
+    const double h = D / steps;
+    double v = v0, t = 0;
+    for (int i = 0; i < steps; ++i) {
+      const double k1 = dvdx(v), k2 = dvdx(v + h / 2 * k1), k3 = dvdx(v + h / 2 * k2), k4 = dvdx(v + h * k3);
+      const double v2 = v + h / 2 * k1, v3 = v + h / 2 * k2, v4 = v + h * k3;
+      t += h / 6 * (1 / v + 2 / v2 + 2 / v3 + 1 / v4);
+      v += h / 6 * (k1 + 2 * k2 + 2 * k3 + k4);
+    }
+    return {t, v};
+  }
+
+ private:
+  struct Point {
+    double m, cd;
+  };
+  std::vector<Point> points_;
+};
+
+class BallisticsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProgramState();
+    ResetDragTableState();
+    ResetBallisticsState();
+    LocaleDecimalChar = '.';
+    ProgramFolder = std::string(QUELLON_DATA_DIR) + "/";
+    LoadDragTable("G1");
+    ASSERT_EQ(FileErrorState, 0) << FileErrorText;
+    ComputeAirDensity(78, 59, 29.53, 0);
+    SetWindFromClock("03:00", 0);
+  }
+  void TearDown() override {
+    ResetDragTableState();
+    ResetBallisticsState();
+  }
+
+  void UseTable(const Lines& lines) {
+    ASSERT_TRUE(BuildDragTable(lines, LoadedDragTable));
+    LoadedDragTableName = "test";
+  }
+
+  ScriptedUserInterface ui_;
+};
+
+TEST_F(BallisticsTest, StandardConditions) {
+  EXPECT_NEAR(DensityRatio, 1.0, 1e-12);
+  EXPECT_NEAR(SoundSpeed, 1120.27, 1e-9);
+  EXPECT_NEAR(MachScale, 1.0, 1e-12);
+  EXPECT_NEAR(Atmosphere.StdTemperature, 59, 1e-12);
+  EXPECT_NEAR(Atmosphere.StdPressure, 29.53, 1e-12);
+  EXPECT_NEAR(Atmosphere.StationPressure, 29.53, 1e-12);
+}
+
+// Dry against saturated air at sea level: the density falls by P / (P - 0.3783 x e(T)) with e the
+// vapour pressure of the table, and only for 0 <= T <= 166 °F.
+TEST_F(BallisticsTest, HumidityCorrectionUsesTheVapourTable) {
+  struct Case {
+    double t;
+    double e;  // vapour pressure expected from the table; 0 = no correction
+  };
+  const Case cases[] = {{0, 0.04},    {59, 0.505},   {60, 0.52}, {61, 0.54}, {101, 1.99},
+                        {166, 11.12}, {165, 10.865}, {167, 0},   {-0.5, 0}};
+  for (const auto& c : cases) {
+    const TAtmosphere dry = CalcAirDensity(0, c.t, 29.53, 0);
+    const TAtmosphere wet = CalcAirDensity(100, c.t, 29.53, 0);
+    const double ratio = c.e > 0 ? 29.53 / (29.53 - 0.3783 * c.e) : 1;
+    EXPECT_NEAR(dry.DensityRatio / wet.DensityRatio, ratio, 1e-12) << c.t;
+    EXPECT_NEAR(wet.SoundSpeed / dry.SoundSpeed, std::sqrt(ratio), 1e-12) << c.t;
+    if (c.e == 0) {
+      EXPECT_NEAR(dry.DensityRatio, 518.688 / (c.t + 459.688), 1e-12) << c.t;
+      EXPECT_NEAR(dry.SoundSpeed, 1120.27 * std::sqrt((c.t + 459.688) / 518.688), 1e-9) << c.t;
+    }
+  }
+}
+
+TEST_F(BallisticsTest, AltitudeAndRelativePressure) {
+  EXPECT_DOUBLE_EQ(ComputeRelativePressure(29.53, 0), 29.53);
+  // Standard atmosphere at 5000 ft: pressure and density about 0.832 and 0.862 of sea level.
+  const double ps = CalcStdPressure(5000);
+  EXPECT_NEAR(ps / 29.53, 0.832, 0.001);
+  EXPECT_NEAR(ComputeRelativePressure(ps, 5000), 29.53, 1e-12);
+  EXPECT_DOUBLE_EQ(Atmosphere.StdPressure, ps);
+  EXPECT_NEAR(ComputeRelativePressure(ps - 1, 5000), 29.53 - 29.53 / ps, 1e-12);
+  const TAtmosphere atm = CalcAirDensity(78, 59 - 0.003573 * 5000, 29.53, 5000);
+  EXPECT_NEAR(atm.StationPressure, ps, 1e-12);
+  EXPECT_NEAR(atm.DensityRatio, 0.862, 0.005);
+}
+
+TEST_F(BallisticsTest, WindFromClock) {
+  struct Case {
+    const char* clock;
+    double speed, along, cross;
+  };
+  const double s45 = std::sqrt(0.5) * 10;
+  const Case cases[] = {
+      {"03:00", 0, 0, 0},
+      {"03:00", 10, 0, 10},
+      {"12:00", 10, -10 * 88.0 / 60, 0},
+      {"6", 10, 10 * 88.0 / 60, 0},
+      {"09:00", 10, 0, 10},
+      {"1:30", 10, -s45 * 88 / 60, s45},
+      {"4:30", 10, s45 * 88 / 60, s45},
+      {"10:30", 10, -s45 * 88 / 60, s45},
+      {":90", 10, -s45 * 88 / 60, s45},
+      {"", 10, -10 * 88.0 / 60, 0},
+      {"20:00", 10, -std::cos(std::numbers::pi / 6 * 20) * 10 * 88 / 60, 0},  // cross below 0 counts as 0
+  };
+  for (const auto& c : cases) {
+    SetWindFromClock(c.clock, c.speed);
+    EXPECT_NEAR(AlongWind, c.along, 1e-9) << c.clock;
+    EXPECT_NEAR(CrossWind, c.cross, 1e-9) << c.clock;
+  }
+  SetWindFromClock("09:00", 10);
+  EXPECT_EQ(AlongWind, 0.0);  // cos(90°) is not quite 0
+}
+
+TEST_F(BallisticsTest, SetAtmosphereTakesTheTestConditionsWithoutWind) {
+  SetWindFromClock("12:00", 20);
+  Atmosphere.ShootingAngle = 5;
+  CurrentTest.Temp = 90.0;
+  CurrentTest.Humid = 30.0;
+  CurrentTest.Baro = 29.0;
+  CurrentTest.Alt = 3000.0;
+  SetAtmosphere();
+  const TAtmosphere expected = CalcAirDensity(30, 90, 29.0, 3000);
+  EXPECT_DOUBLE_EQ(DensityRatio, expected.DensityRatio);
+  EXPECT_DOUBLE_EQ(SoundSpeed, expected.SoundSpeed);
+  EXPECT_DOUBLE_EQ(MachScale, 1120.27 / expected.SoundSpeed);
+  EXPECT_EQ(AlongWind, 0.0);
+  EXPECT_EQ(CrossWind, 0.0);
+  EXPECT_EQ(Atmosphere.ShootingAngle, 0.0);
+}
+
+TEST_F(BallisticsTest, ScaledTableInterpolatesTheDragValues) {
+  // Steps of 50 from 100 ft/s: the first table index is 1, entry 0 copies it.
+  UseTable({"a", "b", "1,c", "100,0.5", "150,0.75", "200,1", "250,2"});
+  DensityRatio = 0.8;
+  MachScale = 1.0;
+  ScaleDragTable(230, 0.4);
+  const double f = 0.8 / 0.4;
+  auto g = [](double vm) {
+    const int k = static_cast<int>(vm / 50);
+    return DragBase[k] + (vm - k * 50) * DragSlope[k];
+  };
+  EXPECT_NEAR(g(100), 0.5 * f, 1e-12);
+  EXPECT_NEAR(g(125), 0.625 * f, 1e-12);
+  EXPECT_NEAR(g(240), 1.8 * f, 1e-12);
+  EXPECT_NEAR(g(75), 0.25 * f, 1e-12);  // from 0 one step below the table
+  EXPECT_EQ(DragBase[0], DragBase[1]);
+  EXPECT_EQ(DragSlope[0], DragSlope[1]);
+  EXPECT_EQ(ScaledBC, 0.4);
+  EXPECT_EQ(ScaledDrag.LowIndex, 0);
+  EXPECT_EQ(ScaledDrag.HighIndex, 5);  // limited by the table's top, 250 ft/s
+}
+
+TEST_F(BallisticsTest, TrajectoryFollowsAnIndependentIntegration) {
+  const ReferenceG1 ref;
+  ASSERT_TRUE(ref.ok());
+  ScaleDragTable(3050, 0.45);
+  ASSERT_TRUE(IntegrateTrajectory(3000, 100, 3));
+  EXPECT_EQ(TrajVelocity[0], 3000);
+  EXPECT_EQ(TrajTime[0], 0);
+  EXPECT_EQ(TrajDrop[0], 0);
+  for (int i = 1; i <= 3; ++i) {
+    const auto flight = ref.Fly(0.45, 3000, 100 * i, 1, 1120.27);
+    EXPECT_NEAR(TrajTime[i], flight.time, flight.time * 2e-4) << i;
+    EXPECT_NEAR(TrajVelocity[i], flight.velocity, 1.0) << i;
+    // Flat fire: about g/2 x t² at the start.
+    EXPECT_NEAR(TrajDrop[i], 32.1741 / 2 * 12 * TrajTime[i] * TrajTime[i], TrajDrop[i] * 0.03) << i;
+  }
+  EXPECT_EQ(TrajTime[4], -1);
+}
+
+// Every way out of the table ends the trajectory with -1 points and state 111, never reading
+// outside the scaled part of the table.
+TEST_F(BallisticsTest, TrajectoryLeavingTheTableEnds) {
+  struct Case {
+    const char* what;
+    Lines table;
+    double v0, D;
+    int points;
+  };
+  const Case cases[] = {
+      {"below the lowest velocity", ConstantTable(2500, 10, 100, "1.5"), 2900, 100, 5},
+      {"above the table's top velocity", ConstantTable(1000, 10, 100, "0.5"), 2500, 100, 1},
+      {"above the top of the arrays", ConstantTable(9000, 10, 200, "1"), 10500, 100, 1},
+      {"lowest velocity 0, never arrives", ConstantTable(0, 100, 11, "0.5"), 900, 100000, 1},
+      {"muzzle velocity 0", ConstantTable(0, 100, 11, "0.5"), 0, 100, 1},
+  };
+  for (const auto& c : cases) {
+    UseTable(c.table);
+    DensityRatio = 1;
+    MachScale = 1;
+    ScaleDragTable(static_cast<int>(c.v0 + 50), 1.0);
+    EXPECT_LE(ScaledDrag.HighIndex, kDragTableSize - 1) << c.what;
+    FileErrorState = 0;
+    EXPECT_FALSE(IntegrateTrajectory(c.v0, c.D, c.points)) << c.what;
+    EXPECT_EQ(FileErrorState, 111) << c.what;
+    EXPECT_EQ(TrajVelocity[c.points], -1) << c.what;
+    EXPECT_EQ(TrajTime[c.points], -1) << c.what;
+  }
+  // The first case reaches two points before it falls below 2500 ft/s.
+  UseTable(cases[0].table);
+  ScaleDragTable(2950, 1.0);
+  IntegrateTrajectory(2900, 100, 5);
+  EXPECT_GT(TrajVelocity[1], 2500);
+  EXPECT_EQ(TrajVelocity[5], -1);
+}
+
+TEST_F(BallisticsTest, NoBCWhenTheFlightCannotGiveOne) {
+  struct Case {
+    const char* what;
+    double D, T, V0, result;
+  };
+  const Case cases[] = {
+      {"no time", 300, 0, 3000, -1},
+      {"negative time", 300, -0.1, 3000, -1},
+      {"average below the table", 5, 1, 3000, 5},
+      {"average above the table", 600, 0.1, 7000, 6000},
+      {"no deceleration", 300, 0.1, 3000, -1},
+      {"acceleration", 300, 0.2, 1000, -1},
+  };
+  for (const auto& c : cases) {
+    SolvedBC = 0.5;
+    EXPECT_DOUBLE_EQ(ComputeBCFromFlight(c.D, c.T, c.V0), c.result) << c.what;
+    EXPECT_EQ(SolvedBC, -1) << c.what;
+  }
+  // Without a loaded table only the average velocity comes back.
+  ResetDragTableState();
+  EXPECT_EQ(ComputeBCFromFlight(0, 0.1, 3000), 0);
+  EXPECT_EQ(SolvedBC, -1);
+}
+
+// A time of flight made by an independent integration of the G1 function for a known BC gives
+// that BC back.
+TEST_F(BallisticsTest, BCRoundTrip) {
+  const ReferenceG1 ref;
+  ASSERT_TRUE(ref.ok());
+  struct Case {
+    double bc, v0, D;
+    double temp, humid, baro, alt;
+  };
+  const Case cases[] = {
+      {0.5, 3000, 300, 59, 78, 29.53, 0},    {0.3, 2800, 100, 59, 78, 29.53, 0},
+      {0.2, 2000, 50, 59, 78, 29.53, 0},     {1.0, 4000, 600, 59, 78, 29.53, 0},
+      {0.15, 1500, 300, 59, 78, 29.53, 0},   {0.25, 3300, 600, 59, 78, 29.53, 0},
+      {0.45, 2700, 600, 95, 20, 29.1, 5000}, {0.35, 2400, 200, 10, 90, 30.2, 0},
+  };
+  for (const auto& c : cases) {
+    ComputeAirDensity(c.humid, c.temp, c.baro, c.alt);
+    const auto flight = ref.Fly(c.bc, c.v0, c.D, DensityRatio, SoundSpeed);
+    FileErrorState = 0;
+    const double v = ComputeBCFromFlight(c.D, flight.time, c.v0);
+    EXPECT_NEAR(SolvedBC, c.bc, c.bc * 0.005) << c.bc << " " << c.v0 << " " << c.D;
+    EXPECT_NEAR(v, flight.velocity, 2.0) << c.bc << " " << c.v0 << " " << c.D;
+    EXPECT_EQ(FileErrorState, 0);
+  }
+}
+
+TEST_F(BallisticsTest, BCSearchWithATrajectoryBelowTheTableGivesNoBC) {
+  // The average velocity, 2100 ft/s, lies in the table but the bullet falls below its lowest
+  // velocity, 2000 ft/s, before the target.
+  UseTable(ConstantTable(2000, 10, 200, "0.5"));
+  FileErrorState = 0;
+  EXPECT_EQ(ComputeBCFromFlight(600, 600.0 / 2100, 2300), -1);
+  EXPECT_EQ(SolvedBC, -1);
+  EXPECT_EQ(FileErrorState, 111);
+}
+
+// A user's own table in the same layout, coarser and starting higher, gives the same BC.
+TEST_F(BallisticsTest, UserTableOfAnotherStepGivesTheSameBC) {
+  const ReferenceG1 ref;
+  ASSERT_TRUE(ref.ok());
+  Lines lines{"my G1", "every 50 f/s", "1,G1 by hand"};
+  for (int v = 500; v <= 5000; v += 50) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%d,%.7f", v, 0.0751 * std::numbers::pi / 1152 * ref.Cd(v / 1120.27) * v);
+    lines.push_back(buf);
+  }
+  const auto flight = ref.Fly(0.4, 2900, 300, 1, 1120.27);
+  ComputeBCFromFlight(300, flight.time, 2900);
+  const double shipped = SolvedBC;
+  UseTable(lines);
+  EXPECT_EQ(DragFirstIndex, 9);
+  ComputeBCFromFlight(300, flight.time, 2900);
+  EXPECT_NEAR(SolvedBC, shipped, shipped * 0.005);
+  EXPECT_NEAR(SolvedBC, 0.4, 0.4 * 0.005);
+}
+
+}  // namespace
