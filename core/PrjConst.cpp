@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "Units.h"
+
 namespace {
 using FlagMember = bool TMeasurementFlags::*;
 constexpr FlagMember kFlagMembers[TMeasurementFlags::kCount] = {
@@ -248,6 +250,7 @@ void ResetProgramState() {
   DefaultPressFilter = 0;
   PressFilterA = 0;
   PressFilterB = 0;
+  VelocityDPFormat = 0;
   LocaleDecimalChar = '\0';
   CurveStripScale = 0;
   HeadingColor = CurveColorA = CurveColorB = OmittedCurveColor = BackgroundColor = 0;

@@ -108,6 +108,10 @@ struct TRawShotRecord {
 // Group statistics: five entries (average, standard deviation, high, low, extreme spread) per
 // quantity at its base index, plus the group geometry.
 using TResultsTable = std::array<double, 94>;
+// Single entries of Results: the group geometry of the target.
+inline constexpr int ResRadialSD = 46;
+inline constexpr int ResGroupSize = 47;
+inline constexpr int ResMeanRadius = 48;
 
 // An item of SelectionList: its text and the record number attached to it.
 struct TSelectionItem {

@@ -85,4 +85,6 @@ struct TProgramSettings {
   std::string TQXDeviceSN;
   bool UseEnglishUnits = false;
   bool EnableEMsOption = false;
+
+  bool operator==(const TProgramSettings&) const = default;
 };

@@ -12,4 +12,6 @@ struct TUnitsTable {
   double InvCvrtDist1 = 0, InvCvrtDist2 = 0, InvCvrtDist3to5 = 0, InvCvrtDist4 = 0, InvCvrtSpeed = 0,
          InvCvrtTempMult = 0, InvCvrtBulWgt = 0, InvCvrtWgt1 = 0, InvCvrtWgt2 = 0, InvCvrtVel = 0,
          InvCvrtBaroPress = 0, InvCvrtPress = 0, InvCvrtEnergy = 0, InvCvrtArea = 0;
+
+  bool operator==(const TUnitsTable&) const = default;
 };

@@ -1,9 +1,10 @@
+#include "Helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "Helpers.h"
 #include "PrjConst.h"
 #include "ScriptedUserInterface.h"
 
@@ -27,11 +28,14 @@ struct NumberCase {
 
 TEST_F(HelpersTest, TextToSingleTable) {
   const NumberCase cases[] = {
-      {"2000.5", '.', 2000.5f},   {"  12.25 fps", '.', 12.25f}, {"12,25", ',', 12.25f},
-      {"12.25", ',', -7.0f},      {"", '.', -7.0f},             {"abc", '.', -7.0f},
-      {"1e39", '.', -7.0f},       {"1e5", '.', 100000.0f},      {"-3.5", '.', -3.5f},
-      {"+4", '.', 4.0f},          {"inf", '.', -7.0f},          {"nan", '.', -7.0f},
-      {"0x10", '.', -7.0f},       {"1.5.2", '.', -7.0f},        {"12 34", '.', 12.0f},
+      {"2000.5", '.', 2000.5f}, {"  12.25 fps", '.', 12.25f},
+      {"12,25", ',', 12.25f},   {"12.25", ',', -7.0f},
+      {"", '.', -7.0f},         {"abc", '.', -7.0f},
+      {"1e39", '.', -7.0f},     {"1e5", '.', 100000.0f},
+      {"-3.5", '.', -3.5f},     {"+4", '.', 4.0f},
+      {"inf", '.', -7.0f},      {"nan", '.', -7.0f},
+      {"0x10", '.', -7.0f},     {"1.5.2", '.', -7.0f},
+      {"12 34", '.', 12.0f},
   };
   for (const auto& c : cases) {
     LocaleDecimalChar = c.separator;
