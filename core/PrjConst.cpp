@@ -3,6 +3,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "AcousticTarget.h"
+#include "Ballistics.h"
+#include "DragTables.h"
 #include "Units.h"
 
 namespace {
@@ -289,4 +292,8 @@ void ResetProgramState() {
   ReportFolderExists = ExportFolderExists = false;
   AboutCaption.clear();
   SummaryOpen = PressureOpen = TargetOpen = false;
+
+  ResetDragTableState();
+  ResetBallisticsState();
+  ResetTargetState();
 }
