@@ -1,0 +1,761 @@
+#include "RecordFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "Helpers.h"
+#include "PrjConst.h"
+#include "UserInterface.h"
+
+// ---------------------------------------------------------------------------------------------
+// FileHandle
+
+FileHandle::~FileHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileHandle::FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool FileHandle::close() {
+  if (fd_ < 0) return true;
+  int r = ::close(fd_);
+  fd_ = -1;
+  // Linux closes the descriptor even when close is interrupted.
+  return r == 0 || errno == EINTR;
+}
+
+namespace {
+
+// One kind of data file.
+struct RecordKind {
+  std::int64_t recordSize;
+  std::size_t headerSize;
+  std::string_view fileID;
+  bool testFile;  // old-format check first; the header carries a group
+};
+
+constexpr RecordKind kTestKind{static_cast<std::int64_t>(kTestRecordSize), kTestHeaderSize, kTestFileID,
+                               true};
+constexpr RecordKind kGunKind{static_cast<std::int64_t>(kGunRecordSize), kNameHeaderSize, kGunFileID, false};
+constexpr RecordKind kLoadKind{static_cast<std::int64_t>(kLoadRecordSize), kNameHeaderSize, kLoadFileID,
+                               false};
+
+// An I/O error while a file is open; turned into state 3 (or 4) by the operation.
+struct IoError {};
+
+// Reads up to size bytes at offset; the number of bytes read (fewer at the end of the file).
+std::size_t ReadAt(int fd, void* buf, std::size_t size, std::int64_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t r = ::pread(fd, static_cast<char*>(buf) + done, size - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw IoError{};
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return done;
+}
+
+// Writes size bytes at offset; the number written, fewer when the disk or the file size limit
+// is full.
+std::size_t WriteAt(int fd, const void* buf, std::size_t size, std::int64_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t r =
+        ::pwrite(fd, static_cast<const char*>(buf) + done, size - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) break;
+      throw IoError{};
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return done;
+}
+
+std::int64_t SizeOfOpen(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw IoError{};
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+// Whole records in a file of that size; a trailing partial record does not count. Record numbers
+// are Integers, so a count beyond that range is cut.
+std::int64_t RecordCount(std::int64_t size, const RecordKind& kind) {
+  if (size <= 0) return 0;
+  return std::min<std::int64_t>(size / kind.recordSize, INT_MAX);
+}
+
+std::int64_t RecordOffset(std::int64_t n, const RecordKind& kind) {
+  return (n - 1) * kind.recordSize;
+}
+
+// The FileID of record 1 of an open file; a file of 9 bytes or less has none.
+std::string IdOfOpen(int fd, std::int64_t size) {
+  if (size <= 9) return {};
+  ShortString<10> id{};
+  std::size_t got = ReadAt(fd, &id, sizeof id, 0);
+  if (got == 0) return {};
+  std::size_t length = std::min<std::size_t>({id.length, got - 1, ShortString<10>::capacity});
+  return std::string(id.chars, length);
+}
+
+// Ends an operation that failed while its file was open: closes it and records 3, or 4 when the
+// close fails too.
+void FailOpen(FileHandle& h) {
+  FileErrorState = h.close() ? FileState::Exception : FileState::CloseFailed;
+}
+
+// The key every name search compares: trimmed and upper-cased.
+std::string NameKey(std::string_view name) {
+  return UpperAscii(TrimText(name));
+}
+
+// The stored name of a short string, its length clamped to the capacity.
+template <std::size_t N>
+std::string_view StoredName(const ShortString<N>& s) {
+  return std::string_view(s.chars, std::min<std::size_t>(s.length, N));
+}
+
+// Whether a stored name equals a NameKey, without building strings for every header scanned:
+// the same trimming (blanks and control characters) and ASCII upper-casing.
+bool SameName(std::string_view stored, std::string_view key) {
+  auto trimmed = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!stored.empty() && trimmed(stored.front())) stored.remove_prefix(1);
+  while (!stored.empty() && trimmed(stored.back())) stored.remove_suffix(1);
+  if (stored.size() != key.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    char c = stored[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != key[i]) return false;
+  }
+  return true;
+}
+
+// A record header as the searches see it; the global TestHeader or NameHeader holds its bytes.
+struct HeaderInfo {
+  bool live;
+  std::string_view name;  // the stored name, within TestHeader or NameHeader
+  int group;              // test headers; 0 for gun and load headers
+};
+
+// Reads the headers of records 1..count (or count..1 backwards) of an open file into TestHeader
+// or NameHeader, one at a time, and calls visit(n, header) for every header read whole; stops at
+// the first visit that returns true and gives its record number, else 0.
+template <typename Visit>
+int ScanHeaders(int fd, std::int64_t count, const RecordKind& kind, bool backwards, Visit&& visit) {
+  std::uint8_t buf[kTestHeaderSize];
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::int64_t n = backwards ? count - i : i + 1;
+    if (ReadAt(fd, buf, kind.headerSize, RecordOffset(n, kind)) != kind.headerSize) continue;
+    HeaderInfo info;
+    if (kind.testFile) {
+      RecordFromBytes(TestHeader, buf);
+      info = {TestHeader.Deleted == 0, StoredName(TestHeader.TestName), TestHeader.Group.get()};
+    } else {
+      RecordFromBytes(NameHeader, buf);
+      info = {NameHeader.Deleted == 0, StoredName(NameHeader.Name), 0};
+    }
+    if (visit(n, info)) return static_cast<int>(n);
+  }
+  return 0;
+}
+
+int LastLiveOfOpen(int fd, std::int64_t count, const RecordKind& kind) {
+  return ScanHeaders(fd, count, kind, true, [](std::int64_t, const HeaderInfo& h) { return h.live; });
+}
+
+// Outcome of the old-format check that every test operation makes first.
+enum class Conversion {
+  Current,       // the file is not an old test file (or does not exist), or was converted
+  NotConverted,  // an old test file the converter did not convert
+  OpenFailed,    // the file could not be opened to read its ID
+  Failed,        // reading the ID failed; FileErrorState is set
+};
+
+Conversion CheckConversion(const std::string& file) {
+  std::int64_t size = FileSizeOf(file);
+  if (size <= 9) return Conversion::Current;
+  std::string id;
+  {
+    FileHandle h = OpenFileRetry(file, ReadOpenMode);
+    if (!h) return Conversion::OpenFailed;
+    try {
+      id = IdOfOpen(h.fd(), size);
+    } catch (...) {
+      FailOpen(h);
+      return Conversion::Failed;
+    }
+  }  // closed before the converter moves the file
+  if (id != kOldTestFileID) return Conversion::Current;
+  return UI().RunFileConverter(file) ? Conversion::Current : Conversion::NotConverted;
+}
+
+// The check as the test operations apply it: true to go on. NotConverted sets 16; a failed open
+// sets -1 unless the operation reports open failures without a state.
+bool PassConversion(const std::string& file, bool openFailureSetsState = true) {
+  switch (CheckConversion(file)) {
+    case Conversion::Current:
+      return true;
+    case Conversion::NotConverted:
+      FileErrorState = FileState::NotConverted;
+      return false;
+    case Conversion::OpenFailed:
+      if (openFailureSetsState) FileErrorState = FileState::CantOpen;
+      return false;
+    case Conversion::Failed:
+      return false;
+  }
+  return false;
+}
+
+bool ReadRecord(const std::string& file, int n, const RecordKind& kind, void* dest) {
+  FileHandle h;
+  try {
+    if (kind.testFile && !PassConversion(file)) return false;
+    if (n < 1 || n > RecordCount(FileSizeOf(file), kind)) {
+      FileErrorState = FileState::NoSuchRecord;
+      return false;
+    }
+    h = OpenFileRetry(file, ReadOpenMode);
+    if (!h) {
+      FileErrorState = FileState::CantOpen;
+      return false;
+    }
+    std::int64_t size = SizeOfOpen(h.fd());
+    if (n > RecordCount(size, kind)) {  // cut by another program meanwhile
+      FileErrorState = FileState::NoSuchRecord;
+      return false;
+    }
+    if (IdOfOpen(h.fd(), size) != kind.fileID) {
+      FileErrorState = FileState::InvalidFormat;
+      return false;
+    }
+    // The working copy changes only when the whole record was read.
+    auto buf = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(kind.recordSize));
+    std::size_t got =
+        ReadAt(h.fd(), buf.get(), static_cast<std::size_t>(kind.recordSize), RecordOffset(n, kind));
+    if (!h.close()) {
+      FileErrorState = FileState::CloseFailed;
+      return false;
+    }
+    if (got != static_cast<std::size_t>(kind.recordSize)) {
+      FileErrorState = FileState::ShortRead;
+      return false;
+    }
+    std::memcpy(dest, buf.get(), got);
+    return true;
+  } catch (...) {
+    FailOpen(h);
+    return false;
+  }
+}
+
+// Opens a file for a name scan with the checks the scans share: no record gives 6, a failed
+// open -1, a wrong ID 7. An empty handle when one of them failed (the state is set).
+FileHandle OpenForScan(const std::string& file, const RecordKind& kind, int mode, std::int64_t& count) {
+  if (RecordCount(FileSizeOf(file), kind) == 0) {
+    FileErrorState = FileState::NoSuchRecord;
+    return {};
+  }
+  FileHandle h = OpenFileRetry(file, mode);
+  if (!h) {
+    FileErrorState = FileState::CantOpen;
+    return {};
+  }
+  std::int64_t size = SizeOfOpen(h.fd());
+  count = RecordCount(size, kind);
+  if (count == 0) {
+    FileErrorState = FileState::NoSuchRecord;
+    return {};
+  }
+  if (IdOfOpen(h.fd(), size) != kind.fileID) {
+    FileErrorState = FileState::InvalidFormat;
+    return {};
+  }
+  return h;
+}
+
+// Scans the live records of the name; the number of the first one that match(group) accepts.
+template <typename Match>
+bool FindByName(const std::string& file, const std::string& name, const RecordKind& kind, Match&& match,
+                int& found) {
+  FileHandle h;
+  try {
+    std::int64_t count = 0;
+    h = OpenForScan(file, kind, ReadOpenMode, count);
+    if (!h) return false;
+    const std::string key = NameKey(name);
+    found = ScanHeaders(h.fd(), count, kind, false, [&](std::int64_t, const HeaderInfo& info) {
+      return info.live && SameName(info.name, key) && match(info.group);
+    });
+    if (!h.close()) {
+      FileErrorState = FileState::CloseFailed;
+      return false;
+    }
+    return found > 0;
+  } catch (...) {
+    FailOpen(h);
+    return false;
+  }
+}
+
+bool FindNamed(const std::string& file, const std::string& name, const RecordKind& kind, int group) {
+  if (kind.testFile && !PassConversion(file)) return false;
+  FoundRecord = 0;
+  if (!FileExists(file)) return false;
+  int found = 0;
+  bool ok = FindByName(
+      file, name, kind,
+      [&](int recordGroup) {
+        if (!kind.testFile) return true;
+        return group >= 0 ? recordGroup == group : recordGroup > 0;  // never a template
+      },
+      found);
+  if (ok) FoundRecord = found;
+  return ok;
+}
+
+int LastRecord(const std::string& file, const RecordKind& kind) {
+  FileHandle h;
+  try {
+    if (kind.testFile && !PassConversion(file, false)) return 0;
+    if (RecordCount(FileSizeOf(file), kind) == 0) return 0;
+    h = OpenFileRetry(file, ReadOpenMode);
+    if (!h) return 0;
+    int last = LastLiveOfOpen(h.fd(), RecordCount(SizeOfOpen(h.fd()), kind), kind);
+    if (!h.close()) {
+      FileErrorState = FileState::CloseFailed;
+      return 0;
+    }
+    return last;
+  } catch (...) {
+    FailOpen(h);
+    return 0;
+  }
+}
+
+bool WriteRecord(const std::string& file, int n, const RecordKind& kind, const void* src) {
+  FileHandle h;
+  try {
+    if (kind.testFile && !PassConversion(file)) return false;
+    if (n < 0) {
+      FileErrorState = FileState::NoSuchRecord;
+      return false;
+    }
+    if (!FileExists(file)) CreateDataFile(file);
+    h = OpenFileRetry(file, WriteOpenMode);
+    if (!h) {
+      FileErrorState = FileState::CantOpen;
+      return false;
+    }
+    // The ID check and the search for the last live record run under the same exclusive open as
+    // the write, so nobody changes the file in between. A file with an ID of another kind is
+    // never written, whether or not it holds live records.
+    std::int64_t size = SizeOfOpen(h.fd());
+    if (size > 9 && IdOfOpen(h.fd(), size) != kind.fileID) {
+      FileErrorState = FileState::InvalidFormat;
+      return false;
+    }
+    // An append goes after the last live record, over a header record or deleted records at the
+    // end. When the last live record cannot be determined, the scan fails and nothing is written.
+    if (n == 0) n = LastLiveOfOpen(h.fd(), RecordCount(size, kind), kind) + 1;
+    FoundRecord = n;
+    std::size_t written =
+        WriteAt(h.fd(), src, static_cast<std::size_t>(kind.recordSize), RecordOffset(n, kind));
+    if (!h.close()) {
+      FileErrorState = FileState::CloseFailed;
+      return false;
+    }
+    if (written != static_cast<std::size_t>(kind.recordSize)) {
+      FileErrorState = FileState::ShortWrite;
+      return false;
+    }
+    return true;
+  } catch (...) {
+    FailOpen(h);
+    return false;
+  }
+}
+
+// Nesting depth of OpenFileRetry's wait; a call from the event pump during a wait tries once.
+int gOpenRetryDepth = 0;
+
+// One attempt to open the file in an open mode: the low bits give the access (0 read, 1 write,
+// 2 read and write), the share bits the lock (32 deny write: shared; 64 deny none: no lock;
+// otherwise exclusive).
+FileHandle TryOpen(const std::string& file, int mode) {
+  int access = O_RDWR;
+  if ((mode & 3) == 0) access = O_RDONLY;
+  if ((mode & 3) == 1) access = O_WRONLY;
+  int lock = LOCK_EX;
+  if ((mode & 0xF0) == 0x20) lock = LOCK_SH;
+  if ((mode & 0xF0) == 0x40) lock = 0;
+
+  int fd;
+  do fd = ::open(file.c_str(), access | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {};
+  FileHandle h(fd);
+  if (lock != 0) {
+    int r;
+    do r = ::flock(fd, lock | LOCK_NB);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) return {};
+  }
+  return h;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+std::string ErrorStateText(int code) {
+  switch (code) {
+    case FileState::None:
+      return "";
+    case FileState::CantOpen:
+      return "Can't open file";
+    case FileState::OutOfRange:
+      return "Value out of range";
+    case FileState::MissingFile:
+      return "Can't find file";
+    case FileState::Exception:
+      return "Exception raised";
+    case FileState::CloseFailed:
+      return "Can't close file";
+    case FileState::InvalidLength:
+      return "Invalid length of file";
+    case FileState::NoSuchRecord:
+      return "No such record";
+    case FileState::InvalidFormat:
+      return "Invalid file format";
+    case FileState::InvalidValue:
+      return "Invalid value";
+    case FileState::CommPortNotOpen:
+      return "Comm port not open";
+    default:
+      return "Unresolved error";
+  }
+}
+
+bool ReadTestRecord(const std::string& file, int n) {
+  return ReadRecord(file, n, kTestKind, &CurrentTest);
+}
+bool ReadGunRecord(const std::string& file, int n) {
+  return ReadRecord(file, n, kGunKind, &CurrentGun);
+}
+bool ReadLoadRecord(const std::string& file, int n) {
+  return ReadRecord(file, n, kLoadKind, &CurrentLoad);
+}
+
+bool FindTestRecord(const std::string& file, const std::string& name, int group) {
+  return FindNamed(file, name, kTestKind, group);
+}
+bool FindGunRecord(const std::string& file, const std::string& name) {
+  return FindNamed(file, name, kGunKind, 0);
+}
+bool FindLoadRecord(const std::string& file, const std::string& name) {
+  return FindNamed(file, name, kLoadKind, 0);
+}
+
+bool WriteTestRecord(const std::string& file, int n) {
+  return WriteRecord(file, n, kTestKind, &CurrentTest);
+}
+bool WriteGunRecord(const std::string& file, int n) {
+  return WriteRecord(file, n, kGunKind, &CurrentGun);
+}
+bool WriteLoadRecord(const std::string& file, int n) {
+  return WriteRecord(file, n, kLoadKind, &CurrentLoad);
+}
+
+int LastTestRecord(const std::string& file) {
+  return LastRecord(file, kTestKind);
+}
+int LastGunRecord(const std::string& file) {
+  return LastRecord(file, kGunKind);
+}
+int LastLoadRecord(const std::string& file) {
+  return LastRecord(file, kLoadKind);
+}
+
+bool TestRecordExists(const std::string& file, const std::string& name, int group) {
+  if (!PassConversion(file)) return false;
+  int found = 0;
+  return FindByName(
+      file, name, kTestKind,
+      [group](int recordGroup) {
+        if (group >= 0) return recordGroup == group;
+        if (group == -1) return recordGroup > 0;
+        return true;  // any other negative group: templates too
+      },
+      found);
+}
+
+int NextGroupNumber() {
+  const std::string file = Settings.TestFile;
+  FileHandle h;
+  try {
+    switch (CheckConversion(file)) {
+      case Conversion::Current:
+        break;
+      case Conversion::NotConverted:
+        FileErrorState = FileState::NotConverted;
+        return 1;
+      case Conversion::OpenFailed:
+        FileErrorState = FileState::CantOpen;
+        return 0;
+      case Conversion::Failed:
+        return 0;
+    }
+    if (RecordCount(FileSizeOf(file), kTestKind) == 0) return 1;
+    h = OpenFileRetry(file, ReadOpenMode);
+    if (!h) {
+      FileErrorState = FileState::CantOpen;
+      return 0;
+    }
+    const std::string key = NameKey(CurrentTest.TestName.text());
+    int maxGroup = 0;
+    ScanHeaders(h.fd(), RecordCount(SizeOfOpen(h.fd()), kTestKind), kTestKind, false,
+                [&](std::int64_t, const HeaderInfo& info) {
+                  if (info.live && SameName(info.name, key)) maxGroup = std::max(maxGroup, info.group);
+                  return false;
+                });
+    if (!h.close()) {
+      FileErrorState = FileState::CloseFailed;
+      return 0;
+    }
+    return maxGroup + 1;
+  } catch (...) {
+    FailOpen(h);
+    return 0;
+  }
+}
+
+bool RenameTestRecords(const std::string& file, const std::string& oldName, const std::string& newName,
+                       int group, int mode) {
+  FileHandle h;
+  try {
+    if (!PassConversion(file)) return false;
+    std::int64_t count = 0;
+    h = OpenForScan(file, kTestKind, WriteOpenMode, count);
+    if (!h) return false;
+    const std::string oldKey = NameKey(oldName);
+    const std::string stored = TrimText(newName);
+    bool renamed = false;
+    bool headerFailed = false;
+    ScanHeaders(h.fd(), count, kTestKind, false, [&](std::int64_t n, const HeaderInfo& info) {
+      if (!info.live || !SameName(info.name, oldKey)) return false;
+      bool match = (mode == 1 && info.group == group) || (mode == 2 && info.group > 0) ||
+                   (mode == 3 && info.group >= 0);
+      if (!match) return false;
+      TestHeader.TestName.assign(stored);  // cut to 30 characters
+      if (WriteAt(h.fd(), &TestHeader, kTestHeaderSize, RecordOffset(n, kTestKind)) != kTestHeaderSize) {
+        headerFailed = true;
+        return true;
+      }
+      renamed = true;
+      return mode == 1;
+    });
+    if (!h.close()) {
+      FileErrorState = FileState::CloseFailed;
+      return false;
+    }
+    if (headerFailed) {
+      FileErrorState = FileState::HeaderNotWritten;
+      return false;
+    }
+    return renamed;
+  } catch (...) {
+    FailOpen(h);
+    return false;
+  }
+}
+
+bool IsTestRecordLive(const std::string& file, int n) {
+  FileHandle h;
+  try {
+    if (!PassConversion(file, false)) return false;
+    if (n < 1 || RecordCount(FileSizeOf(file), kTestKind) == 0) {
+      FileErrorState = FileState::NoSuchRecord;
+      return false;
+    }
+    h = OpenFileRetry(file, ReadOpenMode);
+    if (!h) return false;
+    // A record past the count, the partial one at the end included, is no record.
+    if (n > RecordCount(SizeOfOpen(h.fd()), kTestKind)) return false;
+    TTestHeader header;
+    std::size_t got = ReadAt(h.fd(), &header, sizeof header, RecordOffset(n, kTestKind));
+    if (!h.close()) {
+      FileErrorState = FileState::CloseFailed;
+      return false;
+    }
+    if (got != sizeof header) return false;
+    TestHeader = header;
+    return TestHeader.Deleted == 0;
+  } catch (...) {
+    FailOpen(h);
+    return false;
+  }
+}
+
+bool CheckTestFileConverted(const std::string& file) {
+  if (ReadFileID(file) != kOldTestFileID) return true;
+  return UI().RunFileConverter(file);
+}
+
+std::string ReadFileID(const std::string& file) {
+  FileHandle h;
+  try {
+    std::int64_t size = FileSizeOf(file);
+    if (size <= 9) return {};
+    h = OpenFileRetry(file, ReadOpenMode);
+    if (!h) return {};
+    std::string id = IdOfOpen(h.fd(), SizeOfOpen(h.fd()));
+    if (!h.close()) {
+      FileErrorState = FileState::CloseFailed;
+      return {};
+    }
+    return id;
+  } catch (...) {
+    FailOpen(h);
+    return {};
+  }
+}
+
+void CreateDataFile(const std::string& file) {
+  try {
+    int fd;
+    do fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return;
+    FileHandle h(fd);
+    // Emptied only once nobody else has the file open through these routines.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return;
+    if (::ftruncate(fd, 0) != 0) return;
+    static constexpr std::uint8_t kStart[2] = {0x05, 0x0A};
+    WriteAt(fd, kStart, sizeof kStart, 0);
+  } catch (...) {
+  }
+}
+
+std::int64_t FileSizeOf(const std::string& file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) return (errno == ENOENT || errno == ENOTDIR) ? 0 : -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+int TruncateFile(const std::string& file, std::int64_t n) {
+  if (n <= 0) {
+    ::unlink(file.c_str());
+    return 0;
+  }
+  int fd;
+  do fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  FileHandle h(fd);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, static_cast<off_t>(n)) != 0)
+    return h.close() ? -1 : -2;
+  return h.close() ? 0 : -1;
+}
+
+bool ForceDeleteFile(const std::string& file) {
+  struct stat st;
+  if (::lstat(file.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+  if (S_ISREG(st.st_mode)) ::chmod(file.c_str(), st.st_mode | S_IWUSR);
+  return ::unlink(file.c_str()) == 0;
+}
+
+FileHandle OpenFileRetry(const std::string& file, int mode) {
+  using Clock = std::chrono::steady_clock;
+  try {
+    FileHandle h = TryOpen(file, mode);
+    if (h || gOpenRetryDepth > 0) return h;
+    ++gOpenRetryDepth;
+    struct DepthGuard {
+      ~DepthGuard() { --gOpenRetryDepth; }
+    } guard;
+    for (;;) {
+      const auto cycleEnd = Clock::now() + std::chrono::milliseconds(1100);
+      while (!h && Clock::now() < cycleEnd) {
+        UI().ProcessMessages();
+        RandomDelay(0.3f);
+        h = TryOpen(file, mode);
+      }
+      if (h) return h;
+      std::string text = "Unable to open file " + file + "\r\nError No: 0029";
+      if (UI().ShowMessage(text, MsgKind::Error, MsgButtons::AbortRetry) != MsgResult::Retry) return {};
+    }
+  } catch (...) {
+    return {};
+  }
+}
+
+void RandomDelay(float seconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  std::minstd_rand random(static_cast<std::minstd_rand::result_type>(start.time_since_epoch().count()));
+  const int extra = std::uniform_int_distribution<int>(0, 199)(random);
+  const double ms = std::trunc(extra + static_cast<double>(seconds) * 1000.0);
+  if (!(ms > 0)) return;
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(static_cast<long long>(ms)));
+}
+
+bool ListFileNames(const std::string& mask, std::vector<std::string>& list) {
+  try {
+    list.clear();
+    std::string folder = ".";
+    std::string pattern = mask;
+    if (auto slash = mask.find_last_of('/'); slash != std::string::npos) {
+      folder = slash == 0 ? "/" : mask.substr(0, slash);
+      pattern = mask.substr(slash + 1);
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir) return errno == ENOENT || errno == ENOTDIR;
+    while (const dirent* entry = ::readdir(dir.get())) {
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) continue;
+      bool isFolder = entry->d_type == DT_DIR;
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat st;
+        isFolder = ::stat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      }
+      if (isFolder) continue;
+      list.push_back(UpperAscii(name.substr(0, name.find('.'))));
+    }
+    std::sort(list.begin(), list.end());
+    return true;
+  } catch (...) {
+    return false;
+  }
+}

@@ -1,0 +1,100 @@
+// Shared pieces of the record and record-file tests: raw file bytes written and read without the
+// record-file routines, records built field by field, and a fixture with a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PrjConst.h"
+#include "Records.h"
+#include "ScriptedUserInterface.h"
+#include "TempFolder.h"
+
+namespace record_fixtures {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void WriteBytes(const std::string& file, const Bytes& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << file;
+}
+
+inline Bytes ReadBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+template <typename R>
+Bytes BytesOf(const R& record) {
+  auto a = RecordBytes(record);
+  return Bytes(a.begin(), a.end());
+}
+
+// The concatenated bytes of the records, as a data file holds them.
+template <typename R>
+Bytes FileOf(const std::vector<const R*>& records) {
+  Bytes out;
+  for (const R* r : records) {
+    Bytes b = BytesOf(*r);
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  return out;
+}
+
+// Records on the heap (a test record is 49 KB), all bytes zero, with ID, name, group and
+// deleted byte set.
+inline std::unique_ptr<TTestRecord> MakeTest(const std::string& name, int group, std::uint8_t deleted = 0) {
+  auto r = std::make_unique<TTestRecord>();
+  r->FileID.assign(kTestFileID);
+  r->Deleted = deleted;
+  r->TestName.assign(name);
+  r->Group = static_cast<std::int16_t>(group);
+  return r;
+}
+
+inline std::unique_ptr<TGunRecord> MakeGun(const std::string& name, std::uint8_t deleted = 0) {
+  auto r = std::make_unique<TGunRecord>();
+  r->FileID.assign(kGunFileID);
+  r->Deleted = deleted;
+  r->GunName.assign(name);
+  return r;
+}
+
+inline std::unique_ptr<TLoadRecord> MakeLoad(const std::string& name, std::uint8_t deleted = 0) {
+  auto r = std::make_unique<TLoadRecord>();
+  r->FileID.assign(kLoadFileID);
+  r->Deleted = deleted;
+  r->LoadName.assign(name);
+  return r;
+}
+
+// The header record a new test file starts with: the ID, deleted, a blank name.
+inline std::unique_ptr<TTestRecord> MakeTestFileHeader() {
+  auto r = MakeTest("", 0, kDeletedMark);
+  r->TestName.fillBlanks();
+  return r;
+}
+
+// Program state as the main window sets it up, a scripted user interface, a temporary folder.
+class RecordFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProgramState();
+    ReadOpenMode = kReadOpenMode;
+    WriteOpenMode = kWriteOpenMode;
+  }
+  void TearDown() override { ResetProgramState(); }
+
+  ScriptedUserInterface ui;
+  TempFolder folder;
+};
+
+}  // namespace record_fixtures
