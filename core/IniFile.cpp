@@ -246,7 +246,10 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (lines_.back().eol.empty()) lines_.back().eol = eol;
     if (!Trim(lines_.back().text).empty()) lines_.push_back(Line{"", eol});
   }
-  lines_.push_back(Line{"[" + std::string(section) + "]", eol});
+  std::string header(1, '[');
+  header.append(section);
+  header += ']';
+  lines_.push_back(Line{std::move(header), eol});
   lines_.push_back(Line{std::string(key) + "=" + v, eol});
   modified_ = true;
 }
