@@ -1,0 +1,259 @@
+#include "FtdiDriver.h"
+
+#include <ftdi.h>
+#include <libusb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// A device list that is freed with its context still alive.
+class DeviceList {
+ public:
+  explicit DeviceList(ftdi_context* ftdi) { count_ = ftdi_usb_find_all(ftdi, &list_, 0, 0); }
+  ~DeviceList() { ftdi_list_free(&list_); }
+  DeviceList(const DeviceList&) = delete;
+  DeviceList& operator=(const DeviceList&) = delete;
+  int count() const { return count_; }
+  libusb_device* at(int index) const {
+    int i = 0;
+    for (ftdi_device_list* node = list_; node; node = node->next, ++i)
+      if (i == index) return node->dev;
+    return nullptr;
+  }
+
+ private:
+  ftdi_device_list* list_ = nullptr;
+  int count_ = -1;
+};
+
+UsbStatus IoResult(int libftdiResult) {
+  return libftdiResult < 0 ? kUsbIoError : kUsbOk;
+}
+
+}  // namespace
+
+void FtdiDriver::ContextDeleter::operator()(ftdi_context* c) const {
+  if (c) ftdi_free(c);  // closes the device when it is still open
+}
+
+FtdiDriver::FtdiDriver() = default;
+FtdiDriver::~FtdiDriver() = default;
+
+FtdiDriver::Device* FtdiDriver::Find(UsbHandle h) {
+  auto it = devices_.find(h);
+  return it == devices_.end() ? nullptr : &it->second;
+}
+
+UsbStatus FtdiDriver::ListDeviceCount(std::uint32_t flags, int& count) {
+  count = 0;
+  if (!(flags & kListNumberOnly)) return kUsbInvalidParameter;
+  Context ftdi(ftdi_new());
+  if (!ftdi) return kUsbOtherError;
+  DeviceList list(ftdi.get());
+  if (list.count() < 0) return kUsbIoError;
+  count = list.count();
+  return kUsbOk;
+}
+
+UsbStatus FtdiDriver::SerialOfIndex(int index, std::string& serial) {
+  Context ftdi(ftdi_new());
+  if (!ftdi) return kUsbOtherError;
+  DeviceList list(ftdi.get());
+  if (list.count() < 0) return kUsbIoError;
+  libusb_device* dev = index >= 0 ? list.at(index) : nullptr;
+  if (!dev) return kUsbDeviceNotFound;
+  int bus = libusb_get_bus_number(dev);
+  int address = libusb_get_device_address(dev);
+  for (auto& [handle, device] : devices_) {
+    if (device.bus == bus && device.address == address) {
+      serial = device.serial;
+      return kUsbOk;
+    }
+  }
+  char buffer[kSerialBufferSize] = {};
+  if (ftdi_usb_get_strings2(ftdi.get(), dev, nullptr, 0, nullptr, 0, buffer, sizeof buffer) < 0)
+    return kUsbIoError;
+  buffer[kSerialBufferSize - 1] = '\0';
+  serial = buffer;
+  return kUsbOk;
+}
+
+UsbStatus FtdiDriver::ListDeviceSerial(int index, char* buffer, std::uint32_t flags) {
+  if (!buffer || !(flags & kListByIndex) || !(flags & kListSerialNumber)) return kUsbInvalidParameter;
+  buffer[0] = '\0';
+  std::string serial;
+  UsbStatus status = SerialOfIndex(index, serial);
+  if (status != kUsbOk) return status;
+  std::size_t n = std::min<std::size_t>(serial.size(), kSerialBufferSize - 1);
+  std::memcpy(buffer, serial.data(), n);
+  buffer[n] = '\0';
+  return kUsbOk;
+}
+
+UsbStatus FtdiDriver::OpenEx(const char* serial, std::uint32_t flags, UsbHandle& handle) {
+  handle = kNoUsbHandle;
+  if (!serial || flags != kOpenBySerialNumber) return kUsbInvalidParameter;
+  std::string wanted(serial, strnlen(serial, kSerialBufferSize - 1));
+  Context ftdi(ftdi_new());
+  if (!ftdi) return kUsbOtherError;
+  Device device;
+  {
+    DeviceList list(ftdi.get());
+    if (list.count() < 0) return kUsbIoError;
+    libusb_device* chosen = nullptr;
+    for (int i = 0; i < list.count() && !chosen; ++i) {
+      libusb_device* dev = list.at(i);
+      int bus = libusb_get_bus_number(dev);
+      int address = libusb_get_device_address(dev);
+      bool openHere = std::any_of(devices_.begin(), devices_.end(), [&](const auto& entry) {
+        return entry.second.bus == bus && entry.second.address == address;
+      });
+      if (openHere) continue;  // one handle per device, and the open one is left alone
+      char buffer[kSerialBufferSize] = {};
+      if (ftdi_usb_get_strings2(ftdi.get(), dev, nullptr, 0, nullptr, 0, buffer, sizeof buffer) < 0) continue;
+      buffer[kSerialBufferSize - 1] = '\0';
+      if (wanted == buffer) {
+        chosen = dev;
+        device.bus = bus;
+        device.address = address;
+      }
+    }
+    if (!chosen) return kUsbDeviceNotFound;
+    if (ftdi_usb_open_dev(ftdi.get(), chosen) < 0) return kUsbDeviceNotOpened;
+  }
+  device.ftdi = std::move(ftdi);
+  device.serial = wanted;
+  handle = nextHandle_++;
+  if (nextHandle_ == kNoUsbHandle) nextHandle_ = 1;
+  devices_.emplace(handle, std::move(device));
+  return kUsbOk;
+}
+
+UsbStatus FtdiDriver::SetBaudRate(UsbHandle h, std::uint32_t baud) {
+  Device* d = Find(h);
+  if (!d) return kUsbInvalidHandle;
+  if (baud == 0 || baud > static_cast<std::uint32_t>(INT_MAX)) return kUsbInvalidParameter;
+  return IoResult(ftdi_set_baudrate(d->ftdi.get(), static_cast<int>(baud)));
+}
+
+UsbStatus FtdiDriver::SetDataCharacteristics(UsbHandle h, int bits, int stopBits, int parity) {
+  Device* d = Find(h);
+  if (!d) return kUsbInvalidHandle;
+  if ((bits != 7 && bits != 8) || stopBits < 0 || stopBits > 2 || parity < 0 || parity > 4)
+    return kUsbInvalidParameter;
+  return IoResult(ftdi_set_line_property(d->ftdi.get(), static_cast<ftdi_bits_type>(bits),
+                                         static_cast<ftdi_stopbits_type>(stopBits),
+                                         static_cast<ftdi_parity_type>(parity)));
+}
+
+UsbStatus FtdiDriver::SetFlowControl(UsbHandle h, int flow, std::uint8_t, std::uint8_t) {
+  Device* d = Find(h);
+  if (!d) return kUsbInvalidHandle;
+  if (flow != kFlowNone) return kUsbInvalidParameter;  // the instrument runs without flow control
+  return IoResult(ftdi_setflowctrl(d->ftdi.get(), SIO_DISABLE_FLOW_CTRL));
+}
+
+UsbStatus FtdiDriver::SetTimeouts(UsbHandle h, std::uint32_t readMs, std::uint32_t writeMs) {
+  Device* d = Find(h);
+  if (!d) return kUsbInvalidHandle;
+  d->readTimeoutMs = readMs;
+  d->writeTimeoutMs = writeMs;
+  d->ftdi->usb_write_timeout = static_cast<int>(std::clamp<std::uint32_t>(writeMs, 1, 600000));
+  return kUsbOk;
+}
+
+UsbStatus FtdiDriver::SetChars(UsbHandle h, std::uint8_t eventChar, bool eventEnabled, std::uint8_t errorChar,
+                               bool errorEnabled) {
+  Device* d = Find(h);
+  if (!d) return kUsbInvalidHandle;
+  if (ftdi_set_event_char(d->ftdi.get(), eventChar, eventEnabled ? 1 : 0) < 0) return kUsbIoError;
+  return IoResult(ftdi_set_error_char(d->ftdi.get(), errorChar, errorEnabled ? 1 : 0));
+}
+
+UsbStatus FtdiDriver::SetDtr(UsbHandle h) {
+  Device* d = Find(h);
+  if (!d) return kUsbInvalidHandle;
+  return IoResult(ftdi_setdtr(d->ftdi.get(), 1));
+}
+
+UsbStatus FtdiDriver::ClrDtr(UsbHandle h) {
+  Device* d = Find(h);
+  if (!d) return kUsbInvalidHandle;
+  return IoResult(ftdi_setdtr(d->ftdi.get(), 0));
+}
+
+UsbStatus FtdiDriver::Purge(UsbHandle h, std::uint32_t mask) {
+  Device* d = Find(h);
+  if (!d) return kUsbInvalidHandle;
+  if ((mask & kPurgeRx) && ftdi_tciflush(d->ftdi.get()) < 0) return kUsbIoError;
+  if ((mask & kPurgeTx) && ftdi_tcoflush(d->ftdi.get()) < 0) return kUsbIoError;
+  return kUsbOk;
+}
+
+UsbStatus FtdiDriver::GetQueueStatus(UsbHandle h, std::uint32_t& rxBytes) {
+  rxBytes = 0;
+  Device* d = Find(h);
+  if (!d) return kUsbInvalidHandle;
+  unsigned short modem = 0;
+  if (ftdi_poll_modem_status(d->ftdi.get(), &modem) < 0) return kUsbIoError;
+  rxBytes = d->ftdi->readbuffer_remaining;
+  return kUsbOk;
+}
+
+UsbStatus FtdiDriver::Write(UsbHandle h, const std::uint8_t* buffer, std::uint32_t count,
+                            std::uint32_t& written) {
+  written = 0;
+  Device* d = Find(h);
+  if (!d) return kUsbInvalidHandle;
+  if (count == 0) return kUsbOk;
+  if (!buffer || count > static_cast<std::uint32_t>(INT_MAX)) return kUsbInvalidParameter;
+  int n = ftdi_write_data(d->ftdi.get(), buffer, static_cast<int>(count));
+  if (n < 0) return kUsbIoError;
+  written = static_cast<std::uint32_t>(n);
+  return kUsbOk;
+}
+
+UsbStatus FtdiDriver::Read(UsbHandle h, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& received) {
+  received = 0;
+  Device* d = Find(h);
+  if (!d) return kUsbInvalidHandle;
+  if (count == 0) return kUsbOk;
+  if (!buffer || count > static_cast<std::uint32_t>(INT_MAX)) return kUsbInvalidParameter;
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(d->readTimeoutMs);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+    // libftdi's own transfer timeout only bounds one USB transfer; the chip answers every
+    // latency period, so a call comes back quickly also when nothing arrived.
+    d->ftdi->usb_read_timeout = static_cast<int>(std::clamp<long long>(left, 1, 5000));
+    int n = ftdi_read_data(d->ftdi.get(), buffer + received, static_cast<int>(count - received));
+    if (n < 0) return kUsbIoError;
+    received += static_cast<std::uint32_t>(n);
+    if (received >= count || SteadyClock::now() >= deadline) return kUsbOk;
+    if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+UsbStatus FtdiDriver::CyclePort(UsbHandle h) {
+  Device* d = Find(h);
+  if (!d) return kUsbInvalidHandle;
+  if (d->ftdi->usb_dev) (void)libusb_reset_device(d->ftdi->usb_dev);  // may re-enumerate; ignored
+  d->cycled = true;
+  return kUsbOk;
+}
+
+UsbStatus FtdiDriver::Close(UsbHandle h) {
+  auto it = devices_.find(h);
+  if (it == devices_.end()) return kUsbInvalidHandle;
+  int result = ftdi_usb_close(it->second.ftdi.get());
+  bool cycled = it->second.cycled;
+  devices_.erase(it);  // frees the context whatever the close said
+  // After a USB reset the interface may already be gone, so releasing it can fail harmlessly.
+  return result < 0 && !cycled ? kUsbIoError : kUsbOk;
+}

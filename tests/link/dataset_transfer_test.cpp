@@ -1,0 +1,218 @@
+// Fetching data sets from the simulated instrument: blocks, repeats, failures and their codes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "LinkTestSupport.h"
+
+namespace {
+
+class Transfer : public LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    Connect();
+    shot.kind = 'A';
+  }
+  int Ends() const { return static_cast<int>(std::count(sim->written.begin(), sim->written.end(), 'Z')); }
+  // Fetches the shot's data set with the faults set, RawShot holding a stale shot before.
+  void Fetch() {
+    sim->FireNow(shot);
+    sim->written.clear();
+    RawShot.Valid = 1;
+    RawShot.Kind = "?";
+    RequestDataSet();
+  }
+  SimulatedShot shot;
+};
+
+TEST_F(Transfer, FaultsAndRepeats) {
+  struct Case {
+    const char* what;
+    std::function<void(SimulatorFaults&)> fault;
+    int code;
+    int transfers;
+  } cases[] = {
+      {"sound", [](SimulatorFaults&) {}, 0, 1},
+      {"a block split over two reads", [](SimulatorFaults& f) { f.splitBlock = 1; }, 0, 1},
+      {"last block split", [](SimulatorFaults& f) { f.splitBlock = 3; }, 0, 1},
+      {"wrong checksum once", [](SimulatorFaults& f) { f.checksum = ChecksumFault::Once; }, 0, 2},
+      // The same text twice within one request is accepted.
+      {"the same wrong checksum twice", [](SimulatorFaults& f) { f.checksum = ChecksumFault::Always; }, 0, 2},
+      {"a different wrong text each time", [](SimulatorFaults& f) { f.checksum = ChecksumFault::Varying; },
+       23, 3},
+      {"815 fields", [](SimulatorFaults& f) { f.fieldCountChange = -1; }, 23, 3},
+      {"817 fields", [](SimulatorFaults& f) { f.fieldCountChange = 1; }, 23, 3},
+      // Transfer failures are not repeated and keep their own code.
+      {"205 separators in a block", [](SimulatorFaults& f) { f.extraSeparator = true; }, 21, 1},
+      {"silence", [](SimulatorFaults& f) { f.silent = true; }, 22, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim->faults = SimulatorFaults{};
+    c.fault(sim->faults);
+    int before = sim->transfers;
+    Fetch();
+    EXPECT_EQ(LinkErrorCode, c.code);
+    EXPECT_EQ(sim->transfers - before, c.transfers);
+    EXPECT_EQ(Ends(), std::max(c.transfers, 1));  // "Z" after every transfer, failed or not
+    EXPECT_EQ(RawShot.Valid, c.code == 0 ? 1 : 0);
+    EXPECT_EQ(RawShot.Kind, c.code == 0 ? "A" : "");
+    EXPECT_EQ(DataSetOK, c.code == 0);
+    EXPECT_EQ(TransferFailed, c.code != 0 && c.code != 23);
+    EXPECT_EQ(sim->readTimeoutMs, 60u);
+  }
+}
+
+TEST_F(Transfer, RepeatsReadWithALongerTimeout) {
+  std::vector<std::uint32_t> timeouts;
+  sim->faults.inject = [&](UsbOp o, std::string_view) -> std::optional<InjectedFault> {
+    if (o == UsbOp::Read) timeouts.push_back(sim->readTimeoutMs);
+    return std::nullopt;
+  };
+  sim->faults.checksum = ChecksumFault::Once;
+  Fetch();
+  EXPECT_EQ(LinkErrorCode, 0);
+  ASSERT_EQ(timeouts.size(), 8u);  // two transfers of four blocks
+  EXPECT_EQ(timeouts.front(), 200u);
+  EXPECT_EQ(timeouts.back(), 250u);
+  EXPECT_EQ(sim->readTimeoutMs, 60u);
+}
+
+TEST_F(Transfer, TransferFailuresKeepTheirCode) {
+  const std::string first = "D" + std::string(50, 'N');
+  const std::string next(51, 'N');
+  struct Case {
+    const char* what;
+    std::string bytes;  // the write made to fail ("" = reads)
+    UsbStatus status;
+    std::uint32_t count;
+    int code;
+  } cases[] = {
+      {"first request fails", first, kUsbIoError, 0, 16},
+      {"first request incomplete", first, kUsbOk, 50, 16},
+      {"block request fails", next, kUsbIoError, 0, 19},
+      {"block request incomplete", next, kUsbOk, 20, 20},
+      {"read fails", "", kUsbIoError, 0, 18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.bytes.empty()) {
+      FailOn(UsbOp::Read, c.status);
+    } else {
+      FailWriteOf(c.bytes, c.status, c.count);
+    }
+    Fetch();
+    EXPECT_EQ(LinkErrorCode, c.code);
+    EXPECT_TRUE(TransferFailed);
+    EXPECT_EQ(Ends(), 1);
+    EXPECT_EQ(RawShot.Valid, 0);
+    EXPECT_EQ(RawShot.Kind, "");
+    sim->faults.inject = nullptr;
+    PurgeLinkInput();
+    clock.AdvanceMs(1000);
+    PurgeLinkInput();
+  }
+}
+
+TEST_F(Transfer, AbortDuringATransfer) {
+  int blocks = 0;
+  sim->faults.inject = [&](UsbOp o, std::string_view b) -> std::optional<InjectedFault> {
+    if (o == UsbOp::Write && b == std::string(51, 'N') && ++blocks == 2) AbortRequested = true;
+    return std::nullopt;
+  };
+  sim->faults.checksum = ChecksumFault::Varying;
+  Fetch();
+  EXPECT_EQ(LinkErrorCode, 17);
+  EXPECT_STREQ(LinkErrorMessages[17], "User Aborted");
+  EXPECT_EQ(sim->transfers, 1);  // not repeated
+  EXPECT_EQ(Ends(), 1);
+  EXPECT_EQ(RawShot.Valid, 0);
+  EXPECT_EQ(sim->readTimeoutMs, 200u);  // stays raised until the next request
+
+  // Aborted before it starts: nothing is written at all.
+  sim->written.clear();
+  TransferDataSet();
+  EXPECT_EQ(sim->written, "");
+}
+
+TEST_F(Transfer, EndCharacterWriteFailureIsReported) {
+  FailWriteOf("Z", kUsbIoError);
+  Fetch();
+  EXPECT_EQ(LinkErrorCode, 15);
+  EXPECT_EQ(RawShot.Valid, 1);  // the data set itself was good
+}
+
+TEST_F(Transfer, Field0WithRCharactersAndBlanks) {
+  struct Case {
+    const char* field0;
+    const char* kind;
+    int valid;
+  } cases[] = {{"RRA", "A", 1}, {"R V", "V", 1}, {"   ", "", 0}};
+  for (const Case& c : cases) {
+    auto f = ShotDataSet('A', shot, "102");
+    f[0] = c.field0;
+    sim->SetDataSet(f);
+    RequestDataSet();
+    EXPECT_EQ(LinkErrorCode, 0) << c.field0;  // field 0 is not in the checksum
+    EXPECT_EQ(RawShot.Kind, c.kind);
+    EXPECT_EQ(RawShot.Valid, c.valid);
+  }
+}
+
+TEST_F(Transfer, FirmwareVersion) {
+  sim->options.firmware = "101";
+  ASSERT_EQ(SendInstrumentCommand("C", 0), 0);
+  RequestDataSet();
+  EXPECT_EQ(FirmwareText, "1.0.1");
+  EXPECT_EQ(FirmwareNumber, 101);
+}
+
+TEST_F(Transfer, TestPattern) {
+  EXPECT_EQ(SendInstrumentCommand("F", 0), 0);
+  RequestDataSet();
+  EXPECT_EQ(LinkErrorCode, 0);
+  EXPECT_EQ(RawShot.Kind, "F");
+  EXPECT_EQ(RawShot.Valid, 0);
+
+  sim->faults.fieldCountChange = 1;
+  EXPECT_EQ(SendInstrumentCommand("F", 0), 0);
+  RequestDataSet();
+  EXPECT_EQ(LinkErrorCode, 23);
+}
+
+TEST_F(Transfer, NoMoreThan817FieldsAreCollected) {
+  std::vector<std::string> many(1100, "1");
+  many.back() = "Z";
+  sim->SetDataSet(many);
+  RequestDataSet();
+  EXPECT_EQ(LinkErrorCode, 21);
+  EXPECT_EQ(std::count(sim->written.begin(), sim->written.end(), 'N'), 50 + 4 * 51);
+  EXPECT_EQ(std::count(DataSetText.begin(), DataSetText.end(), ','), 816);
+}
+
+TEST_F(Transfer, ALastBlockWithMoreThan204SeparatorsFails) {
+  std::string text = "A";
+  for (int i = 0; i < 250; ++i) text += ",1";
+  sim->Send(text + "Z");  // no data set: the instrument itself does not answer "D"
+  RequestDataSet();
+  EXPECT_EQ(LinkErrorCode, 21);
+  EXPECT_TRUE(TransferFailed);
+}
+
+TEST_F(Transfer, AStreamWithoutSeparatorsEndsTheBlock) {
+  sim->Send(std::string(40000, '7'));
+  RequestDataSet();
+  EXPECT_EQ(LinkErrorCode, 21);
+  EXPECT_LT(DataSetText.size(), 100u);
+}
+
+TEST_F(Transfer, NothingToSendEndsAfterElevenEmptyReads) {
+  std::int64_t start = clock.NowNs();
+  RequestDataSet();  // no shot: the instrument does not answer "D"
+  EXPECT_EQ(LinkErrorCode, 22);
+  EXPECT_TRUE(EmptyReadSeen);
+  EXPECT_EQ(ElapsedMs(start), 11 * 200);
+}
+
+}  // namespace
