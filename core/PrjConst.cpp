@@ -6,6 +6,7 @@
 #include "AcousticTarget.h"
 #include "Ballistics.h"
 #include "DragTables.h"
+#include "Statistics.h"
 #include "Units.h"
 
 namespace {
@@ -275,6 +276,7 @@ void ResetProgramState() {
   Zero(PressSamplesA);
   Zero(PressSamplesB);
   Results.fill(0);
+  ResetTestSummaryState();
   HighlightedShot = 0;
   Zero(ShotCurveColors);
   TargetCenterX = TargetCenterY = 0;

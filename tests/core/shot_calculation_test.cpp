@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Ballistics.h"
+#include "DragTables.h"
+#include "PrjConst.h"
+#include "ScriptedUserInterface.h"
+#include "ShotCalculation.h"
+
+namespace {
+
+using Flag = bool TMeasurementFlags::*;
+using FlagMap = std::map<int, int>;  // flag number -> value, nonzero ones only
+
+FlagMap FlagsOfShot(int n) {
+  FlagMap m;
+  for (int k = 0; k < kErrorFlagCount; ++k)
+    if (int v = ShotFlag(CurrentTest, k, n)) m[k] = v;
+  return m;
+}
+
+class ShotCalculation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProgramState();
+    for (auto& s : ShotTable) s.ResetValues();
+    ProgramFolder = std::string(QUELLON_DATA_DIR) + "/";
+    CurrentTest.Scr1ToScr3 = 10;
+    CurrentTest.Temp = 59;
+    CurrentTest.Baro = 29.53;
+    CurrentTest.Humid = 78;
+  }
+  void LoadG1() {
+    LoadDragTable("G1");
+    ASSERT_EQ(FileErrorState, 0) << FileErrorText;
+    SetAtmosphere();
+  }
+  // The selection, live and stored alike.
+  void Select(std::initializer_list<Flag> flags, bool burst = false) {
+    MeasurementFlags = TMeasurementFlags{};
+    for (Flag f : flags) MeasurementFlags.*f = true;
+    MeasurementFlags.BurstRateOfFire = burst;
+    FlagsToRecord(MeasurementFlags, CurrentTest);
+  }
+  void Screens(int n, double t1, double t2, double t3, int refSource = 4) {
+    CurrentTest.Normal.Channels[0][n - 1] = t1;
+    CurrentTest.Normal.Channels[1][n - 1] = t2;
+    CurrentTest.Normal.Channels[2][n - 1] = t3;
+    CurrentTest.RefSource[n - 1] = static_cast<std::uint8_t>(refSource);
+  }
+  void Round(int k, double start, double stop) {
+    CurrentTest.Burst.BurstChannels[0][k - 1] = start;
+    CurrentTest.Burst.BurstChannels[2][k - 1] = stop;
+  }
+  ScriptedUserInterface ui;
+};
+
+constexpr Flag kVel = &TMeasurementFlags::InstrumentalVelocity;
+constexpr Flag kProof = &TMeasurementFlags::ProofDifference;
+constexpr Flag kFlight = &TMeasurementFlags::TimeOfFlight;
+constexpr Flag kTarget = &TMeasurementFlags::TargetCoordinates;
+
+}  // namespace
+
+TEST_F(ShotCalculation, ScreenFlagsVelocityAndProofDifference) {
+  // Screens 10 ft apart; the limits put 2560 ft/s (10 ft in 1/256 s) at the edges.
+  struct Case {
+    const char* name;
+    std::initializer_list<Flag> selection;
+    double t1, t2, t3;
+    int refSource;
+    int dragMin, dragMax;
+    double velocity, proof;
+    FlagMap flags;
+  };
+  const double kT = 1.0 / 256;
+  const Case cases[] = {
+      // 10 / 0.004; proof (5 / 0.0019) - 2500
+      {"good shot", {kVel, kProof}, 0, 0.0019, 0.004, 4, 10, 5500, 2500, 5 / 0.0019 - 2500, {}},
+      {"screens 1 and 3 at the same time",
+       {kVel},
+       0.001,
+       0,
+       0.001,
+       4,
+       10,
+       5500,
+       kNoValue,
+       kNoValue,
+       {{0, 1}, {9, 1}}},
+      {"screen 1 at 0 as reference is fine", {kVel}, 0, 0, 0.004, 4, 10, 5500, 2500, kNoValue, {}},
+      {"screen 1 at 0 while fire time is the reference",
+       {kVel},
+       0,
+       0,
+       0.004,
+       2,
+       10,
+       5500,
+       kNoValue,
+       kNoValue,
+       {{1, 1}}},
+      {"screen 1 at 0 while threshold time is the reference",
+       {kVel},
+       0,
+       0,
+       0.004,
+       3,
+       10,
+       5500,
+       kNoValue,
+       kNoValue,
+       {{1, 1}}},
+      {"screen 1 negative",
+       {kVel},
+       -0.0001,
+       0,
+       0.004,
+       4,
+       10,
+       5500,
+       kNoValue,
+       kNoValue,
+       {{0, 1}, {1, 1}, {9, 1}}},
+      {"screen 3 missing", {kVel}, 0, 0, 0, 4, 10, 5500, kNoValue, kNoValue, {{0, 1}, {3, 1}, {9, 1}}},
+      {"exactly the lowest velocity", {kVel}, 0, 0, kT, 4, 2560, 5500, 2560, kNoValue, {}},
+      {"exactly the highest velocity", {kVel}, 0, 0, kT, 4, 10, 2560, 2560, kNoValue, {}},
+      {"one unit below the table", {kVel}, 0, 0, kT, 4, 2561, 5500, kNoValue, kNoValue, {{0, 1}, {9, 2}}},
+      {"one unit above the table", {kVel}, 0, 0, kT, 4, 10, 2559, kNoValue, kNoValue, {{0, 1}, {9, 2}}},
+      {"screen 2 with screen 1's time",
+       {kVel, kProof},
+       0.0005,
+       0.0005,
+       0.0045,
+       4,
+       10,
+       5500,
+       2500,
+       kNoValue,
+       {{11, 1}}},
+      {"screen 2 missing", {kVel, kProof}, 0, 0, 0.004, 4, 10, 5500, 2500, kNoValue, {{2, 1}, {11, 1}}},
+      {"screen 2 missing, proof not selected", {kVel}, 0, 0, 0.004, 4, 10, 5500, 2500, kNoValue, {}},
+      // The downrange measurements need the muzzle velocity.
+      {"time of flight without velocity", {kFlight}, 0, 0, 0.004, 4, 10, 5500, kNoValue, kNoValue, {{0, 1}}},
+      {"velocity out of range with a target",
+       {kVel, kTarget},
+       0,
+       0,
+       0.0001,
+       4,
+       10,
+       5500,
+       kNoValue,
+       kNoValue,
+       {{0, 1}, {9, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(c.selection);
+    DragMinVelocity = c.dragMin;
+    DragMaxVelocity = c.dragMax;
+    Screens(1, c.t1, c.t2, c.t3, c.refSource);
+    ComputeShot(1);
+    EXPECT_TRUE(ShotPresent[1]);
+    EXPECT_NEAR(ShotTable[1].Velocity, c.velocity, 1e-9);
+    EXPECT_NEAR(ShotTable[1].ProofDiff, c.proof, 1e-9);
+    EXPECT_EQ(FlagsOfShot(1), c.flags);
+    // No target solution was tried: no microphone was looked at.
+    EXPECT_EQ(ShotTable[1].TargetX, kNoValue);
+  }
+  EXPECT_EQ(FileErrorState, 0);
+}
+
+TEST_F(ShotCalculation, ResetsTheShotAndKeepsTimeFiredAndSpare) {
+  Select({kVel, &TMeasurementFlags::TimeOfDayFired});
+  DragMinVelocity = 10;
+  DragMaxVelocity = 5500;
+  ShotTable[2].PeakA = 123;
+  ShotTable[2].Spare136 = 7;
+  ShotTable[2].TimeFired = 44000;
+  for (int k = 0; k < kErrorFlagCount; ++k) SetShotFlag(CurrentTest, k, 2, 1);  // from the last calculation
+  CurrentTest.Normal.ShotTime[1] = 45000.5;
+  Screens(2, 0, 0, 0.005);
+  ComputeShot(2);
+  EXPECT_EQ(ShotTable[2].Velocity, 2000);
+  EXPECT_EQ(ShotTable[2].PeakA, kNoValue);
+  EXPECT_EQ(ShotTable[2].RateOfFire, kNoValue);
+  EXPECT_EQ(ShotTable[2].Spare136, 7);
+  EXPECT_EQ(ShotTable[2].TimeFired, 45000.5);
+  EXPECT_TRUE(FlagsOfShot(2).empty());
+}
+
+TEST_F(ShotCalculation, BurstRounds) {
+  Select({}, true);
+  DragMinVelocity = 10;
+  DragMaxVelocity = 5500;
+  // Round k at start s, stop e (µs); 10 ft in 4000 µs is 2500 ft/s.
+  const double s3 = 6000 + 5999.9, s4 = s3 + 120900000;
+  Round(1, 0, 4000);
+  Round(2, 6000, 10000);           // 0.006 s after round 1: 10000 rounds/min
+  Round(3, s3, s3 + 4000);         // 0.0059999 s: no rate
+  Round(4, s4, s4 + 4000);         // 120.9 s: no rate
+  Round(5, -1, 120920000);         // start screen missing
+  Round(6, 120930000, -1);         // stop screen missing
+  Round(7, 120940000, 120940000);  // both at one time
+  Round(8, 120950000, 120950001);  // 10 ft in 1 µs: out of the table
+  for (int k = 1; k <= 8; ++k) ComputeShot(k);
+
+  struct Expect {
+    double velocity, rate, epoch;
+    FlagMap flags;
+  };
+  const Expect expected[] = {
+      {2500, kNoValue, 0, {}},
+      {2500, 10000, 0.006, {}},
+      {2500, kNoValue, 0.0119999, {{22, 1}}},
+      {2500, kNoValue, 120.9119999, {{22, 1}}},
+      // dt negative
+      {kNoValue, kNoValue, -0.000001, {{0, 1}, {1, 1}, {9, 1}, {22, 1}}},
+      // 120.93 - (-0.000001) s: 120.930001 s, still too long
+      {kNoValue, kNoValue, 120.93, {{0, 1}, {3, 1}, {9, 1}, {22, 1}}},
+      {kNoValue, 60 / 0.01, 120.94, {{0, 1}, {9, 1}}},
+      {kNoValue, 60 / 0.01, 120.95, {{0, 1}, {9, 2}}},
+  };
+  for (int k = 1; k <= 8; ++k) {
+    SCOPED_TRACE("round " + std::to_string(k));
+    const Expect& e = expected[k - 1];
+    EXPECT_TRUE(ShotPresent[k]);
+    EXPECT_NEAR(ShotTable[k].Velocity, e.velocity, 1e-6);
+    EXPECT_NEAR(ShotTable[k].RateOfFire, e.rate, 1e-6);
+    EXPECT_NEAR(ShotTable[k].EpochTime, e.epoch, 1e-9);
+    EXPECT_EQ(FlagsOfShot(k), e.flags);
+  }
+}
+
+TEST_F(ShotCalculation, TwoMissingMicrophonesAreCountedAndClearedByTheNextCalculation) {
+  LoadG1();
+  Select({kVel, kTarget});
+  CurrentTest.TrgtSize = 24;
+  CurrentTest.MuzlToScr1 = 10;
+  CurrentTest.MuzlToTrgt = 315;
+  TargetHalfSize = 12;
+  TargetDiagScale = 1.4142136 / 24;
+  Screens(1, 0, 0, 0.004);
+  auto& ch = CurrentTest.Normal.Channels;
+  ch[4][0] = 0.114;  // B
+  ch[6][0] = 0.114;  // D; A and C did not trigger
+  ComputeShot(1);
+  EXPECT_TRUE(ShotPresent[1]);
+  EXPECT_EQ(FlagsOfShot(1), (FlagMap{{4, 1}, {6, 1}, {17, 2}}));
+  EXPECT_EQ(MissingMics[1], "-B-D");
+  EXPECT_EQ(ShotTable[1].TargetX, kNoValue);
+  EXPECT_EQ(ShotTable[1].TargetY, kNoValue);
+
+  // The same shot without a usable velocity never reaches the microphones: the letters of the
+  // earlier calculation must not survive.
+  Screens(1, 0, 0, 0);
+  ComputeShot(1);
+  EXPECT_EQ(MissingMics[1], "");
+  EXPECT_EQ(FlagsOfShot(1), (FlagMap{{0, 1}, {3, 1}, {9, 1}}));
+}
+
+TEST_F(ShotCalculation, ArithmeticFaultsLeaveTheShotUnmarkedAndTheNextIsComputed) {
+  Select({kVel});
+  DragMinVelocity = 10;
+  DragMaxVelocity = 5500;
+  Screens(1, 0, 0, 1e-320);  // 10 ft in a denormal time: the velocity overflows
+  Screens(2, 0, 0, 0.004);
+  ShotPresent[1] = true;  // from an earlier calculation
+  ComputeShot(1);
+  EXPECT_FALSE(ShotPresent[1]);
+  EXPECT_EQ(FileErrorState, 3);
+  EXPECT_EQ(ShotTable[1].Velocity, kNoValue);
+  ComputeShot(2);
+  EXPECT_TRUE(ShotPresent[2]);
+  EXPECT_EQ(ShotTable[2].Velocity, 2500);
+
+  // Burst: a stop 1 denormal step after the start gives an interval of 0 s.
+  FileErrorState = 0;
+  Select({}, true);
+  Round(1, 0, 4.9e-324);
+  Round(2, 60000, 64000);
+  ComputeShot(1);
+  ComputeShot(2);
+  EXPECT_FALSE(ShotPresent[1]);
+  EXPECT_EQ(FileErrorState, 3);
+  EXPECT_TRUE(ShotPresent[2]);
+  EXPECT_EQ(ShotTable[2].Velocity, 2500);
+  EXPECT_EQ(ShotTable[2].RateOfFire, 1000);
+}
+
+TEST_F(ShotCalculation, AnOverflowInsideThePressureAnalysisIsAFaultToo) {
+  Select({&TMeasurementFlags::EquipPressXducers, &TMeasurementFlags::PressCurveA,
+          &TMeasurementFlags::PeakPressA});
+  CurrentTest.TimeBase = 5;
+  CurrentTest.Gun.PressVoltA = 1e308;  // psi per volt: the peak has no finite value
+  for (int s = 80; s < 120; ++s) PressSamplesA[s][0] = 1000;
+  for (int s = 80; s < 120; ++s) PressSamplesA[s][1] = 1000;
+  ComputeShot(1);
+  EXPECT_FALSE(ShotPresent[1]);
+  EXPECT_EQ(FileErrorState, 3);
+  EXPECT_TRUE(std::isfinite(ShotTable[1].PeakA));
+
+  CurrentTest.Gun.PressVoltA = 10000;
+  FileErrorState = 0;
+  ComputeShot(2);
+  EXPECT_TRUE(ShotPresent[2]);
+  EXPECT_EQ(FileErrorState, 0);
+  EXPECT_NEAR(ShotTable[2].PeakA, 0.0025 * 1000 * 10000, 1e-9);
+}
+
+TEST_F(ShotCalculation, TheCallersFloatingPointFlagsStayAndDoNotFailTheShot) {
+  Select({kVel});
+  DragMinVelocity = 10;
+  DragMaxVelocity = 5500;
+  Screens(1, 0, 0, 0.004);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::feraiseexcept(FE_DIVBYZERO);
+  ComputeShot(1);
+  EXPECT_TRUE(ShotPresent[1]);
+  EXPECT_NE(std::fetestexcept(FE_DIVBYZERO), 0);
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+TEST_F(ShotCalculation, ShotsOutsideTheRecordTakeTheFaultPathAndWriteNothing) {
+  Select({kVel});
+  DragMinVelocity = 10;
+  DragMaxVelocity = 5500;
+  auto before = std::make_unique<TTestRecord>(CurrentTest);
+  for (int n : {0, -1, 21, 418, 420, 421, 100000}) {
+    SCOPED_TRACE(n);
+    FileErrorState = 0;
+    if (n >= 1 && n <= kShotTableSize) ShotTable[n].Velocity = 1234;
+    ComputeShot(n);
+    EXPECT_EQ(FileErrorState, 3);
+    EXPECT_EQ(std::memcmp(before.get(), &CurrentTest, sizeof(TTestRecord)), 0);
+    if (n >= 1 && n <= kShotTableSize) {
+      EXPECT_FALSE(ShotPresent[n]);
+      EXPECT_EQ(ShotTable[n].Velocity, 1234);
+    }
+  }
+
+  // A burst record's error flags hold 418 rounds.
+  Select({}, true);
+  Round(418, 0, 4000);
+  before = std::make_unique<TTestRecord>(CurrentTest);
+  for (int n : {419, 420}) {
+    FileErrorState = 0;
+    ComputeShot(n);
+    EXPECT_EQ(FileErrorState, 3) << n;
+    EXPECT_EQ(std::memcmp(before.get(), &CurrentTest, sizeof(TTestRecord)), 0) << n;
+  }
+  FileErrorState = 0;
+  ComputeShot(418);
+  EXPECT_EQ(FileErrorState, 0);
+  EXPECT_TRUE(ShotPresent[418]);
+  EXPECT_EQ(ShotTable[418].Velocity, 2500);
+}
+
+TEST(ShotCapacity, NormalAndBurstRecords) {
+  static TTestRecord rec{};
+  EXPECT_EQ(ShotCapacity(rec), 20);
+  EXPECT_EQ(ClampShotCount(25, rec), 20);
+  EXPECT_EQ(ClampShotCount(-3, rec), 0);
+  rec.Measured[18] = true;
+  EXPECT_EQ(ShotCapacity(rec), 418);
+  EXPECT_EQ(ClampShotCount(400, rec), 400);
+  EXPECT_EQ(ClampShotCount(32767, rec), 418);
+}
