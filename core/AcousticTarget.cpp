@@ -250,9 +250,14 @@ GroupGeometry ComputeGroupGeometry(const std::vector<TargetPoint>& hits) {
   }
   g.RadialSD = std::sqrt(syy / (n - 1) + sxx / (n - 1));
   g.MeanRadius = radii / n;
+  // The widest pair, compared by squared distance: one square root for the whole group.
+  double widest = 0;
   for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i + 1; j < n; ++j)
-      g.GroupSize = std::max(g.GroupSize, std::hypot(hits[i].X - hits[j].X, hits[i].Y - hits[j].Y));
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double dx = hits[i].X - hits[j].X, dy = hits[i].Y - hits[j].Y;
+      widest = std::max(widest, dx * dx + dy * dy);
+    }
+  g.GroupSize = std::sqrt(widest);
   return g;
 }
 
