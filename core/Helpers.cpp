@@ -13,9 +13,13 @@
 namespace fs = std::filesystem;
 
 namespace {
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsTrimmed(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
 
-char DecimalChar() { return LocaleDecimalChar == '\0' ? '.' : LocaleDecimalChar; }
+char DecimalChar() {
+  return LocaleDecimalChar == '\0' ? '.' : LocaleDecimalChar;
+}
 
 // Fixed notation with the given decimals, independent of the C library's locale.
 std::string FixedDot(double x, int decimals) {
@@ -76,7 +80,9 @@ std::string PadLeft(std::string_view s, int n) {
   return std::string(static_cast<std::size_t>(n) - s.size(), ' ') + std::string(s);
 }
 
-std::string BoolToText(bool b) { return b ? "True" : "False"; }
+std::string BoolToText(bool b) {
+  return b ? "True" : "False";
+}
 
 bool TextToBool(std::string_view s) {
   std::string lower(s);
@@ -161,9 +167,15 @@ char SystemDecimalSeparator() {
   return buf[1] == '\0' ? '.' : buf[1];
 }
 
-double LargerDouble(double a, double b) { return a > b ? a : b; }
-double SmallerDouble(double a, double b) { return a < b ? a : b; }
-int LargerInteger(int a, int b) { return a > b ? a : b; }
+double LargerDouble(double a, double b) {
+  return a > b ? a : b;
+}
+double SmallerDouble(double a, double b) {
+  return a < b ? a : b;
+}
+int LargerInteger(int a, int b) {
+  return a > b ? a : b;
+}
 
 TColor ColorFromIndex(int index) {
   static constexpr TColor kPalette[15] = {
@@ -179,17 +191,38 @@ std::string MakeFileNameSafe(std::string_view s) {
   out.reserve(s.size());
   for (char c : s) {
     switch (c) {
-      case ' ': out += '_'; break;
-      case '.': out += 'D'; break;
-      case '*': out += 'A'; break;
-      case '\\': out += 'B'; break;
-      case ':': out += 'C'; break;
-      case '?': out += 'Q'; break;
-      case '<': out += 'L'; break;
-      case '>': out += 'G'; break;
-      case '/': out += 'S'; break;
-      case '|': out += 'P'; break;
-      default: out += c;
+      case ' ':
+        out += '_';
+        break;
+      case '.':
+        out += 'D';
+        break;
+      case '*':
+        out += 'A';
+        break;
+      case '\\':
+        out += 'B';
+        break;
+      case ':':
+        out += 'C';
+        break;
+      case '?':
+        out += 'Q';
+        break;
+      case '<':
+        out += 'L';
+        break;
+      case '>':
+        out += 'G';
+        break;
+      case '/':
+        out += 'S';
+        break;
+      case '|':
+        out += 'P';
+        break;
+      default:
+        out += c;
     }
   }
   return out;

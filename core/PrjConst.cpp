@@ -38,8 +38,12 @@ void Zero(T& v) {
 }
 }  // namespace
 
-bool& TMeasurementFlags::operator[](int i) { return this->*FlagAt(i); }
-bool TMeasurementFlags::operator[](int i) const { return this->*FlagAt(i); }
+bool& TMeasurementFlags::operator[](int i) {
+  return this->*FlagAt(i);
+}
+bool TMeasurementFlags::operator[](int i) const {
+  return this->*FlagAt(i);
+}
 
 TMeasurementFlags TMeasurementFlags::Defaults() {
   TMeasurementFlags f;
@@ -66,9 +70,9 @@ void FlagsToRecord(const TMeasurementFlags& f, TTestRecord& rec) {
 }
 
 void TShotResultRecord::ResetValues() {
-  for (double* v : {&Velocity, &ProofDiff, &SpareTime, &TimeOfFlight, &DownrangeVel, &DownrangeProof, &BC,
-                    &TargetX, &TargetY, &PeakA, &AreaA, &RiseA, &TimeA, &PeakB, &AreaB, &RiseB, &TimeB,
-                    &EpochTime, &RateOfFire})
+  for (double* v :
+       {&Velocity, &ProofDiff, &SpareTime, &TimeOfFlight, &DownrangeVel, &DownrangeProof, &BC, &TargetX,
+        &TargetY, &PeakA, &AreaA, &RiseA, &TimeA, &PeakB, &AreaB, &RiseB, &TimeB, &EpochTime, &RateOfFire})
     *v = kNoValue;
 }
 
@@ -196,11 +200,11 @@ const std::array<const char*, 50> ParameterNames = [] {
   std::array<const char*, 50> names{};
   names.fill("");
   const std::pair<int, const char*> named[] = {
-      {1, "TestName"},    {2, "MuzlToScr1"}, {3, "Scr1ToScr3"}, {5, "MuzlToTrgt"}, {6, "TrgtSize"},
-      {7, "Temp"},        {8, "Humid"},      {9, "Alt"},        {10, "Baro"},      {15, "GunName"},
-      {27, "OffsetA"},    {28, "LoadName"},  {30, "BullWgt"},   {32, "BC"},        {34, "PowderWgt"},
-      {38, "PCPressB"},   {39, "OffsetB"},   {43, "PCPressA"},  {44, "PressVoltA"}, {45, "PressVoltB"},
-      {46, "VelCrctn"},   {47, "PressCrctn"}, {50, "Target"},
+      {1, "TestName"},  {2, "MuzlToScr1"},  {3, "Scr1ToScr3"}, {5, "MuzlToTrgt"},  {6, "TrgtSize"},
+      {7, "Temp"},      {8, "Humid"},       {9, "Alt"},        {10, "Baro"},       {15, "GunName"},
+      {27, "OffsetA"},  {28, "LoadName"},   {30, "BullWgt"},   {32, "BC"},         {34, "PowderWgt"},
+      {38, "PCPressB"}, {39, "OffsetB"},    {43, "PCPressA"},  {44, "PressVoltA"}, {45, "PressVoltB"},
+      {46, "VelCrctn"}, {47, "PressCrctn"}, {50, "Target"},
   };
   for (auto [k, name] : named) names[k - 1] = name;
   return names;

@@ -14,32 +14,32 @@
 
 // Equipment and measurement selection: 26 switches in their stored order.
 struct TMeasurementFlags {
-  bool EquipPressXducers = false;    // 0  Equipment[0]
-  bool EquipXducerAB = false;        // 1  Equipment[1]
-  bool EquipMuzzleScreens = false;   // 2  Equipment[2]
-  bool EquipThreeScreens = false;    // 3  Equipment[3]
-  bool EquipAcousticTarget = false;  // 4  Equipment[4]
-  bool PressCurveA = false;          // 5  Measured[0]
-  bool PeakPressA = false;           // 6
-  bool TimeToPeakA = false;          // 7
-  bool RiseTimeA = false;            // 8
-  bool AreaUnderCurveA = false;      // 9
-  bool PressCurveB = false;          // 10
-  bool PeakPressB = false;           // 11
-  bool TimeToPeakB = false;          // 12
-  bool RiseTimeB = false;            // 13
-  bool AreaUnderCurveB = false;      // 14
-  bool InstrumentalVelocity = false; // 15
-  bool ProofDifference = false;      // 16
-  bool RoundNumber = false;          // 17
-  bool TimeOfDayFired = false;       // 18
-  bool TargetCoordinates = false;    // 19
-  bool TimeOfFlight = false;         // 20
-  bool BallisticCoefficient = false; // 21
-  bool DownrangeVelocity = false;    // 22
-  bool BurstRateOfFire = false;      // 23 Measured[18]: a burst test
-  bool BurstInstVelocity = false;    // 24
-  bool BurstEpochTime = false;       // 25 Measured[20]
+  bool EquipPressXducers = false;     // 0  Equipment[0]
+  bool EquipXducerAB = false;         // 1  Equipment[1]
+  bool EquipMuzzleScreens = false;    // 2  Equipment[2]
+  bool EquipThreeScreens = false;     // 3  Equipment[3]
+  bool EquipAcousticTarget = false;   // 4  Equipment[4]
+  bool PressCurveA = false;           // 5  Measured[0]
+  bool PeakPressA = false;            // 6
+  bool TimeToPeakA = false;           // 7
+  bool RiseTimeA = false;             // 8
+  bool AreaUnderCurveA = false;       // 9
+  bool PressCurveB = false;           // 10
+  bool PeakPressB = false;            // 11
+  bool TimeToPeakB = false;           // 12
+  bool RiseTimeB = false;             // 13
+  bool AreaUnderCurveB = false;       // 14
+  bool InstrumentalVelocity = false;  // 15
+  bool ProofDifference = false;       // 16
+  bool RoundNumber = false;           // 17
+  bool TimeOfDayFired = false;        // 18
+  bool TargetCoordinates = false;     // 19
+  bool TimeOfFlight = false;          // 20
+  bool BallisticCoefficient = false;  // 21
+  bool DownrangeVelocity = false;     // 22
+  bool BurstRateOfFire = false;       // 23 Measured[18]: a burst test
+  bool BurstInstVelocity = false;     // 24
+  bool BurstEpochTime = false;        // 25 Measured[20]
 
   static constexpr int kCount = 26;
   static constexpr int kEquipmentCount = 5;
@@ -62,16 +62,20 @@ void FlagsToRecord(const TMeasurementFlags& flags, TTestRecord& rec);
 // No value: signed quantities hold -99999 and count when above -99998; positive quantities
 // count when above 0.
 inline constexpr double kNoValue = -99999.0;
-inline bool HasSignedValue(double v) { return v > -99998.0; }
-inline bool HasPositiveValue(double v) { return v > 0.0; }
+inline bool HasSignedValue(double v) {
+  return v > -99998.0;
+}
+inline bool HasPositiveValue(double v) {
+  return v > 0.0;
+}
 
 // The computed results of one shot, in stored English units; memory only.
 struct TShotResultRecord {
-  double Velocity = 0;      // ft/s, screens 1 to 3 (burst: start to stop screen)
-  double ProofDiff = 0;     // ft/s, signed
-  double SpareTime = 0;     // reserved
-  double TimeOfFlight = 0;  // s
-  double DownrangeVel = 0;  // ft/s
+  double Velocity = 0;        // ft/s, screens 1 to 3 (burst: start to stop screen)
+  double ProofDiff = 0;       // ft/s, signed
+  double SpareTime = 0;       // reserved
+  double TimeOfFlight = 0;    // s
+  double DownrangeVel = 0;    // ft/s
   double DownrangeProof = 0;  // reserved
   double BC = 0;
   double TargetX = 0;  // in, signed
@@ -101,7 +105,7 @@ struct TRawShotRecord {
   int ThresholdTime = 0;
   std::array<int, kPressureSamples> ChannelA{};  // burst: kept start times
   std::array<int, kPressureSamples> ChannelB{};  // burst: kept stop times
-  std::uint8_t RefSource = 0;  // 1 none, 2 fire time, 3 threshold time, 4 screen 1
+  std::uint8_t RefSource = 0;                    // 1 none, 2 fire time, 3 threshold time, 4 screen 1
   int RefTime = 0;
 };
 

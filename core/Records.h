@@ -19,14 +19,15 @@ struct Le {
   static_assert(std::is_arithmetic_v<T>);
   std::uint8_t bytes[sizeof(T)];
 
-  using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t,
-                                  std::conditional_t<sizeof(T) == 4, std::uint32_t,
-                                                     std::conditional_t<sizeof(T) == 2, std::uint16_t,
-                                                                        std::uint8_t>>>;
+  using Bits =
+      std::conditional_t<sizeof(T) == 8, std::uint64_t,
+                         std::conditional_t<sizeof(T) == 4, std::uint32_t,
+                                            std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint8_t>>>;
 
   T get() const {
     Bits bits = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) bits |= static_cast<Bits>(static_cast<Bits>(bytes[i]) << (8 * i));
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+      bits |= static_cast<Bits>(static_cast<Bits>(bytes[i]) << (8 * i));
     return std::bit_cast<T>(bits);
   }
   void set(T value) {
@@ -136,8 +137,8 @@ struct TGunRecord {
   LeDouble OffsetB;
   LeDouble PCPressB;
   LeDouble PressVoltB;
-  LeDouble VelCrctn;    // ft/s, added to every shown velocity
-  LeDouble PressCrctn;  // psi
+  LeDouble VelCrctn;     // ft/s, added to every shown velocity
+  LeDouble PressCrctn;   // psi
   std::uint8_t FilterA;  // 0..8, 0 = use the default filter
   std::uint8_t FilterB;
   LeWord Reserved268[15];
@@ -170,8 +171,8 @@ struct TLoadRecord {
 
 // Shot data of a normal test (Measured[18] = 0). Arrays are 0-based: shot n is [n-1].
 struct TNormalShotData {
-  LeDouble ShotTime[kMaxNormalShots];                  // TDateTime the shot was stored
-  LeDouble Channels[kChannelCount][kMaxNormalShots];   // [c-1][n-1]: 1..3 screens, 4..7 mics A..D, 8 ref time
+  LeDouble ShotTime[kMaxNormalShots];                 // TDateTime the shot was stored
+  LeDouble Channels[kChannelCount][kMaxNormalShots];  // [c-1][n-1]: 1..3 screens, 4..7 mics A..D, 8 ref time
   TPressureSamples RawPressA;
   TPressureSamples RawPressB;
   LeDouble FireTime[kMaxNormalShots];       // instrument counts after the reference time
@@ -221,7 +222,7 @@ struct TTestRecordLayout {
   std::uint8_t Reserved529[61];
   TGunRecord Gun;
   TLoadRecord Load;
-  LeBool Omitted[kOmittedShots];                         // shot n is [n-1]
+  LeBool Omitted[kOmittedShots];                              // shot n is [n-1]
   std::uint8_t ErrorFlags[kErrorFlagCount][kErrorFlagShots];  // flag j of shot n is [j][n-1]
   std::uint8_t Reserved15213[44];
   std::uint8_t RefSource[kMaxNormalShots];  // shot n is [n-1]

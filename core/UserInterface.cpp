@@ -34,6 +34,10 @@ NullUserInterface gNullUserInterface;
 UserInterface* gUserInterface = &gNullUserInterface;
 }  // namespace
 
-UserInterface& UI() { return *gUserInterface; }
+UserInterface& UI() {
+  return *gUserInterface;
+}
 
-void SetUserInterface(UserInterface* ui) { gUserInterface = ui ? ui : &gNullUserInterface; }
+void SetUserInterface(UserInterface* ui) {
+  gUserInterface = ui ? ui : &gNullUserInterface;
+}

@@ -32,7 +32,8 @@ class UserInterface {
   virtual void Beep() = 0;
   // The shell's "open" of a program, document or web page, without waiting; true on success.
   // Programs are started by absolute path and never through a command shell.
-  virtual bool ShellOpen(const std::string& file, const std::string& parameters, const std::string& folder) = 0;
+  virtual bool ShellOpen(const std::string& file, const std::string& parameters,
+                         const std::string& folder) = 0;
 
   // Main-window hooks.
   // Caption of a label beside an entry field (unit captions, by the label's name).
