@@ -60,6 +60,16 @@ std::span<const double> GroupValues(ValueBuffer& buf, int first, Get get, Valid 
   return {buf.data(), count};
 }
 
+// The valid velocities of the group with the gun's velocity correction added.
+std::span<const double> CorrectedVelocities(ValueBuffer& buf) {
+  const double crctn = CurrentTest.Gun.VelCrctn;
+  std::size_t count = 0;
+  const int last = LastShot();
+  for (int n = 1; n <= last; ++n)
+    if (!Omitted(n) && Positive(ShotTable[n].Velocity)) buf[count++] = ShotTable[n].Velocity + crctn;
+  return {buf.data(), count};
+}
+
 double MeanOr(std::span<const double> values, double none) {
   if (values.empty()) return none;
   double sum = 0;
@@ -209,13 +219,8 @@ void ComputeTimeStatistics() {
 }
 
 void ComputeVelocityStatistics() {
-  const double crctn = CurrentTest.Gun.VelCrctn;
   ValueBuffer buf;
-  std::size_t count = 0;
-  const int last = LastShot();
-  for (int n = 1; n <= last; ++n)
-    if (!Omitted(n) && Positive(ShotTable[n].Velocity)) buf[count++] = ShotTable[n].Velocity + crctn;
-  StoreStatistics(Results, ResVelocity, StatisticsOf({buf.data(), count}, SpreadRule::Whole()));
+  StoreStatistics(Results, ResVelocity, StatisticsOf(CorrectedVelocities(buf), SpreadRule::Whole()));
 
   if (MeasurementFlags.ProofDifference)
     GroupQuantity(
@@ -279,13 +284,8 @@ void ComputeRateOfFireStatistics() {
 }
 
 double AverageVelocity() {
-  const double crctn = CurrentTest.Gun.VelCrctn;
   ValueBuffer buf;
-  std::size_t count = 0;
-  const int last = LastShot();
-  for (int n = 1; n <= last; ++n)
-    if (!Omitted(n) && Positive(ShotTable[n].Velocity)) buf[count++] = ShotTable[n].Velocity + crctn;
-  return MeanOr({buf.data(), count}, 0);
+  return MeanOr(CorrectedVelocities(buf), 0);
 }
 
 double AverageProofDifference() {
