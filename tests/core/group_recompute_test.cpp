@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "ExpectResults.h"
 #include "GroupRecompute.h"
 #include "PrjConst.h"
 #include "RecordFiles.h"
@@ -16,19 +17,6 @@
 #include "TempFolder.h"
 
 namespace {
-
-struct Expected {
-  double average, deviation, high, low, spread;
-};
-
-void ExpectEntries(int base, const Expected& e, double tol) {
-  SCOPED_TRACE("entries at " + std::to_string(base));
-  EXPECT_NEAR(Results[base + ResAverage], e.average, tol);
-  EXPECT_NEAR(Results[base + ResDeviation], e.deviation, tol);
-  EXPECT_NEAR(Results[base + ResHigh], e.high, tol);
-  EXPECT_NEAR(Results[base + ResLow], e.low, tol);
-  EXPECT_NEAR(Results[base + ResSpread], e.spread, tol);
-}
 
 std::string Explain(int n) {
   std::string text;

@@ -5,23 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include "ExpectResults.h"
 #include "PrjConst.h"
 #include "ScriptedUserInterface.h"
 
 namespace {
-
-struct Expected {
-  double average, deviation, high, low, spread;
-};
-
-void ExpectEntries(int base, const Expected& e, double tol = 1e-9) {
-  SCOPED_TRACE("entries at " + std::to_string(base));
-  EXPECT_NEAR(Results[base + ResAverage], e.average, tol);
-  EXPECT_NEAR(Results[base + ResDeviation], e.deviation, tol);
-  EXPECT_NEAR(Results[base + ResHigh], e.high, tol);
-  EXPECT_NEAR(Results[base + ResLow], e.low, tol);
-  EXPECT_NEAR(Results[base + ResSpread], e.spread, tol);
-}
 
 const Expected kNone{kNoValue, kNoValue, kNoValue, kNoValue, kNoValue};
 
