@@ -329,7 +329,12 @@ bool FindByName(const std::string& file, const std::string& name, const RecordKi
 }
 
 bool FindNamed(const std::string& file, const std::string& name, const RecordKind& kind, int group) {
-  if (kind.testFile && !PassConversion(file)) return false;
+  if (kind.testFile && !PassConversion(file)) {
+    // Only an old file left unconverted keeps the last number; a file that could not be read
+    // finds nothing, as when the search itself fails.
+    if (FileErrorState != FileState::NotConverted) FoundRecord = 0;
+    return false;
+  }
   FoundRecord = 0;
   if (!FileExists(file)) return false;
   int found = 0;

@@ -373,8 +373,10 @@ TEST_F(RecordFileTest, LockedFileAndAbortLeaveTheFileUntouched) {
     // Another program writing: nobody may read.
     LockHolder writer(file, LOCK_EX);
     ui.answers = {MsgResult::Abort};
+    FoundRecord = 7;  // left from an earlier search: a caller may write to it next
     EXPECT_FALSE(FindTestRecord(file, "Alpha", 1));
     EXPECT_EQ(FileErrorState, FileState::CantOpen);
+    EXPECT_EQ(FoundRecord, 0);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, OpenBoxText(file));
     EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
