@@ -37,6 +37,12 @@ UsbStatus IoResult(int libftdiResult) {
   return libftdiResult < 0 ? kUsbIoError : kUsbOk;
 }
 
+// Shortest USB transfer timeout. With nothing to send the chip answers a bulk read only when
+// its latency timer runs out (16 ms by default, up to 40 ms on older chips); a transfer given
+// less time than that fails with a timeout, which libftdi reports as a read error. So a
+// transfer always gets at least this long, and a read may end that much after its deadline.
+constexpr int kMinTransferMs = 100;
+
 }  // namespace
 
 void FtdiDriver::ContextDeleter::operator()(ftdi_context* c) const {
@@ -128,6 +134,10 @@ UsbStatus FtdiDriver::OpenEx(const char* serial, std::uint32_t flags, UsbHandle&
     if (!chosen) return kUsbDeviceNotFound;
     if (ftdi_usb_open_dev(ftdi.get(), chosen) < 0) return kUsbDeviceNotOpened;
   }
+  // One USB packet per transfer: libftdi drops what a transfer had received when it times out,
+  // so a transfer must never hold more than a packet.
+  if (ftdi_read_data_set_chunksize(ftdi.get(), std::max(ftdi->max_packet_size, 64u)) < 0)
+    return kUsbOtherError;
   device.ftdi = std::move(ftdi);
   device.serial = wanted;
   handle = nextHandle_++;
@@ -202,6 +212,8 @@ UsbStatus FtdiDriver::GetQueueStatus(UsbHandle h, std::uint32_t& rxBytes) {
   Device* d = Find(h);
   if (!d) return kUsbInvalidHandle;
   unsigned short modem = 0;
+  // A read leaves the transfer timeout at what its last pass had left.
+  d->ftdi->usb_read_timeout = static_cast<int>(std::max<std::uint32_t>(d->readTimeoutMs, kMinTransferMs));
   if (ftdi_poll_modem_status(d->ftdi.get(), &modem) < 0) return kUsbIoError;
   rxBytes = d->ftdi->readbuffer_remaining;
   return kUsbOk;
@@ -231,7 +243,7 @@ UsbStatus FtdiDriver::Read(UsbHandle h, std::uint8_t* buffer, std::uint32_t coun
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
     // libftdi's own transfer timeout only bounds one USB transfer; the chip answers every
     // latency period, so a call comes back quickly also when nothing arrived.
-    d->ftdi->usb_read_timeout = static_cast<int>(std::clamp<long long>(left, 1, 5000));
+    d->ftdi->usb_read_timeout = static_cast<int>(std::clamp<long long>(left, kMinTransferMs, 5000));
     int n = ftdi_read_data(d->ftdi.get(), buffer + received, static_cast<int>(count - received));
     if (n < 0) return kUsbIoError;
     received += static_cast<std::uint32_t>(n);
