@@ -158,6 +158,13 @@ TDragCheck CheckDragLines(const std::vector<std::string>& lines) {
                    std::to_string(first) + " f/s";
       return check;
     }
+    // Nor may the step overflow the integer velocities it is kept in.
+    if (i == 4 && second - first > std::numeric_limits<int>::max()) {
+      check.State = FileState::InvalidValue;
+      check.Text = "Line 5:  The velocity is " + VelocityText(lines[i]) + " f/s, but it must be at most " +
+                   std::to_string(first + std::numeric_limits<int>::max()) + " f/s";
+      return check;
+    }
     if (DragValueOf(lines[i]) < 0.0001) {
       check.State = FileState::InvalidValue;
       check.Text = "Line " + lineNo + ":  The drag value is too low";
@@ -188,7 +195,9 @@ bool BuildDragTable(const std::vector<std::string>& lines, TDragTable& table) {
   t.VelocityStep = VelocityOf(lines[4]) - t.MinVelocity;
   t.MaxVelocity = VelocityOf(lines[3 + points - 1]);
   t.Points = static_cast<int>(points);
-  t.FirstIndex = t.MinVelocity / t.VelocityStep - 1;
+  // In 64 bits: the lowest integer velocity in steps of 1 has no index below it.
+  t.FirstIndex = static_cast<int>(std::max<std::int64_t>(std::int64_t{t.MinVelocity} / t.VelocityStep - 1,
+                                                         std::numeric_limits<int>::min()));
   t.Values[0] = 0;
   for (std::size_t j = 1; j <= points; ++j) t.Values[j] = DragValueOf(lines[3 + j - 1]);
   t.Values[points + 1] = t.Values[points];

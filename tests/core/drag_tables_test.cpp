@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,10 @@ TEST_F(DragTablesTest, CheckDragTableMessages) {
        {"a", "b", "1,c", "100,0.5", "90,0.5", "80,0.5"},
        8,
        "Line 5:  The velocity is 90 f/s, but it must be above 100 f/s"},
+      {"step beyond the integers",
+       {"a", "b", "1,c", "-2000000000,0.5", "2000000000,0.5"},
+       8,
+       "Line 5:  The velocity is 2000000000 f/s, but it must be at most 147483647 f/s"},
   };
   for (const auto& c : cases) {
     FileErrorState = 0;
@@ -143,6 +148,15 @@ TEST_F(DragTablesTest, DragValuesReadWithTheLocaleSeparator) {
   TDragTable table;
   ASSERT_TRUE(BuildDragTable(SmallTable(), table));
   EXPECT_DOUBLE_EQ(table.Values[2], static_cast<double>(0.6f));
+}
+
+// The lowest integer velocity in steps of 1: the index below it is kept at the lowest integer
+// instead of wrapping round to the top.
+TEST_F(DragTablesTest, LowestIntegerVelocityKeepsItsIndexInRange) {
+  TDragTable table;
+  ASSERT_TRUE(BuildDragTable({"a", "b", "1,c", "-2147483648,0.5", "-2147483647,0.5"}, table));
+  EXPECT_EQ(table.VelocityStep, 1);
+  EXPECT_EQ(table.FirstIndex, std::numeric_limits<int>::min());
 }
 
 TEST_F(DragTablesTest, LoadsTableIntoTheProgramState) {
