@@ -186,7 +186,8 @@ TargetSolution SolveTargetShot(const TargetShot& shot, const FlightSolver& fligh
     return hit.Velocity;
   };
 
-  const double lowestTime = Finite(distance / (shot.DragMaxVelocity - 100), "the lowest flight time");
+  const double lowestTime =
+      Finite(distance / (static_cast<double>(shot.DragMaxVelocity) - 100.0), "the lowest flight time");
   if (rawFlightTime < lowestTime) {
     s.Failed = true;
     s.FlightTimeTooLow = true;
