@@ -13,6 +13,14 @@ PACKAGES=(
   libbenchmark-dev
   libftdi1-dev
   locales
+  qt6-base-dev
+  libgl-dev
+  libgsf-1-dev
+  fonts-liberation2
+  xvfb
+  xauth
+  poppler-utils
+  python3-xlrd
 )
 
 missing=()

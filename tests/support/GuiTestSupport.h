@@ -1,0 +1,90 @@
+// Helpers of the GUI tests: children by objectName, snapshots for a person to look at, acting on
+// a modal window once it is shown, and a scripted user interface whose boxes are scripted while
+// the main-window hooks still reach the real window.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "ScriptedUserInterface.h"
+
+// The child of that objectName and type; fails the test when there is none.
+template <class T>
+T* Child(QObject* parent, const char* name) {
+  T* c = parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+  EXPECT_NE(c, nullptr) << "no child " << name;
+  return c;
+}
+
+// Writes the widget as build/snapshots/<name>.png; returns the path.
+inline QString SaveSnapshot(QWidget* w, const QString& name) {
+  QDir().mkpath(QStringLiteral(QUELLON_SNAPSHOT_DIR));
+  QString path = QStringLiteral(QUELLON_SNAPSHOT_DIR) + "/" + name + ".png";
+  if (w) w->grab().save(path);
+  return path;
+}
+
+inline QString SaveSnapshot(const QImage& image, const QString& name) {
+  QDir().mkpath(QStringLiteral(QUELLON_SNAPSHOT_DIR));
+  QString path = QStringLiteral(QUELLON_SNAPSHOT_DIR) + "/" + name + ".png";
+  image.save(path);
+  return path;
+}
+
+// Runs `act` on the next modal window that opens (other than the one active now), from inside its
+// event loop. Gives up after `timeoutMs`, failing the test.
+inline void WhenModalShown(std::function<void(QWidget*)> act, int timeoutMs = 5000) {
+  QPointer<QWidget> before = QApplication::activeModalWidget();
+  auto elapsed = std::make_shared<QElapsedTimer>();
+  elapsed->start();
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [=]() {
+    QWidget* m = QApplication::activeModalWidget();
+    if (m && m != before.data() && m->isVisible()) {
+      act(m);
+      return;
+    }
+    if (elapsed->elapsed() > timeoutMs) {
+      ADD_FAILURE() << "no modal window opened";
+      return;
+    }
+    QTimer::singleShot(5, *poll);
+  };
+  QTimer::singleShot(0, *poll);
+}
+
+// Boxes from a script (as ScriptedUserInterface), the event pump of Qt, and the main-window hooks
+// passed on to `hooks` (the window under test) when it is set.
+class GuiScriptedInterface : public ScriptedUserInterface {
+ public:
+  UserInterface* hooks = nullptr;
+
+  void ProcessMessages() override {
+    ScriptedUserInterface::ProcessMessages();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+  void SetLabelCaption(std::string_view label, std::string_view caption) override {
+    ScriptedUserInterface::SetLabelCaption(label, caption);
+    if (hooks) hooks->SetLabelCaption(label, caption);
+  }
+  void SetPressureFilterLists(const std::vector<FilterListItem>& items) override {
+    ScriptedUserInterface::SetPressureFilterLists(items);
+    if (hooks) hooks->SetPressureFilterLists(items);
+  }
+  std::string TestNameFieldText() override {
+    return hooks ? hooks->TestNameFieldText() : ScriptedUserInterface::TestNameFieldText();
+  }
+  bool RunFileConverter(const std::string& file) override {
+    converterRuns.push_back(file);
+    return hooks ? hooks->RunFileConverter(file) : converterResult;
+  }
+};

@@ -1,0 +1,14 @@
+// An edit's exit check: the handler runs when the focus leaves the widget for another widget of
+// the same window, whether or not the text changed. Focus moving to a popup menu or to another
+// window (a message box, a dialog) does not count, so a box shown by the check itself does not
+// run it again.
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+void InstallExitCheck(QWidget* widget, std::function<void()> onExit);
+
+// Puts the focus back on the widget once the current event is done (a failed exit check).
+void RefocusLater(QWidget* widget);

@@ -1,0 +1,160 @@
+#include "QtUserInterface.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+#include "Cp1252.h"
+
+namespace {
+
+QString BoxText(std::string_view text) {
+  QString s = FromCp1252(text);
+  s.replace("\r\n", "\n");
+  s.replace('\r', '\n');
+  return s;
+}
+
+QMessageBox::Icon BoxIcon(MsgKind kind) {
+  switch (kind) {
+    case MsgKind::Error:
+      return QMessageBox::Critical;
+    case MsgKind::Warning:
+      return QMessageBox::Warning;
+    case MsgKind::Information:
+      return QMessageBox::Information;
+    case MsgKind::Confirmation:
+      return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons BoxButtons(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::Ok:
+      return QMessageBox::Ok;
+    case MsgButtons::OkCancel:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo:
+      return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MsgButtons::AbortRetry:
+      return QMessageBox::Abort | QMessageBox::Retry;
+    case MsgButtons::AbortRetryIgnore:
+      return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case MsgButtons::RetryCancel:
+      return QMessageBox::Retry | QMessageBox::Cancel;
+  }
+  return QMessageBox::Ok;
+}
+
+QMessageBox::StandardButton FirstButton(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::Ok:
+    case MsgButtons::OkCancel:
+      return QMessageBox::Ok;
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoCancel:
+      return QMessageBox::Yes;
+    case MsgButtons::AbortRetry:
+    case MsgButtons::AbortRetryIgnore:
+      return QMessageBox::Abort;
+    case MsgButtons::RetryCancel:
+      return QMessageBox::Retry;
+  }
+  return QMessageBox::Ok;
+}
+
+MsgResult FromStandard(int b, MsgButtons buttons) {
+  switch (b) {
+    case QMessageBox::Ok:
+      return MsgResult::Ok;
+    case QMessageBox::Cancel:
+      return MsgResult::Cancel;
+    case QMessageBox::Yes:
+      return MsgResult::Yes;
+    case QMessageBox::No:
+      return MsgResult::No;
+    case QMessageBox::Abort:
+      return MsgResult::Abort;
+    case QMessageBox::Retry:
+      return MsgResult::Retry;
+    case QMessageBox::Ignore:
+      return MsgResult::Ignore;
+    default:
+      return DefaultAnswer(buttons);
+  }
+}
+
+}  // namespace
+
+QtUserInterface::QtUserInterface() = default;
+
+QtUserInterface::~QtUserInterface() {
+  if (&UI() == this) SetUserInterface(nullptr);
+}
+
+QWidget* ActiveParentWindow() {
+  if (QWidget* w = QApplication::activeModalWidget()) return w;
+  return QApplication::activeWindow();
+}
+
+QString MessageCaption(MsgKind kind) {
+  switch (kind) {
+    case MsgKind::Error:
+      return QStringLiteral("Error");
+    case MsgKind::Warning:
+      return QStringLiteral("Warning");
+    case MsgKind::Information:
+      return QStringLiteral("Information");
+    case MsgKind::Confirmation:
+      return QStringLiteral("Confirm");
+  }
+  return {};
+}
+
+MsgResult QtUserInterface::ShowMessage(std::string_view text, MsgKind kind, MsgButtons buttons) {
+  QMessageBox box(BoxIcon(kind), MessageCaption(kind), BoxText(text), BoxButtons(buttons),
+                  ActiveParentWindow());
+  box.setObjectName("MessageBox");
+  box.setDefaultButton(FirstButton(buttons));
+  return FromStandard(box.exec(), buttons);
+}
+
+bool QtUserInterface::AskText(std::string_view caption, std::string_view prompt, std::string& value) {
+  bool ok = false;
+  QString answer = QInputDialog::getText(ActiveParentWindow(), FromCp1252(caption), FromCp1252(prompt),
+                                         QLineEdit::Normal, FromCp1252(value), &ok);
+  if (ok) value = ToCp1252(answer);
+  return ok;
+}
+
+void QtUserInterface::ProcessMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtUserInterface::Beep() {
+  QApplication::beep();
+}
+
+bool QtUserInterface::ShellOpen(const std::string& file, const std::string& parameters,
+                                const std::string& folder) {
+  return ShellOpenDetached(FromCp1252(file), FromCp1252(parameters), FromCp1252(folder));
+}
+
+bool ShellOpenDetached(const QString& file, const QString& parameters, const QString& folder) {
+  if (file.isEmpty()) return false;
+  if (file.contains("://")) return QDesktopServices::openUrl(QUrl(file));
+  QFileInfo info(file);
+  if (!info.exists()) return false;
+  if (info.isFile() && info.isExecutable() && info.isAbsolute()) {
+    return QProcess::startDetached(info.absoluteFilePath(), QProcess::splitCommand(parameters),
+                                   folder.isEmpty() ? info.absolutePath() : folder);
+  }
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
