@@ -1,0 +1,13 @@
+#include "MainFormAccess.h"
+
+namespace {
+MainFormAccess* gMainForm = nullptr;
+}
+
+MainFormAccess* MainForm() {
+  return gMainForm;
+}
+
+void SetMainForm(MainFormAccess* form) {
+  gMainForm = form;
+}

@@ -1,0 +1,41 @@
+// What the other windows, the dialogs and the reports ask of the main window. The main window
+// implements it and registers itself at creation; tests register a stand-in. The window's
+// fields are its children, found by the names the forms give them (`EditTestName`, `Label20`,
+// `sbnDragTable`, `StringGridTesting`, ...).
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class MainFormAccess {
+ public:
+  virtual ~MainFormAccess() = default;
+
+  // The main window itself: parent of dialogs, owner of the named fields.
+  virtual QWidget* Form() = 0;
+
+  // Testing display: select row n of the shot grid (highlight, scroll, pressure window), redraw
+  // both target views, highlight shot n in the views.
+  virtual void SelectShot(int n) = 0;
+  virtual void RedrawTarget() = 0;
+  virtual void HighlightShot(int n) = 0;
+  // Setup pages: bring the pages and the column table up to the current selection.
+  virtual void RefreshSetup() = 0;
+  // CurrentTest (with its gun and load copies) into the window's fields.
+  virtual void ShowTestRecord() = 0;
+  virtual void EnableSetupEdits(bool enable) = 0;
+  // Runs the old test file converter on the file; true when the file was converted.
+  virtual bool RunFileConverter(const std::string& file) = 0;
+};
+
+// The registered main window, or null (the two small programs, some tests).
+MainFormAccess* MainForm();
+void SetMainForm(MainFormAccess* form);
+
+// A named field of the main window, or null when there is no main window or no such field.
+template <class T>
+T* MainFormChild(const char* name) {
+  MainFormAccess* m = MainForm();
+  QWidget* f = m ? m->Form() : nullptr;
+  return f ? f->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
