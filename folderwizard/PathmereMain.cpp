@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <utility>
 
@@ -111,6 +113,7 @@ void TForm1::BuildOptionPage(int page) {
       new QCheckBox(report ? QStringLiteral("Auto Report Option") : QStringLiteral("Auto Export Option"), w);
   box->setObjectName(report ? QStringLiteral("CheckBoxReport") : QStringLiteral("CheckBoxExport"));
   box->setGeometry(kMargin, 124, kInnerWidth, 22);
+  box->resize(box->sizeHint().width(), 22);  // only its box and caption take clicks
   QLabel* next = MakeLabel(w, report ? "lblReportNext" : "lblExportNext", QString(),
                            QRect(kMargin, 168, kInnerWidth, 64));
   QPushButton* off = MakeButton(w, report ? "bbnReportOff" : "bbnExportOff", QStringLiteral("&Close"), false);
@@ -174,6 +177,11 @@ void TForm1::BuildFolderPage() {
             if (!selectingInTree_ && current.isValid())
               StShellTreeView1FolderSelected(folderModel_->filePath(current));
           });
+  connect(StShellTreeView1->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+          [this] { keepSelectionInView_ = false; });
+  connect(folderModel_, &QFileSystemModel::directoryLoaded, this, &TForm1::FolderRowsMoved);
+  connect(folderModel_, &QAbstractItemModel::rowsInserted, this, &TForm1::FolderRowsMoved);
+  connect(folderModel_, &QAbstractItemModel::layoutChanged, this, &TForm1::FolderRowsMoved);
   connect(StShellTreeView1, &QTreeView::doubleClicked, this, [this] { StShellTreeView1DblClick(); });
 
   bbnBack = MakeButton(w, "bbnBack", QStringLiteral("&Back"), false);
@@ -274,14 +282,15 @@ void TForm1::OpenFolderPage(const std::string& storedFolder, const char* title) 
   // A stored folder that is gone leaves nothing selected, and OK waits for a pick.
   const std::string folder = FolderPageStart(storedFolder);
   selectedFolder_ = folder;
+  lblPathmere->setText(QString::fromLatin1(title));
+  Notebook1->setCurrentIndex(kFolderPage);
   if (!folder.empty()) {
     SelectFolderInTree(folder);
     Edit1->setText(PathText(folder));
   } else {
+    keepSelectionInView_ = false;
     StShellTreeView1->selectionModel()->clear();
   }
-  lblPathmere->setText(QString::fromLatin1(title));
-  Notebook1->setCurrentIndex(kFolderPage);
   guard_ = true;
 }
 
@@ -292,9 +301,23 @@ void TForm1::SelectFolderInTree(const std::string& folder) {
   StShellTreeView1->setCurrentIndex(index);
   StShellTreeView1->scrollTo(index, QAbstractItemView::PositionAtCenter);
   selectingInTree_ = false;
+  // The model lists folders in the background and sorts them afterwards, which moves the rows:
+  // the selection is kept in view until the user picks a folder himself.
+  keepSelectionInView_ = true;
+}
+
+void TForm1::FolderRowsMoved() {
+  if (!keepSelectionInView_ || scrollQueued_) return;
+  scrollQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    scrollQueued_ = false;
+    if (keepSelectionInView_)
+      StShellTreeView1->scrollTo(StShellTreeView1->currentIndex(), QAbstractItemView::PositionAtCenter);
+  });
 }
 
 void TForm1::StShellTreeView1FolderSelected(const QString& path) {
+  keepSelectionInView_ = false;
   guard_ = false;
   selectedFolder_ = PathBytes(path);
   Edit1->setText(path);

@@ -61,6 +61,8 @@ class TForm1 : public QDialog {
   // Selects the folder in the tree and scrolls it into view, without raising FolderSelected.
   void SelectFolderInTree(const std::string& folder);
   void WriteAndClose(bool on, const std::string& folder);
+  // Rows of the folder model came in or moved: the program's selection is scrolled back into view.
+  void FolderRowsMoved();
 
   std::vector<std::string> arguments_;
   std::string programFolder_;
@@ -71,6 +73,8 @@ class TForm1 : public QDialog {
   bool activated_ = false;
   bool guard_ = false;
   bool selectingInTree_ = false;
+  bool keepSelectionInView_ = false;
+  bool scrollQueued_ = false;
   bool endRequested_ = false;
 
   QStackedWidget* Notebook1 = nullptr;
