@@ -49,6 +49,8 @@ QMessageBox::StandardButtons BoxButtons(MsgButtons buttons) {
       return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
     case MsgButtons::RetryCancel:
       return QMessageBox::Retry | QMessageBox::Cancel;
+    case MsgButtons::Abort:
+      return QMessageBox::Abort;
     case MsgButtons::Cancel:
       return QMessageBox::Cancel;
   }
@@ -68,6 +70,8 @@ QMessageBox::StandardButton FirstButton(MsgButtons buttons) {
       return QMessageBox::Abort;
     case MsgButtons::RetryCancel:
       return QMessageBox::Retry;
+    case MsgButtons::Abort:
+      return QMessageBox::Abort;
     case MsgButtons::Cancel:
       return QMessageBox::Cancel;
   }
