@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "Helpers.h"
+#include "ParameterValues.h"
 #include "PrjConst.h"
 #include "ReportFormat.h"
 #include "ReportLayout.h"
-#include "ReportPending.h"
 #include "ShotCalculation.h"
 #include "Statistics.h"
+#include "TargetLayout.h"
 #include "Units.h"
 
 namespace {
@@ -198,7 +199,7 @@ void ReportPages::TargetPlot() {
   c_->LineTo(l, t);
 
   ScaleTargetView(side);
-  const double g = ChooseGridStep(side / ViewScale);
+  const double g = ChooseGridStep(side / ViewScale, Units.CvrtDist3to5, Units.InvCvrtDist3to5);
 
   c_->SetPen(kRptBlack, -1);
   for (int i = 0; i < 200; ++i) {

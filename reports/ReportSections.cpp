@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "Helpers.h"
+#include "ParameterValues.h"
 #include "PrjConst.h"
 #include "ReportFormat.h"
 #include "ReportLayout.h"
 #include "ReportPages.h"
-#include "ReportPending.h"
 #include "ShotCalculation.h"
 #include "Statistics.h"
+#include "TargetLayout.h"
 #include "Units.h"
 
 namespace {
