@@ -176,11 +176,11 @@ class ReportStateTest : public ::testing::Test {
     CurrentTest.Normal.Channels[2][n - 1] = t3;
     CurrentTest.RefSource[n - 1] = 4;
   }
-  // A pressure curve: a triangle from sample 81 to its top `top` counts at 101, down at 121.
+  // A pressure curve: from sample 81 up to `top` counts at 111, then down to 0 at 261.
   static void Curve(int n, int top, bool channelB) {
-    for (int s = 81; s <= 121; ++s) {
-      const int up = s <= 101 ? s - 81 : 121 - s;
-      auto v = static_cast<std::int16_t>(std::lround(top * up / 20.0));
+    for (int s = 81; s <= 261; ++s) {
+      const double up = s <= 111 ? (s - 81) / 30.0 : (261 - s) / 150.0;
+      auto v = static_cast<std::int16_t>(std::lround(top * up * up * (3 - 2 * up)));
       if (channelB)
         CurrentTest.Normal.RawPressB[s - 1][n - 1] = v;
       else
