@@ -142,15 +142,15 @@ std::vector<std::uint8_t> Font(bool bold) {
 std::vector<std::uint8_t> Xf(unsigned font, bool style, unsigned usedAttributes) {
   Bytes b;
   b.u16(font);
-  b.u16(0);                           // number format "General"
-  b.u16(style ? 0xFFF5 : 0x0001);     // locked; a style has no parent, a cell the Normal style
-  b.u8(0x20);                         // horizontal general, vertical bottom
-  b.u8(0);                            // no rotation
-  b.u8(0);                            // no indent
-  b.u8(usedAttributes);               // fAtrNum .. fAtrProt in bits 2..7
-  b.u32(0);                           // no borders
-  b.u32(0);                           // no border colours, no fill pattern
-  b.u16(0x40 | (0x41 << 7));          // pattern colours: system foreground and background
+  b.u16(0);                        // number format "General"
+  b.u16(style ? 0xFFF5 : 0x0001);  // locked; a style has no parent, a cell the Normal style
+  b.u8(0x20);                      // horizontal general, vertical bottom
+  b.u8(0);                         // no rotation
+  b.u8(0);                         // no indent
+  b.u8(usedAttributes);            // fAtrNum .. fAtrProt in bits 2..7
+  b.u32(0);                        // no borders
+  b.u32(0);                        // no border colours, no fill pattern
+  b.u16(0x40 | (0x41 << 7));       // pattern colours: system foreground and background
   return std::move(b.data());
 }
 
@@ -179,8 +179,8 @@ void AppendSheet(Bytes& s, const XlsSheet& sheet, bool first,
   AppendRecord(s, kDefColWidth, Data({8}));
   for (const auto& [column, pixels] : sheet.ColumnWidths()) {
     const unsigned units = static_cast<unsigned>((pixels * 256 + kXlsDigitPixels / 2) / kXlsDigitPixels);
-    AppendRecord(s, kColInfo, Data({static_cast<unsigned>(column), static_cast<unsigned>(column), units,
-                                    kXfPlain, 0, 0}));
+    AppendRecord(s, kColInfo,
+                 Data({static_cast<unsigned>(column), static_cast<unsigned>(column), units, kXfPlain, 0, 0}));
   }
 
   const auto& cells = sheet.Cells();
@@ -311,7 +311,8 @@ std::vector<std::uint8_t> XlsWorkbook::Biff8Stream() const {
     }
   const SstRecords sst = BuildSst(strings, references);
   const std::size_t sstPosition = s.size();
-  for (std::size_t r = 0; r < sst.records.size(); ++r) AppendRecord(s, r == 0 ? kSst : kContinue, sst.records[r]);
+  for (std::size_t r = 0; r < sst.records.size(); ++r)
+    AppendRecord(s, r == 0 ? kSst : kContinue, sst.records[r]);
   AppendRecord(s, kExtSst, BuildExtSst(sst, sstPosition));
   AppendRecord(s, kEof, {});
 

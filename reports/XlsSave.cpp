@@ -117,7 +117,8 @@ std::string XlsWorkbook::Save(const std::string& path, int fallbackVariants) con
   std::string reason = WriteCompoundFile(file, temp, stream);
   if (reason.empty() && std::fflush(file) != 0) reason = "cannot write the file: " + SystemReason(errno);
   if (reason.empty() && std::ferror(file)) reason = "cannot write the file";
-  if (reason.empty() && ::fsync(::fileno(file)) != 0) reason = "cannot write the file to disk: " + SystemReason(errno);
+  if (reason.empty() && ::fsync(::fileno(file)) != 0)
+    reason = "cannot write the file to disk: " + SystemReason(errno);
   if (std::fclose(file) != 0 && reason.empty()) reason = "cannot close the file: " + SystemReason(errno);
   if (!reason.empty()) fail(reason);
 

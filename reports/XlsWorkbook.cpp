@@ -54,7 +54,8 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 std::string XlsSheetNameProblem(std::u16string_view name) {
   if (name.empty()) return "a sheet name cannot be empty";
   if (name.size() > kXlsMaxSheetNameLength) return "a sheet name has at most 31 characters";
-  if (name.front() == u'\'' || name.back() == u'\'') return "a sheet name cannot begin or end with an apostrophe";
+  if (name.front() == u'\'' || name.back() == u'\'')
+    return "a sheet name cannot begin or end with an apostrophe";
   for (char16_t c : name) {
     if (c < 0x20 || c == 0x7F) return "a sheet name cannot hold control characters";
     if (std::u16string_view(u":\\/?*[]").find(c) != std::u16string_view::npos)
