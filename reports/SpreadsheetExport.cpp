@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 
+#include "HeadingLayout.h"
 #include "MainFormAccess.h"
 #include "PrjConst.h"
 #include "Units.h"
@@ -77,6 +78,38 @@ void WriteRawTimeSheet(XlsSheet& sheet) {
 
 void WriteRawPressureSheet(XlsSheet& sheet) {
   WriteSheetContent(RawPressureSheetContent(CurrentTest), sheet);
+}
+
+ExportColumns ExportColumnsFrom(const TColumnTable& table) {
+  ExportColumns k;
+  k.ColumnCount =
+      table.ColumnCount < 0 ? 0 : (table.ColumnCount > kMaxColumns ? kMaxColumns : table.ColumnCount);
+  for (int c = 1; c <= k.ColumnCount; ++c)
+    k.ColumnTitle[static_cast<std::size_t>(c)] = Cp1252ToUtf16(table.Title(c));
+  auto col = [&](int c) { return c >= 1 && c <= k.ColumnCount ? c : 0; };
+  k.ColRnd = col(table.ColRnd);
+  k.ColTime = col(table.ColTime);
+  k.ColVel = col(table.ColVel);
+  k.ColPrf = col(table.ColPrf);
+  k.ColTOF = col(table.ColTOF);
+  k.ColVelT = col(table.ColVelT);
+  k.ColBC = col(table.ColBC);
+  k.ColVert = col(table.ColVert);
+  k.ColPeakA = col(table.ColPeakA);
+  k.ColTimeA = col(table.ColTimeA);
+  k.ColRiseA = col(table.ColRiseA);
+  k.ColAreaA = col(table.ColAreaA);
+  k.ColPeakB = col(table.ColPeakB);
+  k.ColTimeB = col(table.ColTimeB);
+  k.ColRiseB = col(table.ColRiseB);
+  k.ColAreaB = col(table.ColAreaB);
+  k.ColEpoch = col(table.ColEpoch);
+  k.ColRate = col(table.ColRate);
+  return k;
+}
+
+ExportResult ExportGroup() {
+  return ExportGroupWith(ExportColumnsFrom(ColumnTable));
 }
 
 ExportResult ExportGroupWith(const ExportColumns& columns) {

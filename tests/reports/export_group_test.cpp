@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "ExportFixtures.h"
+#include "HeadingLayout.h"
 #include "Helpers.h"
 #include "ScriptedUserInterface.h"
 #include "SpreadsheetExport.h"
@@ -500,4 +501,37 @@ TEST_F(ExportGroupTest, NameTakenByAFolderGivesTheNextVariant) {
   EXPECT_TRUE(r.ok) << r.reason;
   EXPECT_EQ(r.file, tmp / "Lot_AS12 Group 7_1.xls");
   EXPECT_TRUE(ReadWorkbookStream(r.file).has_value());
+}
+
+TEST_F(ExportGroupTest, ColumnsOfTheMainWindowsColumnTable) {
+  TempFolder tmp;
+  LoadFixtureGroup(tmp.path());
+  MeasurementFlags = FlagsFromRecord(CurrentTest);
+  ASSERT_TRUE(BuildColumnTable([](const std::string& t) { return 6 * static_cast<int>(t.size()); }, nullptr));
+  const ExportColumns got = ExportColumnsFrom(ColumnTable);
+  ExportColumns want = FixtureColumns();
+  want.ColumnTitle[5] = u"TOF2T";
+  EXPECT_EQ(got.ColumnCount, want.ColumnCount);
+  for (int c = 1; c <= 20; ++c) EXPECT_EQ(got.ColumnTitle[c], want.ColumnTitle[c]) << c;
+  const int ExportColumns::*fields[] = {
+      &ExportColumns::ColRnd,   &ExportColumns::ColTime,  &ExportColumns::ColVel,   &ExportColumns::ColPrf,
+      &ExportColumns::ColTOF,   &ExportColumns::ColVelT,  &ExportColumns::ColBC,    &ExportColumns::ColVert,
+      &ExportColumns::ColPeakA, &ExportColumns::ColTimeA, &ExportColumns::ColRiseA, &ExportColumns::ColAreaA,
+      &ExportColumns::ColPeakB, &ExportColumns::ColTimeB, &ExportColumns::ColRiseB, &ExportColumns::ColAreaB,
+      &ExportColumns::ColEpoch, &ExportColumns::ColRate};
+  for (auto f : fields) EXPECT_EQ(got.*f, want.*f);
+
+  // ExportGroup takes the column table: the same workbook as with the fixture's columns.
+  ExportResult r = ExportGroup();
+  ASSERT_TRUE(r.ok) << r.reason;
+  const auto fromTable = ReadWorkbookStream(r.file);
+  ASSERT_TRUE(ExportGroupWith(FixtureColumns()).ok);
+  EXPECT_EQ(fromTable, ReadWorkbookStream(r.file));
+
+  // A garbled table: column numbers beyond the count are not shown.
+  ColumnTable.ColumnCount = 3;
+  const ExportColumns cut = ExportColumnsFrom(ColumnTable);
+  EXPECT_EQ(cut.ColVel, 3);
+  EXPECT_EQ(cut.ColPrf, 0);
+  EXPECT_EQ(cut.ColPeakB, 0);
 }
