@@ -1,6 +1,7 @@
 #include "MainWindowState.h"
 
 #include "HeadingLayout.h"
+#include "Statistics.h"
 
 int TestState = 0;
 bool TestRunning = false;
@@ -13,6 +14,18 @@ TDateTime ShownTestDate = 0;
 bool SelectionRefreshing = false;
 bool LoadSaveGun = false;
 bool StartupDone = false;
+
+namespace {
+TDateTime (*gClock)() = nullptr;
+}
+
+TDateTime MainWindowNow() {
+  return gClock ? gClock() : CurrentDateTime();
+}
+
+void SetMainWindowClock(TDateTime (*clock)()) {
+  gClock = clock;
+}
 
 void ResetMainWindowState() {
   TestState = 0;

@@ -22,5 +22,10 @@ extern bool LoadSaveGun;          // the Load/Save menu belongs to the gun panel
 // The first activation has run.
 extern bool StartupDone;
 
+// The present moment as the main window's records and setup see it: the local clock, or the
+// clock a test puts in its place (nullptr puts the local clock back).
+TDateTime MainWindowNow();
+void SetMainWindowClock(TDateTime (*clock)());
+
 // Puts the variables above and those of the heading layout back to their start values.
 void ResetMainWindowState();
