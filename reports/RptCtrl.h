@@ -23,8 +23,8 @@ class QStackedWidget;
 class QTimer;
 class QFrame;
 
-// The spreadsheet export of the group in CurrentTest, installed by the export's owner; a failure
-// is thrown (std::exception) and shown by the batch.
+// In place of the spreadsheet export of a group (tests): null runs the export itself. A failure
+// is thrown (std::exception) and shown by the batch like any other failure of the group.
 using ExportGroupHandler = std::function<void()>;
 void SetExportGroupHandler(ExportGroupHandler handler);
 bool HasExportGroupHandler();
@@ -41,7 +41,9 @@ class TFormRptCtrl : public QDialog {
   void RunBatch();
   // One report run for the group in CurrentTest or the summary page.
   ReportRunResult RunReport(bool firstOfRun);
-  void ExportGroup();
+  // The spreadsheet export of the group in CurrentTest; false when the operator cancels the
+  // remaining groups after a failure.
+  bool ExportGroup();
 
   ReportSystem& ReportSystem1() { return reportSystem_; }
   ReportPages& Pages() { return pages_; }
