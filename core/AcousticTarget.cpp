@@ -19,6 +19,10 @@ double HitDistance = 0;
 double AcousticDelay = 0;
 
 namespace {
+[[maybe_unused]] const bool kResetRegistered = RegisterStateReset(&ResetTargetState);
+}  // namespace
+
+namespace {
 
 double Finite(double x, const char* what) {
   if (!std::isfinite(x))

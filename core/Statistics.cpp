@@ -8,10 +8,14 @@
 
 #include "AcousticTarget.h"
 #include "Helpers.h"
-#include "ShotCalculation.h"
+#include "ShotFlags.h"
 
 TTestSummaryRecord TestSummaryTable[kTestSummaryRows + 1];
 TTestSummaryCounts TestSummaryCounts;
+
+namespace {
+[[maybe_unused]] const bool kResetRegistered = RegisterStateReset(&ResetTestSummaryState);
+}  // namespace
 
 namespace {
 
