@@ -213,6 +213,7 @@ TargetSolution SolveTargetShot(const TargetShot& shot, const FlightSolver& fligh
   double bc = -1;
   int i = 0;
   double delay = 0;
+  bool leftEarly = false;
   do {
     delay = s.AcousticDelay;
     flightTime = rawFlightTime - delay;
@@ -222,13 +223,16 @@ TargetSolution SolveTargetShot(const TargetShot& shot, const FlightSolver& fligh
     downrange = locate(f.Velocity);
     if (HitOutside(s.HitDistance, 2 * size)) {
       s.Failed = true;
+      leftEarly = true;
       break;
     }
     ++i;
   } while ((std::fabs(s.AcousticDelay - delay) >= 0.000001 || i <= 1) && i <= 29);
 
   s.NoBC = bc < 0;
-  if (!s.Failed) {
+  // A solution that went through its passes keeps what it found, even when it is marked failed
+  // (a downrange velocity raised to 1175 ft/s, a three-microphone location without a solution).
+  if (!leftEarly) {
     s.FlightTime = flightTime;
     s.DownrangeVel = downrange;
     s.BC = bc;
