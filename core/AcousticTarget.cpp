@@ -267,6 +267,8 @@ GroupGeometry ComputeGroupGeometry(const std::vector<TargetPoint>& hits) {
       widest = std::max(widest, dx * dx + dy * dy);
     }
   g.GroupSize = std::sqrt(widest);
+  // Impacts so far apart that a sum overflows give no geometry (0), never an infinity.
+  if (!std::isfinite(g.RadialSD) || !std::isfinite(g.MeanRadius) || !std::isfinite(g.GroupSize)) g = {};
   return g;
 }
 
@@ -355,7 +357,9 @@ void ComputeTargetGroup() {
   std::vector<TargetPoint> hits;
   const int last = std::min(ShotCount, kMaxNormalShots);
   for (int n = 1; n <= last; ++n)
-    if (!CurrentTest.Omitted[n - 1] && HasSignedValue(ShotTable[n].TargetX)) hits.push_back(PointOf(n));
+    if (!CurrentTest.Omitted[n - 1] && HasSignedValue(ShotTable[n].TargetX) &&
+        std::isfinite(ShotTable[n].TargetX) && std::isfinite(ShotTable[n].TargetY))
+      hits.push_back(PointOf(n));
   const GroupGeometry g = ComputeGroupGeometry(hits);
   Results[ResRadialSD] = g.RadialSD;
   Results[ResGroupSize] = g.GroupSize;

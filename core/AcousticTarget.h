@@ -136,7 +136,7 @@ struct GroupGeometry {
   double MeanRadius = 0;
   double GroupSize = 0;  // largest distance between two hits
 };
-// All three 0 for fewer than two hits.
+// All three 0 for fewer than two hits, and when any of them has no finite value.
 GroupGeometry ComputeGroupGeometry(const std::vector<TargetPoint>& hits);
 
 // ---- Routines on the program-wide state; n is the shot, 1..20 ----

@@ -284,6 +284,48 @@ TEST_F(GroupStatistics, AStoredShotCountBeyondTheRecordIsClamped) {
   ExpectEntries(ResVelocity, kNone);
 }
 
+// Values a record holds that are not finite count as no value, and a statistic that comes out
+// without a finite value is stored as no value: nothing in the block is a NaN or an infinity.
+TEST_F(GroupStatistics, NonFiniteValuesNeverReachTheBlock) {
+  Measure([](TMeasurementFlags& f) {
+    f.InstrumentalVelocity = true;
+    f.TimeOfDayFired = true;
+    f.TargetCoordinates = true;
+  });
+  ShotCount = 2;
+  // A NaN velocity correction in the gun copy: the velocities count without it.
+  CurrentTest.Gun.VelCrctn = std::nan("");
+  ShotTable[1].Velocity = 2800;
+  ShotTable[2].Velocity = 2810;
+  // Times so large that the sum of squares overflows, and the mean of the second pair as well.
+  ShotTable[1].TimeFired = 1e300;
+  ShotTable[2].TimeFired = 3e300;
+  // Impacts whose group geometry overflows.
+  ShotTable[1].TargetX = ShotTable[1].TargetY = 1e200;
+  ShotTable[2].TargetX = ShotTable[2].TargetY = 3e200;
+  ComputeGroupStatistics();
+  for (double v : Results) EXPECT_TRUE(std::isfinite(v));
+  ExpectEntries(ResVelocity, {2805, 10 / std::sqrt(2.0), 2810, 2800, 10});
+  EXPECT_EQ(AverageVelocity(), 2805);
+  EXPECT_EQ(Results[ResTime + ResAverage], 2e300);
+  EXPECT_EQ(Results[ResTime + ResDeviation], kNoValue);
+  EXPECT_EQ(Results[ResHorz + ResDeviation], kNoValue);
+  EXPECT_EQ(Results[ResRadialSD], 0);
+  EXPECT_EQ(Results[ResMeanRadius], 0);
+  EXPECT_EQ(Results[ResGroupSize], 0);
+
+  ShotTable[1].TimeFired = 1.5e308;
+  ShotTable[2].TimeFired = 1.7e308;
+  ComputeGroupStatistics();
+  EXPECT_EQ(Results[ResTime + ResAverage], kNoValue);
+  EXPECT_EQ(Results[ResTime + ResDeviation], kNoValue);
+  EXPECT_EQ(Results[ResTime + ResHigh], 1.7e308);
+
+  // The load's BC stands in for the average when BC is not measured.
+  CurrentTest.Load.BC = std::nan("");
+  EXPECT_EQ(AverageBC(), 0);
+}
+
 TEST(ResultsBlock, ClearingLeavesNoValueAnywhere) {
   TResultsTable r;
   r.fill(7);
