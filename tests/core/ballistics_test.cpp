@@ -314,6 +314,52 @@ TEST_F(BallisticsTest, BCSearchWorkedByHand) {
   EXPECT_NEAR(SolvedBC, bc, bc * 1e-12);
 }
 
+// A budget stops the integration at its limit, as a trajectory that did not arrive, and the BC
+// search with it; without one the same search finds its BC.
+TEST_F(BallisticsTest, ABudgetEndsTheIntegration) {
+  ScaleDragTable(3050, 0.4);
+  IntegrationBudget budget{.Limit = 50};
+  TTrajectory trajectory;
+  EXPECT_FALSE(CalcTrajectory(LoadedDragTable, Atmosphere, ScaledDrag, 3000, 300, 1, trajectory, &budget));
+  EXPECT_TRUE(budget.Spent);
+  EXPECT_EQ(budget.SubSteps, 50);
+  EXPECT_EQ(trajectory.Time[1], -1);
+
+  IntegrationBudget ample{.Limit = 1000000};
+  ASSERT_TRUE(CalcTrajectory(LoadedDragTable, Atmosphere, ScaledDrag, 3000, 300, 1, trajectory, &ample));
+  EXPECT_FALSE(ample.Spent);
+  EXPECT_GT(ample.SubSteps, 50);  // 20 steps of 15 ft, 4 sub-steps each and a few more
+  const double T = trajectory.Time[1] * 1.01;
+
+  ComputeBCFromFlight(300, T, 3000);
+  const double bc = SolvedBC;
+  ASSERT_GT(bc, 0);
+  IntegrationBudget search{.Limit = 1000000};
+  ComputeBCFromFlight(300, T, 3000, &search);
+  EXPECT_EQ(SolvedBC, bc);
+  EXPECT_GE(search.Trajectories, 2);
+  IntegrationBudget scarce{.Limit = ample.SubSteps + 10};  // the first pass and a little
+  FileErrorState = 0;
+  ComputeBCFromFlight(300, T, 3000, &scarce);
+  EXPECT_EQ(SolvedBC, -1);
+  EXPECT_TRUE(scarce.Spent);
+  EXPECT_EQ(scarce.SubSteps, scarce.Limit);
+  EXPECT_EQ(FileErrorState, 111);
+}
+
+TEST(TrajectoryEnd, NoTrajectoryOutlastsItsDropLimit) {
+  const double t = LongestTrajectoryTime();
+  EXPECT_NEAR(t, 83.79, 0.01);
+  // The least drop at that time, r = -0.65, is the limit.
+  const double r = -0.65;
+  EXPECT_NEAR((14.0069 + 6.59285 * r - 1.94051 * r * r) * 12 * t * t, kTrajectoryDropLimit, 1e-6);
+  for (double ratio : {0.0, 0.5, 1.0}) {
+    const double rr = ratio - 0.65;
+    EXPECT_GE((14.0069 + 6.59285 * rr - 1.94051 * rr * rr) * 12 * t * t, kTrajectoryDropLimit - 1e-6)
+        << ratio;
+  }
+}
+
 // Every way out of the table ends the trajectory with -1 points and state 111, never reading
 // outside the scaled part of the table.
 TEST_F(BallisticsTest, TrajectoryLeavingTheTableEnds) {
