@@ -20,10 +20,8 @@ double AcousticDelay = 0;
 SolutionWork LastSolutionWork;
 
 namespace {
-[[maybe_unused]] const bool kResetRegistered = RegisterStateReset(&ResetTargetState);
-}  // namespace
 
-namespace {
+[[maybe_unused]] const bool kResetRegistered = RegisterStateReset(&ResetTargetState);
 
 double Finite(double x, const char* what) {
   if (!std::isfinite(x))

@@ -14,10 +14,8 @@ TTestSummaryRecord TestSummaryTable[kTestSummaryRows + 1];
 TTestSummaryCounts TestSummaryCounts;
 
 namespace {
-[[maybe_unused]] const bool kResetRegistered = RegisterStateReset(&ResetTestSummaryState);
-}  // namespace
 
-namespace {
+[[maybe_unused]] const bool kResetRegistered = RegisterStateReset(&ResetTestSummaryState);
 
 // Enough room for every shot of a record or every row of a summary column.
 constexpr std::size_t kValueRoom = std::max<std::size_t>(kShotTableSize, kTestSummaryRows);
