@@ -21,6 +21,7 @@
 #include "RecordFiles.h"
 #include "ReportColumns.h"
 #include "ShotCalculation.h"
+#include "SpreadsheetExport.h"
 #include "Statistics.h"
 #include "UserInterface.h"
 
@@ -205,8 +206,13 @@ bool TFormRptCtrl::AskCancel(const std::string& text) {
                           MsgButtons::YesNo) == MsgResult::Yes;
 }
 
-void TFormRptCtrl::ExportGroup() {
-  if (ExportHandler()) ExportHandler()();
+bool TFormRptCtrl::ExportGroup() {
+  if (ExportHandler()) {
+    ExportHandler()();
+    return true;
+  }
+  const ExportResult r = ::ExportGroup();
+  return r.ok || !AskCancelAfterExportFailure(r);
 }
 
 // ---- The batch ----
@@ -319,7 +325,7 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
         firstReport_ = false;
         if (r.status == ReportRunResult::Failed && ReportFailed(r)) return false;
       }
-      if (AutoExportRequest) ExportGroup();
+      if (AutoExportRequest && !ExportGroup()) return false;
     } else {
       // Raw data: no drag table and no shot calculation, but the count of this record.
       if (PrintRequest || AutoReportRequest) {
@@ -329,7 +335,7 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
         firstReport_ = false;
         if (r.status == ReportRunResult::Failed && ReportFailed(r)) return false;
       }
-      if (AutoExportRequest) ExportGroup();
+      if (AutoExportRequest && !ExportGroup()) return false;
     }
   } catch (const std::exception& e) {
     return !AskCancel("Could not complete the report of " + GroupTitle() + " (record " +

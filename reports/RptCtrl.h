@@ -23,8 +23,8 @@ class QStackedWidget;
 class QTimer;
 class QFrame;
 
-// The spreadsheet export of the group in CurrentTest, installed by the export's owner; a failure
-// is thrown (std::exception) and shown by the batch.
+// A stand-in for the spreadsheet export of the group in CurrentTest (tests); a failure is thrown
+// (std::exception) and shown by the batch. Without one the batch runs the export itself.
 using ExportGroupHandler = std::function<void()>;
 void SetExportGroupHandler(ExportGroupHandler handler);
 bool HasExportGroupHandler();
@@ -41,7 +41,9 @@ class TFormRptCtrl : public QDialog {
   void RunBatch();
   // One report run for the group in CurrentTest or the summary page.
   ReportRunResult RunReport(bool firstOfRun);
-  void ExportGroup();
+  // The workbook of the group in CurrentTest. A failure is shown with the file and the reason and
+  // the operator asked whether to cancel the remaining groups; false when the batch stops.
+  bool ExportGroup();
 
   ReportSystem& ReportSystem1() { return reportSystem_; }
   ReportPages& Pages() { return pages_; }
