@@ -23,8 +23,8 @@ class QStackedWidget;
 class QTimer;
 class QFrame;
 
-// A stand-in for the spreadsheet export of the group in CurrentTest (tests); a failure is thrown
-// (std::exception) and shown by the batch. Without one the batch runs the export itself.
+// In place of the spreadsheet export of a group (tests): null runs the export itself. A failure
+// is thrown (std::exception) and shown by the batch like any other failure of the group.
 using ExportGroupHandler = std::function<void()>;
 void SetExportGroupHandler(ExportGroupHandler handler);
 bool HasExportGroupHandler();
@@ -41,8 +41,8 @@ class TFormRptCtrl : public QDialog {
   void RunBatch();
   // One report run for the group in CurrentTest or the summary page.
   ReportRunResult RunReport(bool firstOfRun);
-  // The workbook of the group in CurrentTest. A failure is shown with the file and the reason and
-  // the operator asked whether to cancel the remaining groups; false when the batch stops.
+  // The spreadsheet export of the group in CurrentTest; false when the operator cancels the
+  // remaining groups after a failure.
   bool ExportGroup();
 
   ReportSystem& ReportSystem1() { return reportSystem_; }

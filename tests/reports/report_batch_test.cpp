@@ -245,6 +245,21 @@ TEST_F(ReportBatch, FailuresOfAGroupAreCaughtShownAndAsked) {
   EXPECT_TRUE(FileExists(Settings.AutoReportFolder + "Lot_F Group 2.pdf"));
 }
 
+TEST_F(ReportBatch, AutomaticRunWritesTheReportAndTheWorkbook) {
+  SetExportGroupHandler(nullptr);  // the export itself
+  Settings.AutoGenerateReport = Settings.AutoExportTest = true;
+  Settings.AutoExportFolder = tmp_ / "export/";
+  std::filesystem::create_directories(Settings.AutoExportFolder);
+  VelocityGroup("Lot M", 3, 4);
+  RunAutoReportExport(Settings.TestFile, "Lot M", 3);
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_TRUE(FileExists(Settings.AutoReportFolder + "Lot_M Group 3.pdf"));
+  int workbooks = 0;
+  for (const auto& e : std::filesystem::directory_iterator(Settings.AutoExportFolder))
+    if (e.path().extension() == ".xls") ++workbooks;
+  EXPECT_EQ(workbooks, 1);
+}
+
 TEST_F(ReportBatch, MissingLogoStopsTheRunWithItsMessage) {
   TempFolder empty;
   VelocityGroup("Lot G", 1, 3);

@@ -2,6 +2,8 @@
 // (every character 0.05 in at 10 points, bold 10 % wider).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ReportColumns.h"
 #include "ReportFormat.h"
 #include "ReportLayout.h"
@@ -266,6 +268,60 @@ TEST_F(ReportHeadings, HeaderNameSwitchesToLayout15) {
   EXPECT_TRUE(canvas.Called("Print \t" + std::string(30, 'W')));
   // Without equipment the pressure values are "N/A".
   EXPECT_TRUE(canvas.Called("Print \tN/A"));
+}
+
+}  // namespace
+
+namespace {
+
+class ReportTargetView : public ReportHeadings {
+ protected:
+  void Hits(std::initializer_list<std::pair<double, double>> hits) {
+    NewGroup("Target", 1, [](TMeasurementFlags& f) { f.EquipAcousticTarget = f.TargetCoordinates = true; });
+    int n = 0;
+    for (const auto& h : hits) {
+      ++n;
+      ShotTable[n].TargetX = h.first;
+      ShotTable[n].TargetY = h.second;
+    }
+    ShotCount = n;
+    CurrentTest.ShotCount = static_cast<std::int16_t>(n);
+  }
+};
+
+TEST_F(ReportTargetView, ExtentsByTheNumberOfValidHits) {
+  Hits({{1.0, 2.0}, {2.0, 2.5}});
+  CurrentTest.Gun.HoleSize = 0.3;
+  pages.ScaleTargetView(1.75);
+  // 1 in apart plus 4 hole sizes each side: 3.4 wide; y (0.5 + 2.4) centred to the same width.
+  EXPECT_NEAR(pages.ViewMaxX - pages.ViewMinX, 3.4, 1e-12);
+  EXPECT_NEAR(pages.ViewMaxY - pages.ViewMinY, 3.4, 1e-12);
+  EXPECT_NEAR((pages.ViewMaxY + pages.ViewMinY) / 2, 2.25, 1e-12);
+  EXPECT_NEAR(pages.ViewScale, 1.75 / 3.4, 1e-12);
+  EXPECT_NEAR(GroupCenterX, 1.5, 1e-12);
+
+  Hits({{1.0, 2.0}, {kNoValue, kNoValue}});  // one valid hit: 1.5 in around it, centre the hit
+  pages.ScaleTargetView(1.75);
+  EXPECT_NEAR(pages.ViewMinX, 0.25, 1e-12);
+  EXPECT_NEAR(pages.ViewMaxY, 2.75, 1e-12);
+  EXPECT_NEAR(GroupCenterX, 1.0, 1e-12);
+
+  Hits({{kNoValue, kNoValue}});  // none: -0.75 .. 0.75
+  pages.ScaleTargetView(1.75);
+  EXPECT_NEAR(pages.ViewMinX, -0.75, 1e-12);
+  EXPECT_NEAR(pages.ViewMaxY, 0.75, 1e-12);
+}
+
+TEST_F(ReportTargetView, CoincidentHitsWithoutHoleSizeKeepAFiniteView) {
+  Hits({{0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}});
+  CurrentTest.Gun.HoleSize = 0;
+  pages.ScaleTargetView(1.75);
+  EXPECT_TRUE(std::isfinite(pages.ViewScale));
+  EXPECT_NEAR(pages.ViewMaxX - pages.ViewMinX, kMinimumTargetView, 1e-12);
+  EXPECT_NEAR(pages.ViewScale, 1.75 / kMinimumTargetView, 1e-9);
+  pages.ScaleTargetView(0);  // a square of no size
+  EXPECT_TRUE(std::isfinite(pages.ViewScale));
+  EXPECT_GT(pages.ViewScale, 0);
 }
 
 }  // namespace
