@@ -14,6 +14,7 @@ MsgResult DefaultAnswer(MsgButtons buttons) {
       return MsgResult::No;
     case MsgButtons::AbortRetry:
     case MsgButtons::AbortRetryIgnore:
+    case MsgButtons::Abort:
       return MsgResult::Abort;
   }
   return MsgResult::Cancel;

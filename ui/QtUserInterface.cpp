@@ -49,6 +49,8 @@ QMessageBox::StandardButtons BoxButtons(MsgButtons buttons) {
       return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
     case MsgButtons::RetryCancel:
       return QMessageBox::Retry | QMessageBox::Cancel;
+    case MsgButtons::Abort:
+      return QMessageBox::Abort;
   }
   return QMessageBox::Ok;
 }
@@ -63,6 +65,7 @@ QMessageBox::StandardButton FirstButton(MsgButtons buttons) {
       return QMessageBox::Yes;
     case MsgButtons::AbortRetry:
     case MsgButtons::AbortRetryIgnore:
+    case MsgButtons::Abort:
       return QMessageBox::Abort;
     case MsgButtons::RetryCancel:
       return QMessageBox::Retry;
