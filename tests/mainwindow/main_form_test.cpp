@@ -213,7 +213,9 @@ TEST_F(MainFormTest, ActivationRunsOnce) {
   Create();
   QObject::connect(form.get(), &TPrjMainForm::FirstActivationDone, [&] { ++activations; });
   Activate();
-  WhenModalShown([](QWidget* m) { static_cast<QDialog*>(m)->accept(); });
+  QTimer::singleShot(0, [] {
+    if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->accept();
+  });
   form->About1Click();
   form->hide();
   form->show();
