@@ -12,18 +12,18 @@
 #include "RecordFiles.h"
 #include "RecordSpans.h"
 
-std::vector<std::string> ListStoredNames(const std::string& testFile, NameListKind kind) {
+std::vector<std::string> ListStoredNames(const std::string& testFile, int kind) {
   std::size_t offset = 0, size = 0;
   switch (kind) {
-    case NameListKind::TestNames:
+    case kTestNames:
       offset = offsetof(TTestRecord, TestName);
       size = sizeof(ShortString<30>);
       break;
-    case NameListKind::GunNames:
+    case kGunNames:
       offset = offsetof(TTestRecord, Gun) + offsetof(TGunRecord, GunName);
       size = sizeof(ShortString<20>);
       break;
-    case NameListKind::LoadNames:
+    case kLoadNames:
       offset = offsetof(TTestRecord, Load) + offsetof(TLoadRecord, LoadName);
       size = sizeof(ShortString<20>);
       break;

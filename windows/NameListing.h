@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
-enum class NameListKind { TestNames = 1, GunNames = 2, LoadNames = 3 };
+// Kinds of names, as NameListKind holds them.
+inline constexpr int kTestNames = 1;
+inline constexpr int kGunNames = 2;
+inline constexpr int kLoadNames = 3;
 
 // The names; FileErrorState := 6 for a missing or empty file, -1 when it cannot be opened,
 // 3 (or 4) after a read error, each with an empty list.
-std::vector<std::string> ListStoredNames(const std::string& testFile, NameListKind kind);
+std::vector<std::string> ListStoredNames(const std::string& testFile, int kind);
