@@ -19,6 +19,10 @@ double HitDistance = 0;
 double AcousticDelay = 0;
 
 namespace {
+[[maybe_unused]] const bool kResetRegistered = RegisterStateReset(&ResetTargetState);
+}  // namespace
+
+namespace {
 
 double Finite(double x, const char* what) {
   if (!std::isfinite(x))
@@ -209,6 +213,7 @@ TargetSolution SolveTargetShot(const TargetShot& shot, const FlightSolver& fligh
   double bc = -1;
   int i = 0;
   double delay = 0;
+  bool leftEarly = false;
   do {
     delay = s.AcousticDelay;
     flightTime = rawFlightTime - delay;
@@ -218,13 +223,16 @@ TargetSolution SolveTargetShot(const TargetShot& shot, const FlightSolver& fligh
     downrange = locate(f.Velocity);
     if (HitOutside(s.HitDistance, 2 * size)) {
       s.Failed = true;
+      leftEarly = true;
       break;
     }
     ++i;
   } while ((std::fabs(s.AcousticDelay - delay) >= 0.000001 || i <= 1) && i <= 29);
 
   s.NoBC = bc < 0;
-  if (!s.Failed) {
+  // A solution that went through its passes keeps what it found, even when it is marked failed
+  // (a downrange velocity raised to 1175 ft/s, a three-microphone location without a solution).
+  if (!leftEarly) {
     s.FlightTime = flightTime;
     s.DownrangeVel = downrange;
     s.BC = bc;
@@ -259,6 +267,8 @@ GroupGeometry ComputeGroupGeometry(const std::vector<TargetPoint>& hits) {
       widest = std::max(widest, dx * dx + dy * dy);
     }
   g.GroupSize = std::sqrt(widest);
+  // Impacts so far apart that a sum overflows give no geometry (0), never an infinity.
+  if (!std::isfinite(g.RadialSD) || !std::isfinite(g.MeanRadius) || !std::isfinite(g.GroupSize)) g = {};
   return g;
 }
 
@@ -347,7 +357,9 @@ void ComputeTargetGroup() {
   std::vector<TargetPoint> hits;
   const int last = std::min(ShotCount, kMaxNormalShots);
   for (int n = 1; n <= last; ++n)
-    if (!CurrentTest.Omitted[n - 1] && HasSignedValue(ShotTable[n].TargetX)) hits.push_back(PointOf(n));
+    if (!CurrentTest.Omitted[n - 1] && HasSignedValue(ShotTable[n].TargetX) &&
+        std::isfinite(ShotTable[n].TargetX) && std::isfinite(ShotTable[n].TargetY))
+      hits.push_back(PointOf(n));
   const GroupGeometry g = ComputeGroupGeometry(hits);
   Results[ResRadialSD] = g.RadialSD;
   Results[ResGroupSize] = g.GroupSize;

@@ -113,7 +113,9 @@ struct TargetSolution {
   bool Located = false;  // Point was written by a location step
   TargetPoint Point;
   bool Failed = false;
-  // No value (-99999, BC -1) whenever the solution failed or stopped early.
+  // No value (-99999, BC -1) when the solution stopped early: flight time too low, downrange
+  // estimate below 1 ft/s, a hit beyond 4 target sizes first or beyond 2 in the iteration. A
+  // solution that completes keeps its values, also when it is marked failed.
   double FlightTime = -99999;
   double DownrangeVel = -99999;
   double BC = -1;
@@ -134,7 +136,7 @@ struct GroupGeometry {
   double MeanRadius = 0;
   double GroupSize = 0;  // largest distance between two hits
 };
-// All three 0 for fewer than two hits.
+// All three 0 for fewer than two hits, and when any of them has no finite value.
 GroupGeometry ComputeGroupGeometry(const std::vector<TargetPoint>& hits);
 
 // ---- Routines on the program-wide state; n is the shot, 1..20 ----

@@ -14,6 +14,10 @@ TScaledDragTable ScaledDrag;
 TTrajectory Trajectory;
 double SolvedBC = 0;
 
+namespace {
+[[maybe_unused]] const bool kResetRegistered = RegisterStateReset(&ResetBallisticsState);
+}  // namespace
+
 const std::array<double, 85> VapourPressureTable = {
     0.04, 0.04, 0.05, 0.05, 0.06, 0.06, 0.07, 0.08, 0.08, 0.09, 0.1,  0.11, 0.12, 0.14,  0.15,  0.16,  0.18,
     0.2,  0.21, 0.23, 0.25, 0.27, 0.29, 0.31, 0.34, 0.36, 0.39, 0.42, 0.45, 0.49, 0.52,  0.56,  0.6,   0.64,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -226,6 +227,91 @@ TEST_F(BallisticsTest, TrajectoryFollowsAnIndependentIntegration) {
     EXPECT_NEAR(TrajDrop[i], 32.1741 / 2 * 12 * TrajTime[i] * TrajTime[i], TrajDrop[i] * 0.03) << i;
   }
   EXPECT_EQ(TrajTime[4], -1);
+}
+
+namespace {
+
+// A constant drag value G gives, for a BC, the retardation a = (G / BC) x v in the standard
+// atmosphere: each sub-step of length dt multiplies the velocity by q = 1 - k dt (k = G / BC) and
+// adds v dt (1 - k dt / 2) to the distance, so after j sub-steps from V0
+//   v_j = V0 q^j,   x_j = V0 dt (1 - k dt / 2) (1 - q^j) / (k dt).
+struct ClosedForm {
+  double V0, k, dt;
+  double V(int j) const { return V0 * std::pow(1 - k * dt, j); }
+  double X(int j) const { return V0 * dt * (1 - k * dt / 2) * (1 - std::pow(1 - k * dt, j)) / (k * dt); }
+};
+
+}  // namespace
+
+// One point of 10 ft from 2000 ft/s worked by hand: the step is the whole 10 ft (less than 15),
+// split into n = Int(2000 / (2000 BC + 1)) sub-steps (4..40) of dt = 10 / (2000 n), fixed for the
+// point; the point is passed on sub-step j and interpolated between j - 1 and j; the drop is
+// (14.0069 + 6.59285 r - 1.94051 r²) x 12 t² with r = v / V0 - 0.65.
+TEST_F(BallisticsTest, OnePointWorkedByHand) {
+  struct Case {
+    double bc;
+    const char* drag;  // G = 50 BC, so that k = 50 per second
+    int n, j;
+  };
+  const Case cases[] = {
+      {0.095, "4.75", 10, 12},  // 2000 / 191 = 10.47
+      {1.0, "50", 4, 5},        // 2000 / 2001 = 0.99, raised to 4
+      {0.02, "1", 40, 47},      // 2000 / 41 = 48.8, limited to 40
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bc);
+    UseTable(ConstantTable(100, 100, 30, c.drag));
+    DensityRatio = 1;
+    MachScale = 1;
+    ScaleDragTable(2050, c.bc);
+    ASSERT_TRUE(IntegrateTrajectory(2000, 10, 1));
+    const double dt = 10.0 / (2000 * c.n);
+    const ClosedForm f{2000, std::stod(c.drag) / c.bc, dt};
+    ASSERT_LT(f.X(c.j - 1), 10);
+    ASSERT_GE(f.X(c.j), 10);
+    const double fraction = (10 - f.X(c.j - 1)) / (f.X(c.j) - f.X(c.j - 1));
+    const double v = f.V(c.j - 1) - (f.V(c.j - 1) - f.V(c.j)) * fraction;
+    const double t = (c.j - 1) * dt + dt * fraction;
+    const double r = v / 2000 - 0.65;
+    EXPECT_NEAR(TrajVelocity[1], v, v * 1e-12);
+    EXPECT_NEAR(TrajTime[1], t, t * 1e-12);
+    EXPECT_NEAR(TrajDrop[1], (14.0069 + 6.59285 * r - 1.94051 * r * r) * 12 * t * t, 1e-12);
+  }
+}
+
+// The BC search on the same table, worked with the closed form: the first guess from the drag
+// at the average velocity, then BC x (2 (V0 Tc - D) / Tc²) / decel per pass until the time is
+// within 1 % of the time lost to drag, at most 10 passes.
+TEST_F(BallisticsTest, BCSearchWorkedByHand) {
+  UseTable(ConstantTable(100, 100, 30, "4.75"));
+  DensityRatio = 1;
+  MachScale = 1;
+  const double D = 10, V0 = 2000;
+  // The sub-step count of each pass follows its BC, as worked out above.
+  auto flight = [&](double bc) {
+    const int n = std::clamp(static_cast<int>(V0 / (2000 * bc + 1)), 4, 40);
+    const double dt = D / (V0 * n);
+    const ClosedForm f{V0, 4.75 / bc, dt};
+    int j = 1;
+    while (f.X(j) < D) ++j;
+    const double fraction = (D - f.X(j - 1)) / (f.X(j) - f.X(j - 1));
+    return std::pair{(j - 1) * dt + dt * fraction, f.V(j - 1) - (f.V(j - 1) - f.V(j)) * fraction};
+  };
+  const double T = flight(0.095).first * 1.0005;  // a measured time a little longer
+  const double vAvg = D / T, decel = 2 * (V0 * T - D) / (T * T);
+  double bc = 4.75 * vAvg / decel;
+  double velocity = 0;
+  int passes = 0;
+  while (passes < 10) {
+    ++passes;
+    const auto [tc, vc] = flight(bc);
+    velocity = vc;
+    bc = bc * (2 * (V0 * tc - D) / (tc * tc)) / decel;
+    if (std::abs(T - tc) < (T - D / V0) * 0.01) break;
+  }
+  EXPECT_GE(passes, 2);
+  EXPECT_NEAR(ComputeBCFromFlight(D, T, V0), velocity, velocity * 1e-12);
+  EXPECT_NEAR(SolvedBC, bc, bc * 1e-12);
 }
 
 // Every way out of the table ends the trajectory with -1 points and state 111, never reading

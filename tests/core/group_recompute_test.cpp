@@ -13,6 +13,7 @@
 #include "RecordFiles.h"
 #include "ScriptedUserInterface.h"
 #include "ShotCalculation.h"
+#include "ShotDiagnosis.h"
 #include "Statistics.h"
 #include "TempFolder.h"
 

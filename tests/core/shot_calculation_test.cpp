@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "AcousticTarget.h"
 #include "Ballistics.h"
 #include "DragTables.h"
 #include "PrjConst.h"
@@ -66,6 +67,8 @@ constexpr Flag kVel = &TMeasurementFlags::InstrumentalVelocity;
 constexpr Flag kProof = &TMeasurementFlags::ProofDifference;
 constexpr Flag kFlight = &TMeasurementFlags::TimeOfFlight;
 constexpr Flag kTarget = &TMeasurementFlags::TargetCoordinates;
+constexpr Flag kBC = &TMeasurementFlags::BallisticCoefficient;
+constexpr Flag kDownrange = &TMeasurementFlags::DownrangeVelocity;
 
 }  // namespace
 
@@ -362,6 +365,153 @@ TEST_F(ShotCalculation, ShotsOutsideTheRecordTakeTheFaultPathAndWriteNothing) {
   EXPECT_EQ(FileErrorState, 0);
   EXPECT_TRUE(ShotPresent[418]);
   EXPECT_EQ(ShotTable[418].Velocity, 2500);
+}
+
+namespace {
+
+// A shot fired at v0 with a G1 bullet of the given BC into a 24 in target 330 ft from the
+// muzzle (screens 10 ft apart from 10 ft on, so 315 ft of flight from their mid-point), hitting
+// (x, y). The microphones hear the front of a bullet at the velocity the solution locates with
+// (the measured one, at least 1175 ft/s).
+class TargetShots : public ShotCalculation {
+ protected:
+  void SetUp() override {
+    ShotCalculation::SetUp();
+    LoadG1();
+    CurrentTest.MuzlToScr1 = 10;
+    CurrentTest.MuzlToTrgt = 330;
+    CurrentTest.TrgtSize = 24;
+    TargetHalfSize = 12;
+    TargetDiagScale = 1.4142136 / 24;
+  }
+  struct Flight {
+    double time = 0, velocity = 0;
+  };
+  // The program's own trajectory over the 315 ft.
+  static Flight Fly(double v0, double bc) {
+    TScaledDragTable scaled;
+    TTrajectory trajectory;
+    CalcScaledDragTable(LoadedDragTable, Atmosphere, static_cast<int>(v0 + 50), bc, scaled);
+    EXPECT_TRUE(CalcTrajectory(LoadedDragTable, Atmosphere, scaled, v0, 315, 1, trajectory));
+    return {trajectory.Time[1], trajectory.Velocity[1]};
+  }
+  void StoreShot(int n, double v0, double flightTime, double downrange, double x, double y) {
+    const double t3 = 10 / v0;
+    Screens(n, 0, 0, t3);
+    const double k = ShockFrontSpeedFor(SoundSpeed, std::max(downrange, 1175.0)) * 12;
+    const double mics[4][2] = {{-12, 12}, {-12, -12}, {12, -12}, {12, 12}};
+    for (int i = 0; i < 4; ++i)
+      CurrentTest.Normal.Channels[3 + i][n - 1] =
+          t3 / 2 + flightTime + std::hypot(x - mics[i][0], y - mics[i][1]) / k;
+  }
+};
+
+}  // namespace
+
+// What the target solution found reaches the shot through the selection: flag 14 for a failed
+// solution, each of BC, flight time and downrange velocity only when selected. A solution that
+// ends below 1175 ft/s completes and keeps its values.
+TEST_F(TargetShots, TheSolutionsOutcomeGoesIntoTheShot) {
+  const Flight slow = Fly(1400, 0.185);  // about 1135 ft/s at the target
+  const Flight fast = Fly(2800, 0.4);
+  ASSERT_LT(slow.velocity, 1175);
+  ASSERT_GT(fast.velocity, 2000);
+  struct Case {
+    const char* name;
+    std::initializer_list<Flag> selection;
+    double v0, bc, x;
+    Flight flight;
+    FlagMap flags;
+    bool bc_, time, downrange;  // stored
+    double downrangeValue;
+  };
+  const Case cases[] = {
+      {"slow, everything but the coordinates",
+       {kVel, kBC, kFlight, kDownrange},
+       1400,
+       0.185,
+       2,
+       slow,
+       {{14, 1}},
+       true,
+       true,
+       true,
+       1175},
+      {"slow, BC alone", {kVel, kBC}, 1400, 0.185, 2, slow, {{14, 1}}, true, false, false, 0},
+      {"slow, flight time alone", {kVel, kFlight}, 1400, 0.185, 2, slow, {{14, 1}}, false, true, false, 0},
+      {"fast, downrange alone",
+       {kVel, kDownrange},
+       2800,
+       0.4,
+       2,
+       fast,
+       {},
+       false,
+       false,
+       true,
+       fast.velocity},
+      {"fast, everything",
+       {kVel, kBC, kFlight, kDownrange, kTarget},
+       2800,
+       0.4,
+       2,
+       fast,
+       {},
+       true,
+       true,
+       true,
+       fast.velocity},
+      // The first location lies beyond four target sizes: no values whatever is selected.
+      {"outside",
+       {kVel, kBC, kFlight, kDownrange, kTarget},
+       2800,
+       0.4,
+       70,
+       fast,
+       {{14, 1}},
+       false,
+       false,
+       false,
+       0},
+      // Faster than the table allows over the whole flight.
+      {"flight time too low",
+       {kVel, kBC, kFlight, kDownrange, kTarget},
+       2800,
+       0.4,
+       2,
+       {315.0 / 6000, 2800},
+       {{14, 1}, {16, 1}},
+       false,
+       false,
+       false,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(c.selection);
+    CurrentTest.Load.BC = 0.5;
+    ShotCount = 1;
+    StoreShot(1, c.v0, c.flight.time, c.flight.velocity, c.x, 0);
+    ComputeShot(1);
+    EXPECT_TRUE(ShotPresent[1]);
+    EXPECT_EQ(FlagsOfShot(1), c.flags);
+    if (c.bc_) {
+      EXPECT_NEAR(ShotTable[1].BC, c.bc, 0.01 * c.bc);
+      EXPECT_EQ(CurrentTest.Load.BC, ShotTable[1].BC);  // the group's average of one shot
+    } else {
+      // A selected BC takes the solution's "none", -1.
+      EXPECT_EQ(ShotTable[1].BC, MeasurementFlags.BallisticCoefficient ? -1 : kNoValue);
+      EXPECT_EQ(CurrentTest.Load.BC, 0.5);
+    }
+    if (c.time)
+      EXPECT_NEAR(ShotTable[1].TimeOfFlight, c.flight.time, 2e-5);
+    else
+      EXPECT_EQ(ShotTable[1].TimeOfFlight, kNoValue);
+    if (c.downrange)
+      EXPECT_NEAR(ShotTable[1].DownrangeVel, c.downrangeValue, 0.003 * c.downrangeValue);
+    else
+      EXPECT_EQ(ShotTable[1].DownrangeVel, kNoValue);
+  }
 }
 
 TEST(ShotCapacity, NormalAndBurstRecords) {
