@@ -275,9 +275,9 @@ void TfrmReadyUSB::bbnAbortClick() {
 }
 
 void TfrmReadyUSB::TimerProgressTimer() {
-  int p = ProgressBar1->value() + 1;
-  if (p >= ProgressBar1->maximum()) p = 1;
-  ProgressBar1->setValue(p);
+  // Up by one to the maximum, then from the maximum (or beyond it) back to 1.
+  int p = ProgressBar1->value();
+  ProgressBar1->setValue(p >= ProgressBar1->maximum() ? 1 : p + 1);
 }
 
 void TfrmReadyUSB::TimerCloseTimer() {

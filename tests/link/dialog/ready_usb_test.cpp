@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -122,6 +123,47 @@ TEST_F(ReadyDialog, PressureTestShowsLivePicturesAndTakesTheZeroOffsets) {
   for (int y = 128 - 14; y <= 128 - 6; ++y) lime += (img.pixel(200, y) & 0xFFFFFF) == 0x00FF00u;
   EXPECT_GE(lime, 1);
   EXPECT_EQ(img.pixel(200, 128 - 30) & 0xFFFFFF, 0x008000u);
+}
+
+TEST_F(ReadyDialog, VelocityTestIsReadyWithTheSerialNumberAndNoPictures) {
+  // The instrument holds an empty shot after its reset, so the data-set request of the ready
+  // loop is answered at once.
+  TfrmReadyUSB dlg;
+  dlg.SetTestType("V");
+  EXPECT_EQ(dlg.height(), 120);
+  EXPECT_FALSE(dlg.PressureMode());
+  bool clicked = false;
+  ui.onPump = [&] {
+    if (!clicked && dlg.bbnBeginTest->isEnabled()) {
+      clicked = true;
+      SaveSnapshot(&dlg, "connection_dialog_velocity");
+      dlg.bbnBeginTest->click();
+    }
+  };
+  EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(dlg.Connected());
+  EXPECT_FALSE(dlg.pnlPressureBaseA->isVisible());
+  EXPECT_FALSE(dlg.pnlPressureBaseB->isVisible());
+  EXPECT_EQ(dlg.lblTitle->text(), "Quellon is ready.  S/N: QL4711");
+  EXPECT_EQ(dlg.lblBottom->text(), "<-- Click \"Begin Test\" to start testing");
+  EXPECT_EQ(dlg.lblFirmwareVer->text(), "1.0.2");
+  // Data set, then the ready test; no live pictures, so no zero offsets.
+  EXPECT_GE(sim->transfers, 1);
+  EXPECT_NE(sim->written.find('E'), std::string::npos);
+  EXPECT_EQ(sim->written.find('C'), std::string::npos);
+  EXPECT_EQ(ZeroOffsetA, 0);
+  EXPECT_EQ(ZeroOffsetB, 0);
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(ReadyDialog, ProgressBarRunsUpToItsMaximumAndStartsAgainAtOne) {
+  TfrmReadyUSB dlg;
+  dlg.ProgressBar1->setValue(29);
+  QMetaObject::invokeMethod(dlg.TimerProgress, "timeout");
+  EXPECT_EQ(dlg.ProgressBar1->value(), 30);
+  QMetaObject::invokeMethod(dlg.TimerProgress, "timeout");
+  EXPECT_EQ(dlg.ProgressBar1->value(), 1);
 }
 
 TEST_F(ReadyDialog, NoInstrumentGivesAdviceForEachAttemptUntilCancel) {
