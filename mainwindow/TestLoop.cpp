@@ -1,4 +1,3 @@
-<<<<<<< HEAD
 #include "TestLoop.h"
 
 #include <algorithm>
@@ -668,11 +667,3 @@ void TTestLoop::NewGroupClick() {
   if (MeasurementFlags.BallisticCoefficient)
     win_.Fields().SetText("EditBC", FormatParameterValue(32, CurrentTest.Load.BC));
 }
-=======
-// Test run control and the test loop: the Test button, the 250 ms loop on TimerTestLoop, the
-// burst read, the instrument status buttons, the connection and the end of a group. The test
-// workflow connects its handlers to the window's components here.
-#include "PrjMainForm.h"
-
-void TPrjMainForm::WireTestWorkflow() {}
->>>>>>> i10
