@@ -249,6 +249,8 @@ TEST(NumberText, SignificantDigitsDecimalsAndThousands) {
   EXPECT_EQ(FormatFloatFixed(12345678, 7, 0), "1.234568E7");
   EXPECT_EQ(FormatFloatFixed(-0.001, 7, 2), "0.00");
   EXPECT_EQ(FormatFloatFixed(-2.5, 7, 1), "-2.5");
+  EXPECT_EQ(FormatFloatFixed(0.125, 7, 2), "0.13");  // halves away from zero
+  EXPECT_EQ(FormatFloatFixed(2.5, 7, 0), "3");
   EXPECT_EQ(FormatFloatFixed(0, 6, 1), "0.0");
   EXPECT_EQ(FormatFloatNumber(5000, 15, 0), "5,000");
   EXPECT_EQ(FormatFloatNumber(1234567.8, 15, 0), "1,234,568");
