@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Ballistics.h"
+#include "CrashRecovery.h"
 #include "DragTables.h"
 #include "HeadingLayout.h"
 #include "Helpers.h"
@@ -268,20 +269,22 @@ void TTestLoop::Replay() {
 }
 
 bool TTestLoop::SaveUnsavedTempGroup() {
-  if (!FileExists(TempFile)) return true;
-  const TTestRecord current = CurrentTest;
-  bool saved = true;
-  FileErrorState = 0;
-  if (ReadTestRecord(TempFile, 1)) {
-    FileErrorState = 0;
-    if (!FindTestRecord(Settings.TestFile, CurrentTest.TestName.text(), CurrentTest.Group)) {
-      saved = FileErrorState == 0 && WriteTestRecord(Settings.TestFile, 0);
-      if (saved) ForceDeleteFile(TempFile);
-    }
+  const TRecoveryResult r = RecoverTempTest();
+  switch (r.outcome) {
+    case RecoveryOutcome::AppendFailed:
+      ShowError(UnsavedTempGroupText(Settings.TestFile, TempFile));
+      return false;
+    case RecoveryOutcome::NotOpened:
+    case RecoveryOutcome::MoveFailed:
+      // The next shot would write over it.
+      ShowError(RecoveryMessage(r) + "\r\nNo new test starts while it is there.");
+      return false;
+    case RecoveryOutcome::MovedAside:
+      UI().ShowMessage(RecoveryMessage(r), MsgKind::Warning, MsgButtons::Ok);
+      return true;
+    default:
+      return true;
   }
-  CurrentTest = current;
-  if (!saved) ShowError(UnsavedTempGroupText(Settings.TestFile, TempFile));
-  return saved;
 }
 
 void TTestLoop::LiveStart() {

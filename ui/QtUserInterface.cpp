@@ -67,7 +67,6 @@ QMessageBox::StandardButton FirstButton(MsgButtons buttons) {
       return QMessageBox::Yes;
     case MsgButtons::AbortRetry:
     case MsgButtons::AbortRetryIgnore:
-    case MsgButtons::Abort:
       return QMessageBox::Abort;
     case MsgButtons::RetryCancel:
       return QMessageBox::Retry;
