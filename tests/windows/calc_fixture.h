@@ -19,9 +19,9 @@
 #include "Units.h"
 
 // The main window's fields the drag-table dialog and the calculators use.
-class StandInMainForm : public MainFormAccess {
+class CalcMainForm : public MainFormAccess {
  public:
-  StandInMainForm() {
+  CalcMainForm() {
     form.setObjectName(QStringLiteral("PrjMainForm"));
     for (const char* name : {"EditBaroPress", "EditHumidity", "EditAltitude", "EditTemperature"}) {
       auto* e = new QLineEdit(&form);
@@ -36,7 +36,7 @@ class StandInMainForm : public MainFormAccess {
     b->setText(QStringLiteral("G1"));
     SetMainForm(this);
   }
-  ~StandInMainForm() override { SetMainForm(nullptr); }
+  ~CalcMainForm() override { SetMainForm(nullptr); }
 
   QLineEdit* Edit(const char* name) { return form.findChild<QLineEdit*>(QString::fromLatin1(name)); }
   QLabel* Label(const char* name) { return form.findChild<QLabel*>(QString::fromLatin1(name)); }
@@ -81,5 +81,5 @@ class CalculatorTest : public ::testing::Test {
   }
 
   GuiScriptedInterface ui;
-  StandInMainForm main;
+  CalcMainForm main;
 };
