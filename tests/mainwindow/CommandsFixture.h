@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -261,7 +262,13 @@ class CommandsTest : public MainFormTest {
         d->reject();
         return;
       }
-      d->selectFile(QString::fromStdString(file));
+      // Typed into the name field, as the operator would (a shown dialog's selectFile leaves a
+      // focused name field alone).
+      auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+      if (name)
+        name->setText(QString::fromStdString(file));
+      else
+        d->selectFile(QString::fromStdString(file));
       static_cast<QDialog*>(d)->accept();  // QFileDialog's own accept is protected
     });
   }
