@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "OldFileConversion.h"
@@ -88,7 +89,7 @@ void TfrmFileConvert::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (activated_) return;
   activated_ = true;
-  FormActivate();
+  QTimer::singleShot(0, this, [this] { FormActivate(); });
 }
 
 void TfrmFileConvert::FormActivate() {

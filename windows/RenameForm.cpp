@@ -120,7 +120,7 @@ void TFormRename::showEvent(QShowEvent* event) {
   EditNewName->setFocus();
   if (Activated) return;
   Activated = true;
-  FormActivate();
+  QTimer::singleShot(0, this, [this] { FormActivate(); });
 }
 
 void TFormRename::FormActivate() {
