@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -641,8 +642,11 @@ void TDataDirForm::ListTests(const std::string& file) {
   BusyCursor busy;
   const TTestListOptions o = TestOptions();
   const QFontMetrics metrics(sGridTestData->font());
+  // The text as a cell shows it: with the margins the style puts on both sides of a cell's text.
+  const int margins = 2 * (sGridTestData->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, sGridTestData) + 1);
   const TRecordListing l = ListTestRecords(
-      file, o, [&](const std::string& text) { return metrics.horizontalAdvance(FromCp1252(text)); }, columns_);
+      file, o, [&](const std::string& text) { return metrics.horizontalAdvance(FromCp1252(text)) + margins; },
+      columns_);
   columns_ = l.columns;
   recColumn_ = l.recColumn;
   listingOk_ = l.ok;
