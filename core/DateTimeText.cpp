@@ -37,15 +37,16 @@ bool StartsNoCase(std::string_view s, std::string_view prefix) {
   return true;
 }
 
-std::string TwoDigits(int v) {
-  std::string s = std::to_string(v);
-  return s.size() < 2 ? "0" + s : s;
-}
-
-std::string Digits(int v, std::size_t width) {
-  std::string s = std::to_string(v);
-  while (s.size() < width) s.insert(s.begin(), '0');
-  return s;
+// v (0 .. 9999) with at least width digits.
+std::string_view Digits(char (&buf)[8], int v, std::size_t width) {
+  char* end = buf + sizeof buf;
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0 && p > buf);
+  while (static_cast<std::size_t>(end - p) < width && p > buf) *--p = '0';
+  return std::string_view(p, static_cast<std::size_t>(end - p));
 }
 
 // The date part is the whole days (towards zero), the time of day the fraction's magnitude.
@@ -85,10 +86,16 @@ bool HasHalfDayMarker(std::string_view f) {
 }  // namespace
 
 std::string FormatDateTimeText(std::string_view f, TDateTime value) {
-  if (!std::isfinite(value) || value < kFirstDay || value >= kLastDay + 1) return {};
+  std::string out;
+  AppendDateTimeText(out, f, value);
+  return out;
+}
+
+void AppendDateTimeText(std::string& out, std::string_view f, TDateTime value) {
+  if (!std::isfinite(value) || value < kFirstDay || value >= kLastDay + 1) return;
   const Parts p = Decode(value);
   const bool twelveHour = HasHalfDayMarker(f);
-  std::string out;
+  char buf[8];
   bool afterHour = false;  // an "m" right after an hour means minutes
   std::size_t i = 0;
   auto run = [&](char letter) {
@@ -118,20 +125,24 @@ std::string FormatDateTimeText(std::string_view f, TDateTime value) {
     switch (c) {
       case 'd':
         n = run('d');
-        if (n == 1) out += std::to_string(p.day);
-        else if (n == 2) out += TwoDigits(p.day);
-        else if (n == 3) out += kShortDays[p.weekday];
-        else out += kLongDays[p.weekday];
+        if (n == 1)
+          out += Digits(buf, p.day, 1);
+        else if (n == 2)
+          out += Digits(buf, p.day, 2);
+        else if (n == 3)
+          out += kShortDays[p.weekday];
+        else
+          out += kLongDays[p.weekday];
         afterHour = false;
         break;
       case 'm':
         n = run('m');
         if (afterHour && n <= 2) {
-          out += n == 1 ? std::to_string(p.minute) : TwoDigits(p.minute);
+          out += n == 1 ? Digits(buf, p.minute, 1) : Digits(buf, p.minute, 2);
         } else if (n == 1) {
-          out += std::to_string(p.month);
+          out += Digits(buf, p.month, 1);
         } else if (n == 2) {
-          out += TwoDigits(p.month);
+          out += Digits(buf, p.month, 2);
         } else if (n == 3) {
           out += kShortMonths[p.month - 1];
         } else {
@@ -141,7 +152,7 @@ std::string FormatDateTimeText(std::string_view f, TDateTime value) {
         break;
       case 'y':
         n = run('y');
-        out += n <= 2 ? TwoDigits(p.year % 100) : Digits(p.year, 4);
+        out += n <= 2 ? Digits(buf, p.year % 100, 2) : Digits(buf, p.year, 4);
         afterHour = false;
         break;
       case 'h': {
@@ -151,23 +162,23 @@ std::string FormatDateTimeText(std::string_view f, TDateTime value) {
           h %= 12;
           if (h == 0) h = 12;
         }
-        out += n == 1 ? std::to_string(h) : TwoDigits(h);
+        out += n == 1 ? Digits(buf, h, 1) : Digits(buf, h, 2);
         afterHour = true;
         break;
       }
       case 'n':
         n = run('n');
-        out += n == 1 ? std::to_string(p.minute) : TwoDigits(p.minute);
+        out += n == 1 ? Digits(buf, p.minute, 1) : Digits(buf, p.minute, 2);
         afterHour = false;
         break;
       case 's':
         n = run('s');
-        out += n == 1 ? std::to_string(p.second) : TwoDigits(p.second);
+        out += n == 1 ? Digits(buf, p.second, 1) : Digits(buf, p.second, 2);
         afterHour = false;
         break;
       case 'z':
         n = run('z');
-        out += n < 3 ? std::to_string(p.millisecond) : Digits(p.millisecond, 3);
+        out += n < 3 ? Digits(buf, p.millisecond, 1) : Digits(buf, p.millisecond, 3);
         afterHour = false;
         break;
       default:
@@ -177,7 +188,6 @@ std::string FormatDateTimeText(std::string_view f, TDateTime value) {
     }
     i += n;
   }
-  return out;
 }
 
 TDateTime EncodeDateTime(int y, int m, int d, int hour, int minute, int second, int millisecond) {

@@ -17,6 +17,8 @@
 // Every other character stands for itself. A value outside the years 1..9999, or not a number,
 // gives an empty text.
 std::string FormatDateTimeText(std::string_view format, TDateTime value);
+// The same text appended to out.
+void AppendDateTimeText(std::string& out, std::string_view format, TDateTime value);
 
 // The TDateTime of a date and time of day; 0 for a date outside the calendar.
 TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,

@@ -59,7 +59,8 @@ class GuiRecordsTest : public ::testing::Test {
     WriteOpenMode = kWriteOpenMode;
     DefaultPressFilter = 1;
     Settings.DateFormat = "mm/dd/yyyy";
-    const int widths[18] = {0, 45, 180, 260, 45, 95, 165, 165, 45, 160, 145, 145, 45, 160, 145, 145, 150, 100};
+    const int widths[18] = {0,   45,  180, 260, 45,  95,  165, 165, 45,
+                            160, 145, 145, 45,  160, 145, 145, 150, 100};
     for (int i = 1; i <= 17; ++i) Settings.GridSetting[i] = widths[i];
     Settings.DataDirShots = Settings.DataDirEquip = Settings.DataDirDate = true;
     Settings.DataDirBgnDate = Settings.DataDirEndDate = 45000;

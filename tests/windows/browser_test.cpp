@@ -1,6 +1,8 @@
 // The record browser on the offscreen platform: its modes, marks and OK, the option pages, the
 // file buttons, Goto, the size warning, the column widths, and snapshots of its pages.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,8 +15,6 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "DataDirForm.h"
 #include "FileConvert.h"
@@ -31,7 +31,8 @@ class BrowserTest : public GuiRecordsTest {
   std::vector<std::unique_ptr<TTestRecord>> tests;
 
   TTestRecord& AddTest(const std::string& name, int group, std::uint8_t deleted = 0) {
-    tests.push_back(MakeTest(name, group, deleted, EncodeDateTime(2024, 1, 1 + static_cast<int>(tests.size()) % 28),
+    tests.push_back(MakeTest(name, group, deleted,
+                             EncodeDateTime(2024, 1, 1 + static_cast<int>(tests.size()) % 28),
                              static_cast<int>(tests.size()) + 1));
     TTestRecord& r = *tests.back();
     r.Measured[18] = false;
@@ -67,13 +68,15 @@ class BrowserTest : public GuiRecordsTest {
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
   }
-  static void Click(TDataDirForm* f, const char* button) { QTest::mouseClick(Child<QPushButton>(f, button), Qt::LeftButton); }
+  static void Click(TDataDirForm* f, const char* button) {
+    QTest::mouseClick(Child<QPushButton>(f, button), Qt::LeftButton);
+  }
 };
 
 TEST_F(BrowserTest, DeleteModeSortsTheMarksAndCompactsTheFile) {
   for (int n = 1; n <= 101; ++n) AddTest("Z test " + std::to_string(n), n);
-  tests[11]->TestName.assign("A");  // 12
-  tests[2]->TestName.assign("B");   // 3
+  tests[11]->TestName.assign("A");   // 12
+  tests[2]->TestName.assign("B");    // 3
   tests[100]->TestName.assign("C");  // 101
   WriteTests(Settings.TestFile);
   Settings.DataDirSort = true;
@@ -185,7 +188,8 @@ TEST_F(BrowserTest, LoadModesReadTheChoiceAndCancelKeepsTheCallersRecord) {
   WriteTests(Settings.TestFile);
   f = Open(1);
   g = Grid(f.get());
-  EXPECT_EQ(g->horizontalHeaderItem(0)->text(), "Test file empty or missing:  " + QString::fromStdString(Settings.TestFile));
+  EXPECT_EQ(g->horizontalHeaderItem(0)->text(),
+            "Test file empty or missing:  " + QString::fromStdString(Settings.TestFile));
   EXPECT_EQ(g->columnWidth(0), 535);
   SaveSnapshot(f.get(), "browser_empty_file");
   ui.answers = {MsgResult::Ok};
@@ -483,7 +487,8 @@ TEST_F(NamePagesTest, AForeignGunFileIsRefusedAndTheWidthsAreKept) {
   Click(f.get(), "bbnGunFile");
   TDataDirForm::ChooseFile() = nullptr;
   ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_EQ(ui.shown[0].text, "<<< Not a valid gun file >>>\r\n\r\n" + Settings.LoadFile + "\r\nError No: 0032");
+  EXPECT_EQ(ui.shown[0].text,
+            "<<< Not a valid gun file >>>\r\n\r\n" + Settings.LoadFile + "\r\nError No: 0032");
   EXPECT_EQ(Settings.GunFile, gunFile);
   EXPECT_EQ(f->windowTitle(), "Gun File: " + QString::fromStdString(gunFile));
 

@@ -71,11 +71,15 @@ TEST_F(RenameTest, EachOptionRefusesTheNamesItWouldDuplicate) {
     const char* refusal;  // empty: renamed
   };
   const Case refused[] = {
-      {"Alpha", 2, "BETA", RenameOption::SelectedGroup, "Sorry, the new name for group number 2 already exists."},
-      {"Alpha", 2, "Alpha", RenameOption::SelectedGroup, "Sorry, the new name for group number 2 already exists."},
+      {"Alpha", 2, "BETA", RenameOption::SelectedGroup,
+       "Sorry, the new name for group number 2 already exists."},
+      {"Alpha", 2, "Alpha", RenameOption::SelectedGroup,
+       "Sorry, the new name for group number 2 already exists."},
       {"Alpha", 1, "gamma", RenameOption::Template, "Sorry, the new name for the template already exists."},
-      {"Alpha", 1, "Beta", RenameOption::AllGroups, "Sorry, the new name for at least one group number already exists."},
-      {"Alpha", 1, "Gamma", RenameOption::GroupsAndTemplate, "Sorry, the new name for the template already exists."},
+      {"Alpha", 1, "Beta", RenameOption::AllGroups,
+       "Sorry, the new name for at least one group number already exists."},
+      {"Alpha", 1, "Gamma", RenameOption::GroupsAndTemplate,
+       "Sorry, the new name for the template already exists."},
       {"Alpha", 1, " beta ", RenameOption::GroupsAndTemplate,
        "Sorry, the new name for at least one group number already exists."},
       {"Alpha", 1, "   ", RenameOption::SelectedGroup, "The new name must not be empty."},
@@ -117,7 +121,8 @@ TEST_F(RenameTest, HeaderBytesOfEveryOption) {
   Bytes header(before.begin() + 2 * kTestRecordSize, before.begin() + 2 * kTestRecordSize + kTestHeaderSize);
   header[12] = 5;
   std::memcpy(header.data() + 13, "Omega", 5);
-  EXPECT_EQ(Bytes(now.begin() + 2 * kTestRecordSize, now.begin() + 2 * kTestRecordSize + kTestHeaderSize), header);
+  EXPECT_EQ(Bytes(now.begin() + 2 * kTestRecordSize, now.begin() + 2 * kTestRecordSize + kTestHeaderSize),
+            header);
 }
 
 TEST_F(RenameTest, TheErrorCodeIsTheRenamesOwn) {
@@ -153,7 +158,7 @@ TEST_F(RenameTest, TheDialogRenamesAndKeepsTheOpenTestInStep) {
   ASSERT_EQ(ui.shown.size(), 1u);
   EXPECT_EQ(ui.shown[0].text, "Renaming completed");
   EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Omega", "Omega", "Beta", "Gamma", "Delta"}));
-  EXPECT_EQ(CurrentTest.TestName.text(), "Omega");  // group 1 fits "all groups"
+  EXPECT_EQ(CurrentTest.TestName.text(), "Omega");         // group 1 fits "all groups"
   EXPECT_EQ(main.Field("EditTestName")->text(), "Alpha");  // the window shows the template
   EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 2000));
 
