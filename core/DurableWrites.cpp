@@ -631,7 +631,8 @@ bool FlushFolderOf(const std::string& path) {
 }
 
 bool CutFile(int fd, std::int64_t length) {
-  if (Ask(WriteStep::Cut, fd) == StepAction::Stop) return Stopped();
+  std::size_t none = 0;
+  if (Ask(WriteStep::Cut, fd, length, none) == StepAction::Stop) return Stopped();
   int r;
   do r = ::ftruncate(fd, static_cast<off_t>(length));
   while (r != 0 && errno == EINTR);

@@ -171,8 +171,8 @@ class WriteLayerHook {
  public:
   virtual ~WriteLayerHook() = default;
   // Called before every step: fd is the file's (-1 for Rename and Remove), offset and size are
-  // the write's (else 0). Lowering size on a Write makes the layer write only that many bytes
-  // and then fail the write with EIO, as a write cut short by a power cut.
+  // the write's; for a Cut, offset is the new length (else both 0). Lowering size on a Write makes the layer
+  // write only that many bytes and then fail the write with EIO, as a write cut short by a power cut.
   virtual StepAction Before(WriteStep step, int fd, std::int64_t offset, std::size_t& size) = 0;
 };
 
