@@ -19,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "DurableWrites.h"
 #include "RecordFileFixtures.h"
@@ -30,13 +31,39 @@ using namespace record_fixtures;
 
 constexpr std::int64_t kSize = static_cast<std::int64_t>(kTestRecordSize);
 
+// A sanitizer build forks and ends its large processes slowly: it kills fewer writers (it looks
+// for memory faults, the plain build for crash safety).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kKillsPerScenario = 15;
+#else
+constexpr int kKillsPerScenario = 60;
+#endif
+
 // A test record whose every byte after the header depends on its id and version, so that two
 // versions differ in every sector.
-Bytes Pattern(const std::string& name, int id, int version, std::uint8_t deleted = 0) {
-  Bytes b = BytesOf(*MakeTest(name, id, deleted));
-  for (std::size_t p = kTestHeaderSize; p < b.size(); ++p)
-    b[p] = static_cast<std::uint8_t>(id * 37 + version * 11 + static_cast<int>(p >> 3));
+const Bytes& Pattern(const std::string& name, int id, int version, std::uint8_t deleted = 0) {
+  static std::map<std::tuple<std::string, int, int, int>, Bytes> made;  // built once each
+  Bytes& b = made[{name, id, version, deleted}];
+  if (b.empty()) {
+    b = BytesOf(*MakeTest(name, id, deleted));
+    for (std::size_t p = kTestHeaderSize; p < b.size(); ++p)
+      b[p] = static_cast<std::uint8_t>(id * 37 + version * 11 + static_cast<int>(p >> 3));
+  }
   return b;
+}
+
+// The file's bytes, read in one go (the tests read files after every kill).
+Bytes FileBytes(const std::string& file) {
+  Bytes out;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    out.resize(static_cast<std::size_t>(st.st_size));
+    if (::pread(fd, out.data(), out.size(), 0) != static_cast<ssize_t>(out.size())) out.clear();
+  }
+  ::close(fd);
+  return out;
 }
 
 using Model = std::vector<Bytes>;  // the records of a file
@@ -253,6 +280,15 @@ std::vector<Scenario> Scenarios(const std::string& folder) {
                    }
                    return Join(m);
                  }});
+  // Each state is built once.
+  for (Scenario& s : out) {
+    auto cache = std::make_shared<std::map<int, Bytes>>();
+    s.state = [cache, build = s.state](int v) -> Bytes {
+      auto it = cache->find(v);
+      if (it == cache->end()) it = cache->emplace(v, build(v)).first;
+      return it->second;
+    };
+  }
   return out;
 }
 
@@ -283,7 +319,7 @@ void OpenAfterCrash(const std::string& file, int which) {
 
 // Which state (v or v + 1) the file holds; -1 for neither.
 int StateFound(const Scenario& s, int v) {
-  const Bytes now = ReadBytes(s.file);
+  const Bytes now = FileBytes(s.file);
   if (now == s.state(v)) return v;
   if (now == s.state(v + 1)) return v + 1;
   return -1;
@@ -393,7 +429,6 @@ class CrashSafety : public RecordFileTest {
 // kill -9
 
 TEST_F(CrashSafety, AWriterKilledAtRandomMomentsLeavesWholeRecordsAndEveryFinishedWrite) {
-  constexpr int kKillsPerScenario = 60;
   std::mt19937 random(20240518);
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.name);
