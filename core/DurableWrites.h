@@ -82,8 +82,10 @@ class FileBatch {
  public:
   // Puts size bytes at offset (>= 0); a later write over the same bytes wins.
   void Write(std::int64_t offset, const void* data, std::size_t size);
-  // After the writes the file is cut to, or extended with zero bytes to, length bytes (>= 0).
-  // Without it the file ends at its old end or after the last write, whichever is later.
+  // The file ends at length bytes (>= 0) once the batch is committed, whatever the order of
+  // the calls: the writes apply first, bytes of them past the length are dropped, and a file
+  // shorter than the length is extended with zero bytes. Without it the file ends at its old
+  // end or after the last write, whichever is later.
   void SetLength(std::int64_t length);
 
   // Reads size bytes at offset as the file will be once the batch is committed: the file's
