@@ -203,13 +203,26 @@ std::vector<Scenario> Scenarios(const std::string& folder) {
                  },
                  [](int v) { return Pattern("SHOT", 1, v); }});
 
-  // Appends: over the deleted records at the end first, then past the end.
+  // Appends of groups past the end of the test file.
   const std::string tests = folder + "tests.qln";
+  auto endStart = [] { return Model{Pattern("R", 1, 0), Pattern("R", 2, 0)}; };
+  out.push_back({"append", tests, endStart,
+                 [tests](int v) {
+                   RecordFromBytes(CurrentTest, Pattern("R", 2 + v, v).data());
+                   return WriteTestRecord(tests, 0) && FoundRecord == 2 + v;
+                 },
+                 [endStart](int v) {
+                   Model m = endStart();
+                   for (int i = 1; i <= v; ++i) m.push_back(Pattern("R", 2 + i, i));
+                   return Join(m);
+                 }});
+
+  // Appends over the deleted records at the end, then past the end.
   auto appendStart = [] {
     return Model{Pattern("R", 1, 0), Pattern("R", 2, 0), Pattern("R", 3, 0, kDeletedMark),
                  Pattern("R", 4, 0, kDeletedMark)};
   };
-  out.push_back({"append", tests, appendStart,
+  out.push_back({"append over deleted records", tests, appendStart,
                  [tests](int v) {
                    RecordFromBytes(CurrentTest, Pattern("R", 2 + v, v).data());
                    return WriteTestRecord(tests, 0) && FoundRecord == 2 + v;
@@ -317,11 +330,17 @@ void OpenAfterCrash(const std::string& file, int which) {
   }
 }
 
-// Which state (v or v + 1) the file holds; -1 for neither.
+// Which state (v or v + 1) the file holds; -1 for neither. A tail shorter than a record after
+// them (an append cut short) is no record: every count ignores it and the next append covers it.
 int StateFound(const Scenario& s, int v) {
   const Bytes now = FileBytes(s.file);
-  if (now == s.state(v)) return v;
-  if (now == s.state(v + 1)) return v + 1;
+  for (int state : {v, v + 1}) {
+    const Bytes expected = s.state(state);
+    if (now.size() >= expected.size() && now.size() - expected.size() < kTestRecordSize &&
+        now.size() / kTestRecordSize == expected.size() / kTestRecordSize &&
+        std::equal(expected.begin(), expected.end(), now.begin()))
+      return state;
+  }
   return -1;
 }
 
