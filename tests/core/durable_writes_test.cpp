@@ -125,6 +125,14 @@ TEST_F(DurableWrites, EveryOpenRollsATornWriteBackFirst) {
       {"ReadFileID", [&] { EXPECT_EQ(ReadFileID(file), "TestQLNP11"); }},
       {"FileSizeOf", [&] { EXPECT_EQ(FileSizeOf(file), 3 * kSize); }},
       {"WriteTestRecord (another record)", [&] { EXPECT_TRUE(WriteTestRecord(file, 3)); }},
+      {"OpenFileRetry for reading",
+       [&] {
+         FileHandle h = OpenFileRetry(file, kReadOpenMode);
+         ASSERT_TRUE(h);
+         Bytes record(kTestRecordSize);
+         ASSERT_EQ(::pread(h.fd(), record.data(), record.size(), kSize), kSize);
+         EXPECT_EQ(record, old[1]);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.routine);
