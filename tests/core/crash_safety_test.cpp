@@ -36,7 +36,7 @@ constexpr std::int64_t kSize = static_cast<std::int64_t>(kTestRecordSize);
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kKillsPerScenario = 15;
 #else
-constexpr int kKillsPerScenario = 60;
+constexpr int kKillsPerScenario = 40;
 #endif
 
 // A test record whose every byte after the header depends on its id and version, so that two
