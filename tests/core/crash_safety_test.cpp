@@ -367,14 +367,16 @@ class StepCounter : public WriteLayerHook {
 
 // The killed child's side: announces every step of the write layer on a pipe ('o'; a write 'w'
 // with the file's inode and the write's offset) and before a write waits for the parent's go, so
-// that a kill can be aimed into the write itself.
+// that a kill can be aimed into the write itself. Flushes are skipped.
 class StepAnnouncer : public WriteLayerHook {
  public:
   StepAnnouncer(int announce, int go) : announce_(announce), go_(go) { SetWriteLayerHook(this); }
   StepAction Before(WriteStep step, int fd, std::int64_t offset, std::size_t&) override {
     if (step != WriteStep::Write) {
       if (::write(announce_, "o", 1) != 1) ::_exit(3);
-      return StepAction::Do;
+      // A kill leaves the page cache to the system: flushes matter for power cuts only (the
+      // model below), and waiting for the disk would only slow the kills down.
+      return step == WriteStep::Flush || step == WriteStep::FlushFolder ? StepAction::Skip : StepAction::Do;
     }
     struct stat st {};
     ::fstat(fd, &st);
