@@ -47,7 +47,8 @@ inline void WhenModalShown(std::function<void(QWidget*)> act, int timeoutMs = 50
   QPointer<QWidget> before = QApplication::activeModalWidget();
   auto elapsed = std::make_shared<QElapsedTimer>();
   elapsed->start();
-  // The poll keeps itself alive only through the timer that runs it next (no cycle, no leak).
+  // The poll refers to itself weakly; only the pending timer keeps it, so it is freed once it
+  // has acted or given up.
   auto poll = std::make_shared<std::function<void()>>();
   std::weak_ptr<std::function<void()>> self = poll;
   *poll = [=]() {
