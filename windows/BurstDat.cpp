@@ -66,7 +66,7 @@ TFormBurstDat::TFormBurstDat(QWidget* parent) : QDialog(parent) {
   EditMaxRate->setFocus();
 }
 
-void TFormBurstDat::EditMaxRateExit() {
+bool TFormBurstDat::EditMaxRateExit() {
   const BurstEntryCheck c = CheckBurstRate(ToCp1252(EditMaxRate->text()), Settings.BurstMaxExpRate);
   EditMaxRate->setText(FromCp1252(c.Shown));
   if (!c.Ok) {
@@ -74,13 +74,14 @@ void TFormBurstDat::EditMaxRateExit() {
     UI().ShowMessage(c.Message, MsgKind::Information, MsgButtons::Ok);
     EditMaxRate->setFocus();
     RefocusLater(EditMaxRate);
-    return;
+    return false;
   }
   inputError_ = false;
   Settings.BurstMaxExpRate = c.Value;
+  return true;
 }
 
-void TFormBurstDat::EditMinVelExit() {
+bool TFormBurstDat::EditMinVelExit() {
   const BurstEntryCheck c = CheckBurstVelocity(ToCp1252(EditMinVel->text()), Settings.BurstMinExpVel,
                                                Units.CvrtVel, Units.InvCvrtVel, Units.LabelVel);
   EditMinVel->setText(FromCp1252(c.Shown));
@@ -89,19 +90,19 @@ void TFormBurstDat::EditMinVelExit() {
     UI().ShowMessage(c.Message, MsgKind::Information, MsgButtons::Ok);
     EditMinVel->setFocus();
     RefocusLater(EditMinVel);
-    return;
+    return false;
   }
   inputError_ = false;
   Settings.BurstMinExpVel = c.Value;
+  return true;
 }
 
 void TFormBurstDat::bbnOKClick() {
   // Enter on the default button leaves the focused edit without its exit check: both checks run
-  // here, and the first that fails keeps the dialog open.
-  EditMaxRateExit();
-  if (inputError_) return;
-  EditMinVelExit();
-  if (inputError_) return;
+  // here, and the first that fails keeps the dialog open. Their own results count, not the shared
+  // flag: moving the focus back to a refused edit runs the other edit's exit check, which clears it.
+  if (!EditMaxRateExit()) return;
+  if (!EditMinVelExit()) return;
   closing_ = true;
   accept();
 }

@@ -15,9 +15,10 @@ class TFormBurstDat : public QDialog {
   explicit TFormBurstDat(QWidget* parent = nullptr);
 
   // The exit checks of the two edits: the value shown with 0 decimals and stored in Settings,
-  // or the error flag set, the limits in a box and the focus back in the edit.
-  void EditMaxRateExit();
-  void EditMinVelExit();
+  // or the error flag set, the limits in a box and the focus back in the edit. True when the
+  // value passed.
+  bool EditMaxRateExit();
+  bool EditMinVelExit();
   bool InputError() const { return inputError_; }
 
  public slots:

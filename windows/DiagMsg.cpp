@@ -47,6 +47,7 @@ TFormDiagMsg::TFormDiagMsg(QWidget* parent, int shot) : QDialog(parent) {
   MemoMain->setObjectName(QStringLiteral("MemoMain"));
   MemoMain->setReadOnly(true);
   MemoMain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  MemoMain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   pageLayout->addWidget(MemoMain);
   NotebookMain->addWidget(page);
 

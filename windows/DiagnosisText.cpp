@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Helpers.h"
+#include "NumberText.h"
 
 namespace {
 
@@ -10,12 +10,12 @@ constexpr const char* kMissing = "- - - -";
 constexpr const char* kCrLf = "\r\n";
 
 std::string Whole(double microseconds) {
-  return FormatFixed(microseconds, 0);
+  return FormatFloatFixed(microseconds, 15, 0);
 }
 
 std::string Truncated(double counts) {
-  if (!std::isfinite(counts) || std::fabs(counts) > 1e15) return kMissing;
-  return FormatFixed(std::trunc(counts), 0);
+  if (!std::isfinite(counts)) return kMissing;
+  return FormatFloatFixed(std::trunc(counts), 15, 0);
 }
 
 void Line(std::string& out, const std::string& text) {

@@ -63,15 +63,19 @@ CurvePeak FindCurvePeak(std::span<const std::int16_t> s) {
   } else {
     y1 = v(at - 2), y2 = v(at - 1), y3 = v(at), y4 = v(at + 1);
   }
-  if (!(y1 <= 0.99 * y2 && y4 <= 0.99 * y3)) return p;
+  p.Refined = RefineParabolaPeak(y1, y2, y3, y4, p.Counts);
+  return p;
+}
+
+bool RefineParabolaPeak(double y1, double y2, double y3, double y4, int& peak) {
+  if (!(y1 <= 0.99 * y2 && y4 <= 0.99 * y3)) return false;
   const double denominator = 16 * (y1 - y2 - y3 + y4);
-  if (denominator == 0) return p;
+  if (denominator == 0) return false;
   const double d = y1 + 3 * y2 - 5 * y3 + y4;
   const double vertex = RoundValue(y2 - d * d / denominator);
-  if (!std::isfinite(vertex) || std::fabs(vertex) > std::numeric_limits<int>::max()) return p;
-  p.Counts = static_cast<int>(vertex);
-  p.Refined = true;
-  return p;
+  if (!std::isfinite(vertex) || std::fabs(vertex) > std::numeric_limits<int>::max()) return false;
+  peak = static_cast<int>(vertex);
+  return true;
 }
 
 double VoltsPerDivisionRaw(int top, int gridStep) {

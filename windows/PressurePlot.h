@@ -31,6 +31,10 @@ struct CurvePeak {
   bool Refined = false;
 };
 CurvePeak FindCurvePeak(std::span<const std::int16_t> samples);
+// The vertex of the parabola through four consecutive samples, Round(y2 - d² / (16 (y1 - y2 - y3 +
+// y4))) with d = y1 + 3 y2 - 5 y3 + y4, when y1 <= 0.99 y2 and y4 <= 0.99 y3; false (peak
+// untouched) otherwise, for a zero denominator, or a vertex that is no whole number of counts.
+bool RefineParabolaPeak(double y1, double y2, double y3, double y4, int& peak);
 
 // The volts per division at which the top count lies 190 pixels above the base line, raised to
 // the first of 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5 above it, or 10.
