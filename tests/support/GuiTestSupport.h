@@ -46,20 +46,21 @@ inline void WhenModalShown(std::function<void(QWidget*)> act, int timeoutMs = 50
   QPointer<QWidget> before = QApplication::activeModalWidget();
   auto elapsed = std::make_shared<QElapsedTimer>();
   elapsed->start();
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [=]() {
+  // A timer of the application polls until the window shows or the time is up, then goes.
+  auto* poll = new QTimer(qApp);
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, poll, [=]() {
     QWidget* m = QApplication::activeModalWidget();
-    if (m && m != before.data() && m->isVisible()) {
+    const bool shown = m && m != before.data() && m->isVisible();
+    if (!shown && elapsed->elapsed() <= timeoutMs) return;
+    poll->stop();
+    poll->deleteLater();
+    if (shown)
       act(m);
-      return;
-    }
-    if (elapsed->elapsed() > timeoutMs) {
+    else
       ADD_FAILURE() << "no modal window opened";
-      return;
-    }
-    QTimer::singleShot(5, *poll);
-  };
-  QTimer::singleShot(0, *poll);
+  });
+  poll->start();
 }
 
 // Boxes from a script (as ScriptedUserInterface), the event pump of Qt, and the main-window hooks
