@@ -9,6 +9,7 @@ MsgResult DefaultAnswer(MsgButtons buttons) {
     case MsgButtons::OkCancel:
     case MsgButtons::YesNoCancel:
     case MsgButtons::RetryCancel:
+    case MsgButtons::Cancel:
       return MsgResult::Cancel;
     case MsgButtons::YesNo:
       return MsgResult::No;

@@ -51,6 +51,8 @@ QMessageBox::StandardButtons BoxButtons(MsgButtons buttons) {
       return QMessageBox::Retry | QMessageBox::Cancel;
     case MsgButtons::Abort:
       return QMessageBox::Abort;
+    case MsgButtons::Cancel:
+      return QMessageBox::Cancel;
   }
   return QMessageBox::Ok;
 }
@@ -65,10 +67,13 @@ QMessageBox::StandardButton FirstButton(MsgButtons buttons) {
       return QMessageBox::Yes;
     case MsgButtons::AbortRetry:
     case MsgButtons::AbortRetryIgnore:
-    case MsgButtons::Abort:
       return QMessageBox::Abort;
     case MsgButtons::RetryCancel:
       return QMessageBox::Retry;
+    case MsgButtons::Abort:
+      return QMessageBox::Abort;
+    case MsgButtons::Cancel:
+      return QMessageBox::Cancel;
   }
   return QMessageBox::Ok;
 }

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ScriptedUserInterface.h"
@@ -46,21 +47,23 @@ inline void WhenModalShown(std::function<void(QWidget*)> act, int timeoutMs = 50
   QPointer<QWidget> before = QApplication::activeModalWidget();
   auto elapsed = std::make_shared<QElapsedTimer>();
   elapsed->start();
-  // A timer of the application polls until the window shows or the time is up, then goes.
-  auto* poll = new QTimer(qApp);
-  poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, poll, [=]() {
+  // The poll refers to itself weakly; only the pending timer keeps it, so it is freed once it
+  // has acted or given up.
+  auto poll = std::make_shared<std::function<void()>>();
+  std::weak_ptr<std::function<void()>> self = poll;
+  *poll = [=]() {
     QWidget* m = QApplication::activeModalWidget();
-    const bool shown = m && m != before.data() && m->isVisible();
-    if (!shown && elapsed->elapsed() <= timeoutMs) return;
-    poll->stop();
-    poll->deleteLater();
-    if (shown)
+    if (m && m != before.data() && m->isVisible()) {
       act(m);
-    else
+      return;
+    }
+    if (elapsed->elapsed() > timeoutMs) {
       ADD_FAILURE() << "no modal window opened";
-  });
-  poll->start();
+      return;
+    }
+    if (auto next = self.lock()) QTimer::singleShot(5, [next] { (*next)(); });
+  };
+  QTimer::singleShot(0, [poll] { (*poll)(); });
 }
 
 // Boxes from a script (as ScriptedUserInterface), the event pump of Qt, and the main-window hooks
