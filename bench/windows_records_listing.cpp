@@ -13,7 +13,7 @@
 #include <string>
 
 #include "DataDirForm.h"
-#include "DateTimeText.h"
+#include "DateTexts.h"
 #include "PrjConst.h"
 #include "RecordDeletion.h"
 #include "RecordFiles.h"

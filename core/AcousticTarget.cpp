@@ -17,8 +17,11 @@ double SolvedDownrangeVel = 0;
 double ShockFrontSpeed = 0;
 double HitDistance = 0;
 double AcousticDelay = 0;
+SolutionWork LastSolutionWork;
 
 namespace {
+
+[[maybe_unused]] const bool kResetRegistered = RegisterStateReset(&ResetTargetState);
 
 double Finite(double x, const char* what) {
   if (!std::isfinite(x))
@@ -200,6 +203,11 @@ TargetSolution SolveTargetShot(const TargetShot& shot, const FlightSolver& fligh
     s.CalculationError = true;
     return s;
   }
+  // A flight longer than any trajectory: no BC search can reproduce it.
+  if (!(rawFlightTime < LongestTrajectoryTime())) {
+    s.CalculationError = true;
+    return s;
+  }
   downrange = locate(downrange);
   if (HitOutside(s.HitDistance, 4 * size)) {
     s.Failed = true;
@@ -209,22 +217,30 @@ TargetSolution SolveTargetShot(const TargetShot& shot, const FlightSolver& fligh
   double bc = -1;
   int i = 0;
   double delay = 0;
+  bool leftEarly = false;
   do {
     delay = s.AcousticDelay;
     flightTime = rawFlightTime - delay;
     const FlightSolution f = flight(distance, flightTime, v0);
-    bc = f.BC;
     ++s.Passes;
+    if (f.OutOfWork) {
+      s.CalculationError = true;
+      return s;
+    }
+    bc = f.BC;
     downrange = locate(f.Velocity);
     if (HitOutside(s.HitDistance, 2 * size)) {
       s.Failed = true;
+      leftEarly = true;
       break;
     }
     ++i;
   } while ((std::fabs(s.AcousticDelay - delay) >= 0.000001 || i <= 1) && i <= 29);
 
   s.NoBC = bc < 0;
-  if (!s.Failed) {
+  // A solution that went through its passes keeps what it found, even when it is marked failed
+  // (a downrange velocity raised to 1175 ft/s, a three-microphone location without a solution).
+  if (!leftEarly) {
     s.FlightTime = flightTime;
     s.DownrangeVel = downrange;
     s.BC = bc;
@@ -259,6 +275,8 @@ GroupGeometry ComputeGroupGeometry(const std::vector<TargetPoint>& hits) {
       widest = std::max(widest, dx * dx + dy * dy);
     }
   g.GroupSize = std::sqrt(widest);
+  // Impacts so far apart that a sum overflows give no geometry (0), never an infinity.
+  if (!std::isfinite(g.RadialSD) || !std::isfinite(g.MeanRadius) || !std::isfinite(g.GroupSize)) g = {};
   return g;
 }
 
@@ -280,6 +298,7 @@ void SolveTarget(int n) {
   SolvedFlightTime = kNoValue;
   SolvedDownrangeVel = kNoValue;
   SolvedBC = -1;
+  LastSolutionWork = {};
 
   TargetShot shot;
   shot.Mics = TimesOf(n);
@@ -295,13 +314,16 @@ void SolveTarget(int n) {
   shot.MissingIndex = MissingMicIndex;
   shot.EarliestMicTime = EarliestMicTime;
 
+  IntegrationBudget budget;
+  budget.Limit = kSolutionSubSteps;
   const TargetSolution s = SolveTargetShot(
       shot,
-      [](double distance, double flightTime, double v0) {
-        const double v = ComputeBCFromFlight(distance, flightTime, v0);
-        return FlightSolution{v, SolvedBC};
+      [&budget](double distance, double flightTime, double v0) {
+        const double v = ComputeBCFromFlight(distance, flightTime, v0, &budget);
+        return FlightSolution{v, SolvedBC, budget.Spent};
       },
       PointOf(n));
+  LastSolutionWork = {budget.SubSteps, budget.Trajectories};
 
   if (s.Located) {
     StorePoint(n, s.Point);
@@ -347,7 +369,9 @@ void ComputeTargetGroup() {
   std::vector<TargetPoint> hits;
   const int last = std::min(ShotCount, kMaxNormalShots);
   for (int n = 1; n <= last; ++n)
-    if (!CurrentTest.Omitted[n - 1] && HasSignedValue(ShotTable[n].TargetX)) hits.push_back(PointOf(n));
+    if (!CurrentTest.Omitted[n - 1] && HasSignedValue(ShotTable[n].TargetX) &&
+        std::isfinite(ShotTable[n].TargetX) && std::isfinite(ShotTable[n].TargetY))
+      hits.push_back(PointOf(n));
   const GroupGeometry g = ComputeGroupGeometry(hits);
   Results[ResRadialSD] = g.RadialSD;
   Results[ResGroupSize] = g.GroupSize;
@@ -365,4 +389,5 @@ void ResetTargetState() {
   ShockFrontSpeed = 0;
   HitDistance = 0;
   AcousticDelay = 0;
+  LastSolutionWork = {};
 }

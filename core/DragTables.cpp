@@ -19,6 +19,8 @@ std::string LoadedDragTableName;
 
 namespace {
 
+[[maybe_unused]] const bool kResetRegistered = RegisterStateReset(&ResetDragTableState);
+
 constexpr int kReadChunk = 1024;
 constexpr char kHumidityTableName[] = "wdtable.tsr";
 

@@ -103,7 +103,12 @@ float TextToSingle(std::string_view s, float def) {
     if (p != std::string::npos) t[p] = '.';
   }
   std::string_view v = t;
-  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+  // One sign at most: from_chars takes a "-" but no "+", so a "+" is taken off first and must
+  // not leave a second sign behind.
+  if (!v.empty() && v.front() == '+') {
+    v.remove_prefix(1);
+    if (!v.empty() && (v.front() == '-' || v.front() == '+')) return def;
+  }
   if (v.empty()) return def;
   // No "inf", "nan" or hexadecimal forms: only digits, one point, sign and exponent.
   for (char c : v)

@@ -2,12 +2,7 @@
 
 #include <cstring>
 #include <stdexcept>
-
-#include "AcousticTarget.h"
-#include "Ballistics.h"
-#include "DragTables.h"
-#include "Statistics.h"
-#include "Units.h"
+#include <vector>
 
 namespace {
 using FlagMember = bool TMeasurementFlags::*;
@@ -35,6 +30,12 @@ FlagMember FlagAt(int i) {
 template <typename T>
 void Zero(T& v) {
   std::memset(static_cast<void*>(&v), 0, sizeof(T));
+}
+
+// Built on first use, so that modules may register from their static initialisers in any order.
+std::vector<StateReset>& RegisteredResets() {
+  static std::vector<StateReset> resets;
+  return resets;
 }
 }  // namespace
 
@@ -258,7 +259,6 @@ void ResetProgramState() {
   DefaultPressFilter = 0;
   PressFilterA = 0;
   PressFilterB = 0;
-  VelocityDPFormat = 0;
   LocaleDecimalChar = '\0';
   CurveStripScale = 0;
   HeadingColor = CurveColorA = CurveColorB = OmittedCurveColor = BackgroundColor = 0;
@@ -280,7 +280,6 @@ void ResetProgramState() {
   Zero(PressSamplesA);
   Zero(PressSamplesB);
   Results.fill(0);
-  ResetTestSummaryState();
   HighlightedShot = 0;
   Zero(ShotCurveColors);
   TargetCenterX = TargetCenterY = 0;
@@ -299,7 +298,10 @@ void ResetProgramState() {
   AboutCaption.clear();
   SummaryOpen = PressureOpen = TargetOpen = false;
 
-  ResetDragTableState();
-  ResetBallisticsState();
-  ResetTargetState();
+  for (StateReset reset : RegisteredResets()) reset();
+}
+
+bool RegisterStateReset(StateReset reset) {
+  if (reset) RegisteredResets().push_back(reset);
+  return true;
 }

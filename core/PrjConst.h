@@ -226,5 +226,13 @@ extern const std::array<const char*, 9> FilterDisplayNames;
 extern const std::array<const char*, 9> FilterKeyNames;
 
 // Puts every variable above back to its start value (all zero), as before the main window is
-// created. For tests and for a fresh start.
+// created, then runs every registered reset. For tests and for a fresh start.
 void ResetProgramState();
+
+// A module with program-wide state of its own (the drag table, the atmosphere, the target
+// solution, the report-run table ...) registers the routine that puts it back to its start, so
+// that ResetProgramState reaches it without this unit knowing the module. Registering is done
+// once, from a namespace-scope initialiser of the module's own source file; the result is true so
+// that it can initialise a constant.
+using StateReset = void (*)();
+bool RegisterStateReset(StateReset reset);

@@ -74,21 +74,6 @@ void ReadReportExportKeys(const IniFile& ini) {
 }
 }  // namespace
 
-bool ReadSettingsBool(const IniFile& ini, std::string_view section, std::string_view key, bool def) {
-  std::string text = ini.ReadString(section, key, "");
-  if (text.empty()) return def;
-  return TextToBool(text);
-}
-
-double ReadSettingsNumber(const IniFile& ini, std::string_view section, std::string_view key, float def) {
-  std::string text = ini.ReadString(section, key, "");
-  return TextToSingle(LocalizeDecimalPoint(TrimText(text)), def);
-}
-
-std::string SettingsNumberText(double value) {
-  return FormatFixed(value, 4);
-}
-
 int TodayDayNumber() {
   std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -4,15 +4,8 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
-class IniFile;
-
-inline constexpr const char* kSettingsFileName = "qlnparam.ini";
-inline constexpr const char* kSectionBehavior = "Program Behavior";
-inline constexpr const char* kSectionSettings = "Program Settings";
-inline constexpr const char* kSectionRangeFormat = "Range and Format";
-inline constexpr const char* kSectionPressureFilters = "Pressure Filters";
+#include "SettingsText.h"
 
 // Sets ProgramFolder to the folder of the running executable, with a trailing "/". False (and
 // ProgramFolder unchanged) when it cannot be found.
@@ -29,16 +22,6 @@ void WriteSettings();
 void ReadAutoReportExportSettings();
 // Fills both pressure-filter lists of the main window and sets DefaultPressFilter.
 void FillPressureFilterLists();
-
-// The text rules of the settings file.
-// Boolean: true exactly when the value is "yes" or "true" in any case; a missing key or an
-// empty value gives the default.
-bool ReadSettingsBool(const IniFile& ini, std::string_view section, std::string_view key, bool def);
-// Number: trimmed, its first "." made the locale's separator, read in single precision up to
-// the first blank; the default (in single precision) when it does not convert.
-double ReadSettingsNumber(const IniFile& ini, std::string_view section, std::string_view key, float def);
-// Numbers are written with the locale's separator and 4 decimals.
-std::string SettingsNumberText(double value);
 
 // Today's local date as a day number (days since 1899-12-30).
 int TodayDayNumber();

@@ -142,14 +142,6 @@ void ComputeNormalShot(int n) {
 
 }  // namespace
 
-int ShotCapacity(const TTestRecord& rec) {
-  return rec.IsBurst() ? kErrorFlagShots : kMaxNormalShots;
-}
-
-int ClampShotCount(int count, const TTestRecord& rec) {
-  return std::clamp(count, 0, ShotCapacity(rec));
-}
-
 BurstRoundResult ComputeBurstRound(const BurstRoundInput& in) {
   BurstRoundResult r;
   const double s = in.Start, e = in.Stop;

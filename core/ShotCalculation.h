@@ -9,17 +9,10 @@
 #pragma once
 
 #include "PrjConst.h"
-#include "ShotDiagnosis.h"
-
-// The shots a record can hold: 20 in a normal test, 418 in a burst test (the rounds of its
-// error flags).
-int ShotCapacity(const TTestRecord& rec);
-// A stored shot count limited to 0..ShotCapacity.
-int ClampShotCount(int count, const TTestRecord& rec);
+#include "ShotFlags.h"
 
 // ---- The velocity part as pure functions ----
 
-inline constexpr double kMicrosecondsPerSecond = 1000000;
 inline constexpr double kShortestBurstInterval = 0.0059999;  // s; this or less gives no rate
 inline constexpr double kLongestBurstInterval = 120.9;       // s; this or more gives no rate
 

@@ -4,7 +4,6 @@
 
 #include "Helpers.h"
 #include "PrjConst.h"
-#include "ShotCalculation.h"
 
 namespace {
 
@@ -30,10 +29,6 @@ constexpr const char* kOtherThree = "Used other three to calc location.";
 
 constexpr const char* kCrLf = "\r\n";
 constexpr double kSameTimeLimit = 0.00001;
-
-bool InRange(int flag, int n) {
-  return flag >= 0 && flag < kErrorFlagCount && n >= 1 && n <= kErrorFlagShots;
-}
 
 // Adds a part, separated from what is there by an empty line.
 void Append(std::string& text, const std::string& part) {
@@ -138,26 +133,6 @@ Diagnosis DiagnoseNormal(const ShotFlags& f, const DiagnosisInput& in) {
 }
 
 }  // namespace
-
-ShotFlags ShotFlagsOf(const TTestRecord& rec, int n) {
-  ShotFlags f{};
-  if (n < 1 || n > kErrorFlagShots) return f;
-  for (int k = 0; k < kErrorFlagCount; ++k) f[k] = rec.ErrorFlags[k][n - 1];
-  return f;
-}
-
-std::uint8_t ShotFlag(const TTestRecord& rec, int flag, int n) {
-  return InRange(flag, n) ? rec.ErrorFlags[flag][n - 1] : 0;
-}
-
-void SetShotFlag(TTestRecord& rec, int flag, int n, std::uint8_t value) {
-  if (InRange(flag, n)) rec.ErrorFlags[flag][n - 1] = value;
-}
-
-void ClearShotFlags(TTestRecord& rec, int n) {
-  if (n < 1 || n > kErrorFlagShots) return;
-  for (int k = 0; k < kErrorFlagCount; ++k) rec.ErrorFlags[k][n - 1] = 0;
-}
 
 Diagnosis DiagnoseShot(const ShotFlags& flags, const DiagnosisInput& in) {
   bool any = false;

@@ -8,12 +8,14 @@
 
 #include "AcousticTarget.h"
 #include "Helpers.h"
-#include "ShotCalculation.h"
+#include "ShotFlags.h"
 
 TTestSummaryRecord TestSummaryTable[kTestSummaryRows + 1];
 TTestSummaryCounts TestSummaryCounts;
 
 namespace {
+
+[[maybe_unused]] const bool kResetRegistered = RegisterStateReset(&ResetTestSummaryState);
 
 // Enough room for every shot of a record or every row of a summary column.
 constexpr std::size_t kValueRoom = std::max<std::size_t>(kShotTableSize, kTestSummaryRows);
@@ -31,11 +33,22 @@ double SpreadOf(const SpreadRule& rule, double high, double low) {
   return high - low;
 }
 
+// A value that is not finite counts as no value.
 bool Positive(double v) {
-  return HasPositiveValue(v);
+  return HasPositiveValue(v) && std::isfinite(v);
 }
 bool Signed(double v) {
-  return HasSignedValue(v);
+  return HasSignedValue(v) && std::isfinite(v);
+}
+
+// The value, or none when it is not finite.
+double FiniteOr(double v, double none) {
+  return std::isfinite(v) ? v : none;
+}
+
+// The gun's velocity correction; a corrupt one corrects nothing.
+double VelocityCorrection() {
+  return FiniteOr(CurrentTest.Gun.VelCrctn, 0);
 }
 
 // The last shot of the current group that statistics look at.
@@ -62,7 +75,7 @@ std::span<const double> GroupValues(ValueBuffer& buf, int first, Get get, Valid 
 
 // The valid velocities of the group with the gun's velocity correction added.
 std::span<const double> CorrectedVelocities(ValueBuffer& buf) {
-  const double crctn = CurrentTest.Gun.VelCrctn;
+  const double crctn = VelocityCorrection();
   std::size_t count = 0;
   const int last = LastShot();
   for (int n = 1; n <= last; ++n)
@@ -70,11 +83,12 @@ std::span<const double> CorrectedVelocities(ValueBuffer& buf) {
   return {buf.data(), count};
 }
 
+// The mean, or none when there are no values or the mean is not finite.
 double MeanOr(std::span<const double> values, double none) {
   if (values.empty()) return none;
   double sum = 0;
   for (double v : values) sum += v;
-  return sum / static_cast<double>(values.size());
+  return FiniteOr(sum / static_cast<double>(values.size()), none);
 }
 
 // The group's values of one quantity into its entries.
@@ -160,6 +174,9 @@ QuantityStatistics StatisticsOf(std::span<const double> values, SpreadRule rule,
     }
   }
   if (s.Low > lowLimit) s.Low = kNoValue;
+  // Values that overflow a sum leave that statistic without a value, never an infinity.
+  for (double* v : {&s.Average, &s.Deviation, &s.High, &s.Low, &s.Spread})
+    if (!std::isfinite(*v)) *v = kNoValue;
   return s;
 }
 
@@ -303,7 +320,7 @@ double AverageDownrangeVelocity() {
 }
 
 double AverageBC() {
-  if (!FlagsFromRecord(CurrentTest).BallisticCoefficient) return CurrentTest.Load.BC;
+  if (!FlagsFromRecord(CurrentTest).BallisticCoefficient) return FiniteOr(CurrentTest.Load.BC, 0);
   ValueBuffer buf;
   return MeanOr(GroupValues(
                     buf, 1, [](const TShotResultRecord& s) { return s.BC; }, Positive),
@@ -324,7 +341,7 @@ void ClearTestSummary() {
 void AddGroupToTestSummary() {
   if (!Settings.LargeSampleReport) return;
   const TMeasurementFlags f = FlagsFromRecord(CurrentTest);
-  const double crctn = CurrentTest.Gun.VelCrctn;
+  const double crctn = VelocityCorrection();
   TTestSummaryCounts& c = TestSummaryCounts;
   using R = TTestSummaryRecord;
   int targetShots = 0;

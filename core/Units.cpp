@@ -6,12 +6,15 @@
 #include "Helpers.h"
 #include "IniFile.h"
 #include "PrjConst.h"
-#include "Settings.h"
+#include "SettingsText.h"
 #include "UserInterface.h"
 
 int VelocityDPFormat = 0;
 
 namespace {
+
+[[maybe_unused]] const bool kResetRegistered = RegisterStateReset([] { VelocityDPFormat = 0; });
+
 constexpr int kLabelLength = 9;
 
 struct LabelKey {

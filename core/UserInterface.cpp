@@ -9,11 +9,13 @@ MsgResult DefaultAnswer(MsgButtons buttons) {
     case MsgButtons::OkCancel:
     case MsgButtons::YesNoCancel:
     case MsgButtons::RetryCancel:
+    case MsgButtons::Cancel:
       return MsgResult::Cancel;
     case MsgButtons::YesNo:
       return MsgResult::No;
     case MsgButtons::AbortRetry:
     case MsgButtons::AbortRetryIgnore:
+    case MsgButtons::Abort:
       return MsgResult::Abort;
   }
   return MsgResult::Cancel;

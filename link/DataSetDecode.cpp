@@ -49,6 +49,16 @@ int DataSetFieldValue(std::string_view field) {
   return v;
 }
 
+std::uint32_t ChecksumFieldValue(std::string_view field) {
+  if (field.empty() || field.size() > 10) return 0;
+  std::uint64_t v = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return v > std::numeric_limits<std::uint32_t>::max() ? 0 : static_cast<std::uint32_t>(v);
+}
+
 DataSetCheck CheckDataSetFields(const std::vector<std::string>& fields) {
   DataSetCheck c;
   if (fields.size() != kFieldCount) return c;
@@ -59,11 +69,11 @@ DataSetCheck CheckDataSetFields(const std::vector<std::string>& fields) {
     return c;
   }
   std::uint32_t sum = 0;  // wraps modulo 2^32 as the instrument's does
-  for (int i = 1; i <= 811; ++i) sum += static_cast<std::uint32_t>(DataSetFieldValue(fields[i]));
+  for (int i = 1; i <= 811; ++i) sum += ChecksumFieldValue(fields[i]);
   sum %= 1'000'000'000u;
   c.summed = true;
   c.sum = sum;
-  c.ok = sum == static_cast<std::uint32_t>(DataSetFieldValue(fields[814]));
+  c.ok = sum == ChecksumFieldValue(fields[814]);
   return c;
 }
 

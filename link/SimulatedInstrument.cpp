@@ -9,7 +9,15 @@ constexpr std::int64_t kMsNs = 1'000'000;
 }  // namespace
 
 SimulatedInstrument::SimulatedInstrument(LinkClock& clock, SimulatorOptions opts)
-    : options(std::move(opts)), clock_(clock), random_(options.seed) {}
+    : options(std::move(opts)), clock_(clock), random_(options.seed) {
+  HoldResetDataSet();
+}
+
+void SimulatedInstrument::HoldResetDataSet() {
+  data_ = ResetDataSet(options.liveBaselineA, options.liveBaselineB, options.firmware);
+  dataWaiting_ = false;  // held, but no shot announced it
+  transfersOfData_ = 0;
+}
 
 std::optional<InjectedFault> SimulatedInstrument::Injected(UsbOp op, std::string_view bytes) {
   if (!faults.inject) return std::nullopt;
@@ -116,7 +124,7 @@ void SimulatedInstrument::FireNow(const SimulatedShot& shot) {
 
 void SimulatedInstrument::SetDataSet(std::vector<std::string> fields) {
   data_ = std::move(fields);
-  haveData_ = dataWaiting_ = true;
+  dataWaiting_ = true;
   transfersOfData_ = 0;
 }
 
@@ -148,7 +156,7 @@ void SimulatedInstrument::Arm(char letter, int option, std::int64_t t) {
 
 void SimulatedInstrument::StartTransfer(std::int64_t) {
   transferring_ = false;
-  if (!haveData_) return;  // nothing to send: the instrument stays silent
+  if (faults.ignoreDataRequests) return;
   ++transfers;
   std::vector<std::string> f = data_;
   if (f.size() > 814) {
@@ -208,7 +216,8 @@ void SimulatedInstrument::ResetInstrument(std::int64_t t) {
   fireAt_.reset();
   fireShot_.reset();
   transferring_ = false;
-  haveData_ = dataWaiting_ = false;
+  // The shot is forgotten; what the instrument holds now is an empty one, served like any other.
+  HoldResetDataSet();
   out_.clear();
   wireFreeAt_ = t;
   resetAnswerAt_.reset();

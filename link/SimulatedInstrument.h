@@ -2,8 +2,9 @@
 // for byte from the instrument's side: the echo or acknowledgement of every command letter,
 // the "R" after a DTR reset, "ER" to the ready test, arming and the "R" that announces a shot,
 // the data set in blocks of 204 fields released by the "N" requests, "Z", live pressure sets for
-// "C", the "F" test pattern, and bursts. Its bytes arrive as at 115200 baud, on the clock it is
-// given; a read lasts its read timeout, so on a fake clock a test runs in milliseconds.
+// "C", the "F" test pattern, and bursts. It always holds a data set: after a reset an empty shot. Its bytes
+// arrive as at 115200 baud, on the clock it is given; a read lasts its read timeout, so on a fake clock a
+// test runs in milliseconds.
 //
 // It can be told to misbehave (faults below), and with autoFire it fires a plausible shot a few
 // seconds after every arming, so the program can be used without an instrument.
@@ -62,13 +63,15 @@ struct SimulatorOptions {
   int resetDelayMs = 400;  // the answer comes this long after DTR drops; negative: never
   std::string firmware = "102";
   bool wireTiming = true;                      // bytes take their time at the baud rate
-  int liveBaselineA = 41, liveBaselineB = 37;  // counts of the live pressure sets
+  int liveBaselineA = 41, liveBaselineB = 37;  // counts of the live pressure sets and of the
+                                               // empty shot held after a reset
   unsigned seed = 1;
 };
 
 struct SimulatorFaults {
-  bool unplugged = false;  // no device listed; calls on an open handle fail
-  bool silent = false;     // never answers anything
+  bool unplugged = false;           // no device listed; calls on an open handle fail
+  bool silent = false;              // never answers anything
+  bool ignoreDataRequests = false;  // stays silent on "D", as if it held no data set
   ChecksumFault checksum = ChecksumFault::None;
   int fieldCountChange = 0;       // -1: 815 fields, +1: 817 fields
   bool extraSeparator = false;    // the first block carries 205 separators
@@ -160,6 +163,7 @@ class SimulatedInstrument : public UsbDriver {
   void StartTransfer(std::int64_t t);
   void ReleaseBlocks(std::int64_t t);
   void ResetInstrument(std::int64_t t);
+  void HoldResetDataSet();
 
   LinkClock& clock_;
   std::mt19937 random_;
@@ -180,7 +184,6 @@ class SimulatedInstrument : public UsbDriver {
   std::optional<SimulatedShot> fireShot_;
 
   std::vector<std::string> data_;
-  bool haveData_ = false;
   bool dataWaiting_ = false;
   int transfersOfData_ = 0;  // transfers of the current data set
 

@@ -93,6 +93,16 @@ std::vector<std::string> BlankDataSet(char kind, const std::string& firmware) {
   return f;
 }
 
+std::vector<std::string> ResetDataSet(int baselineA, int baselineB, const std::string& firmware) {
+  std::vector<std::string> f = BlankDataSet('A', firmware);
+  for (int j = 0; j < kPressureSamples; ++j) {
+    f[12 + j] = std::to_string(std::max(0, baselineA));
+    f[412 + j] = std::to_string(std::max(0, baselineB));
+  }
+  SealDataSet(f);
+  return f;
+}
+
 std::vector<std::string> ShotDataSet(char kind, const SimulatedShot& shot, const std::string& firmware) {
   std::vector<std::string> f = BlankDataSet(kind, firmware);
   bool pressure = kind == 'A' || kind == 'G' || kind == 'P';

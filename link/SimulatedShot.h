@@ -74,6 +74,9 @@ std::vector<std::string> ShotDataSet(char kind, const SimulatedShot& shot, const
 // A live pressure set (kind "C"): the baselines with a little noise.
 std::vector<std::string> LivePressureDataSet(int baselineA, int baselineB, std::mt19937& noise,
                                              const std::string& firmware);
+// What the instrument holds after a reset: an empty shot of kind "A" (every time 0, both
+// channels at their baselines), sealed.
+std::vector<std::string> ResetDataSet(int baselineA, int baselineB, const std::string& firmware);
 // The test pattern (kind "F"): field i holds i + 100000001.
 std::vector<std::string> TestPatternDataSet();
 // An empty set of the kind: every number 0, the firmware in field 813, "Z" last; not sealed.

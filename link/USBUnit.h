@@ -117,6 +117,9 @@ std::string GetDataSetKind(std::string_view text);
 bool ParseDataSetField(std::string_view field, int& value);
 // A field's value, 0 when it is not a number.
 int DataSetFieldValue(std::string_view field);
+// A field as the checksum counts it: an unsigned 32-bit number (decimal digits only, at most ten,
+// 0..4294967295); anything else counts 0.
+std::uint32_t ChecksumFieldValue(std::string_view field);
 
 struct DataSetCheck {
   bool ok = false;

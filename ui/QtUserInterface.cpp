@@ -49,6 +49,10 @@ QMessageBox::StandardButtons BoxButtons(MsgButtons buttons) {
       return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
     case MsgButtons::RetryCancel:
       return QMessageBox::Retry | QMessageBox::Cancel;
+    case MsgButtons::Abort:
+      return QMessageBox::Abort;
+    case MsgButtons::Cancel:
+      return QMessageBox::Cancel;
   }
   return QMessageBox::Ok;
 }
@@ -66,6 +70,10 @@ QMessageBox::StandardButton FirstButton(MsgButtons buttons) {
       return QMessageBox::Abort;
     case MsgButtons::RetryCancel:
       return QMessageBox::Retry;
+    case MsgButtons::Abort:
+      return QMessageBox::Abort;
+    case MsgButtons::Cancel:
+      return QMessageBox::Cancel;
   }
   return QMessageBox::Ok;
 }

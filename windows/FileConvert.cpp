@@ -136,7 +136,11 @@ void TfrmFileConvert::bbnOKClick() {
 }
 
 bool RunOldFileConverter(const std::string& file) {
-  TfrmFileConvert dialog(ActiveParentWindow());
+  return RunOldFileConverter(ActiveParentWindow(), file);
+}
+
+bool RunOldFileConverter(QWidget* parent, const std::string& file) {
+  TfrmFileConvert dialog(parent);
   dialog.SetCurrentFile(file);
   dialog.exec();
   return dialog.Converted;

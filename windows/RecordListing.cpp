@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "DateTimeText.h"
+#include "DateTexts.h"
 #include "Helpers.h"
 #include "NameOrder.h"
 #include "PrjConst.h"
@@ -309,7 +309,7 @@ TRecordListing ListTestRecords(const std::string& file, const TTestListOptions& 
   if (showShots) setColumn(col.Shots, "Shots", o.widths[4]);
   if (o.measured) setColumn(col.Measured, "Measured", o.widths[5]);
   if (o.date) {
-    const int w = textWidth ? textWidth(FormatDateTimeText(o.dateFormat, kDateWidthSample)) : 0;
+    const int w = textWidth ? textWidth(FormatDateTime(o.dateFormat, kDateWidthSample)) : 0;
     setColumn(col.Date, "Date", w + 5);
   }
   if (o.operatorName) setColumn(col.Operator, "Operator Name", o.widths[16]);
@@ -375,7 +375,8 @@ TRecordListing ListTestRecords(const std::string& file, const TTestListOptions& 
         AppendNameSortKey(keys, std::string_view(text, sizeof text));
         keyEnds.push_back(static_cast<std::uint32_t>(keys.size()));
       } else if (o.sort == TestSort::Date) {
-        AppendDateTimeText(keys, "yyyymmddhhnnss", testDate);
+        static const std::string kDateKey = "yyyymmddhhnnss";
+        keys.append(FormatDateTime(kDateKey, testDate));
         keyEnds.push_back(static_cast<std::uint32_t>(keys.size()));
       }
       // The cells in column order.
@@ -395,8 +396,7 @@ TRecordListing ListTestRecords(const std::string& file, const TTestListOptions& 
       }
       if (o.measured) out.AddCell(MeasuredText(rec));
       if (o.date) {
-        AppendDateTimeText(out.CellText(), o.dateFormat, testDate);
-        out.EndCell();
+        out.AddCell(FormatDateTime(o.dateFormat, testDate));
       }
       if (o.operatorName) out.AddCell(StoredText(rec.Operator));
       if (o.testBay) out.AddCell(StoredText(rec.TestBay));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -226,6 +227,139 @@ TEST_F(BallisticsTest, TrajectoryFollowsAnIndependentIntegration) {
     EXPECT_NEAR(TrajDrop[i], 32.1741 / 2 * 12 * TrajTime[i] * TrajTime[i], TrajDrop[i] * 0.03) << i;
   }
   EXPECT_EQ(TrajTime[4], -1);
+}
+
+namespace {
+
+// A constant drag value G gives, for a BC, the retardation a = (G / BC) x v in the standard
+// atmosphere: each sub-step of length dt multiplies the velocity by q = 1 - k dt (k = G / BC) and
+// adds v dt (1 - k dt / 2) to the distance, so after j sub-steps from V0
+//   v_j = V0 q^j,   x_j = V0 dt (1 - k dt / 2) (1 - q^j) / (k dt).
+struct ClosedForm {
+  double V0, k, dt;
+  double V(int j) const { return V0 * std::pow(1 - k * dt, j); }
+  double X(int j) const { return V0 * dt * (1 - k * dt / 2) * (1 - std::pow(1 - k * dt, j)) / (k * dt); }
+};
+
+}  // namespace
+
+// One point from 2000 ft/s worked by hand: the step is the distance but at most 15 ft, split into
+// n = Int(2000 / (2000 BC + 1)) sub-steps (4..40) of dt = step / (2000 n), fixed for the point;
+// the point is passed on sub-step j and interpolated between j - 1 and j; the drop is
+// (14.0069 + 6.59285 r - 1.94051 r²) x 12 t² with r = v / V0 - 0.65.
+TEST_F(BallisticsTest, OnePointWorkedByHand) {
+  struct Case {
+    double bc;
+    const char* drag;  // G = 50 BC, so that k = 50 per second
+    double D;
+    int n, j;
+  };
+  const Case cases[] = {
+      {0.095, "4.75", 10, 10, 12},  // 2000 / 191 = 10.47
+      {1.0, "50", 10, 4, 5},        // 2000 / 2001 = 0.99, raised to 4
+      {0.02, "1", 10, 40, 47},      // 2000 / 41 = 48.8, limited to 40
+      {0.095, "4.75", 30, 10, 38},  // steps of 15 ft: the point lies two steps on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bc) + " over " + std::to_string(c.D) + " ft");
+    UseTable(ConstantTable(100, 100, 30, c.drag));
+    DensityRatio = 1;
+    MachScale = 1;
+    ScaleDragTable(2050, c.bc);
+    ASSERT_TRUE(IntegrateTrajectory(2000, c.D, 1));
+    const double dt = std::min(c.D, 15.0) / (2000 * c.n);
+    const ClosedForm f{2000, std::stod(c.drag) / c.bc, dt};
+    ASSERT_LT(f.X(c.j - 1), c.D);
+    ASSERT_GE(f.X(c.j), c.D);
+    const double fraction = (c.D - f.X(c.j - 1)) / (f.X(c.j) - f.X(c.j - 1));
+    const double v = f.V(c.j - 1) - (f.V(c.j - 1) - f.V(c.j)) * fraction;
+    const double t = (c.j - 1) * dt + dt * fraction;
+    const double r = v / 2000 - 0.65;
+    EXPECT_NEAR(TrajVelocity[1], v, v * 1e-12);
+    EXPECT_NEAR(TrajTime[1], t, t * 1e-12);
+    EXPECT_NEAR(TrajDrop[1], (14.0069 + 6.59285 * r - 1.94051 * r * r) * 12 * t * t, 1e-12);
+  }
+}
+
+// The BC search on the same table, worked with the closed form: the first guess from the drag
+// at the average velocity, then BC x (2 (V0 Tc - D) / Tc²) / decel per pass until the time is
+// within 1 % of the time lost to drag, at most 10 passes.
+TEST_F(BallisticsTest, BCSearchWorkedByHand) {
+  UseTable(ConstantTable(100, 100, 30, "4.75"));
+  DensityRatio = 1;
+  MachScale = 1;
+  const double D = 10, V0 = 2000;
+  // The sub-step count of each pass follows its BC, as worked out above.
+  auto flight = [&](double bc) {
+    const int n = std::clamp(static_cast<int>(V0 / (2000 * bc + 1)), 4, 40);
+    const double dt = D / (V0 * n);
+    const ClosedForm f{V0, 4.75 / bc, dt};
+    int j = 1;
+    while (f.X(j) < D) ++j;
+    const double fraction = (D - f.X(j - 1)) / (f.X(j) - f.X(j - 1));
+    return std::pair{(j - 1) * dt + dt * fraction, f.V(j - 1) - (f.V(j - 1) - f.V(j)) * fraction};
+  };
+  const double T = flight(0.095).first * 1.0005;  // a measured time a little longer
+  const double vAvg = D / T, decel = 2 * (V0 * T - D) / (T * T);
+  double bc = 4.75 * vAvg / decel;
+  double velocity = 0;
+  int passes = 0;
+  while (passes < 10) {
+    ++passes;
+    const auto [tc, vc] = flight(bc);
+    velocity = vc;
+    bc = bc * (2 * (V0 * tc - D) / (tc * tc)) / decel;
+    if (std::abs(T - tc) < (T - D / V0) * 0.01) break;
+  }
+  EXPECT_GE(passes, 2);
+  EXPECT_NEAR(ComputeBCFromFlight(D, T, V0), velocity, velocity * 1e-12);
+  EXPECT_NEAR(SolvedBC, bc, bc * 1e-12);
+}
+
+// A budget stops the integration at its limit, as a trajectory that did not arrive, and the BC
+// search with it; without one the same search finds its BC.
+TEST_F(BallisticsTest, ABudgetEndsTheIntegration) {
+  ScaleDragTable(3050, 0.4);
+  IntegrationBudget budget{.Limit = 50};
+  TTrajectory trajectory;
+  EXPECT_FALSE(CalcTrajectory(LoadedDragTable, Atmosphere, ScaledDrag, 3000, 300, 1, trajectory, &budget));
+  EXPECT_TRUE(budget.Spent);
+  EXPECT_EQ(budget.SubSteps, 50);
+  EXPECT_EQ(trajectory.Time[1], -1);
+
+  IntegrationBudget ample{.Limit = 1000000};
+  ASSERT_TRUE(CalcTrajectory(LoadedDragTable, Atmosphere, ScaledDrag, 3000, 300, 1, trajectory, &ample));
+  EXPECT_FALSE(ample.Spent);
+  EXPECT_GT(ample.SubSteps, 50);  // 20 steps of 15 ft, 4 sub-steps each and a few more
+  const double T = trajectory.Time[1] * 1.01;
+
+  ComputeBCFromFlight(300, T, 3000);
+  const double bc = SolvedBC;
+  ASSERT_GT(bc, 0);
+  IntegrationBudget search{.Limit = 1000000};
+  ComputeBCFromFlight(300, T, 3000, &search);
+  EXPECT_EQ(SolvedBC, bc);
+  EXPECT_GE(search.Trajectories, 2);
+  IntegrationBudget scarce{.Limit = ample.SubSteps + 10};  // the first pass and a little
+  FileErrorState = 0;
+  ComputeBCFromFlight(300, T, 3000, &scarce);
+  EXPECT_EQ(SolvedBC, -1);
+  EXPECT_TRUE(scarce.Spent);
+  EXPECT_EQ(scarce.SubSteps, scarce.Limit);
+  EXPECT_EQ(FileErrorState, 111);
+}
+
+TEST(TrajectoryEnd, NoTrajectoryOutlastsItsDropLimit) {
+  const double t = LongestTrajectoryTime();
+  EXPECT_NEAR(t, 83.79, 0.01);
+  // The least drop at that time, r = -0.65, is the limit.
+  const double r = -0.65;
+  EXPECT_NEAR((14.0069 + 6.59285 * r - 1.94051 * r * r) * 12 * t * t, kTrajectoryDropLimit, 1e-6);
+  for (double ratio : {0.0, 0.5, 1.0}) {
+    const double rr = ratio - 0.65;
+    EXPECT_GE((14.0069 + 6.59285 * rr - 1.94051 * rr * rr) * 12 * t * t, kTrajectoryDropLimit - 1e-6)
+        << ratio;
+  }
 }
 
 // Every way out of the table ends the trajectory with -1 points and state 111, never reading

@@ -236,6 +236,35 @@ TEST(ShotDiagnosis, ExplainsAShotOfTheCurrentTest) {
   }
 }
 
+// A burst record: the start and stop screens of the round are rows 1 and 3 of its burst
+// channels, in microseconds; the rows between and beyond hold other numbers.
+TEST(ShotDiagnosis, ExplainsARoundOfABurstRecord) {
+  ScriptedUserInterface ui;
+  ResetProgramState();
+  Units.CvrtDist1 = 1;
+  Units.LabelVel = "ft/s";
+  MeasurementFlags.BurstRateOfFire = true;
+  CurrentTest.Measured[18] = true;
+  CurrentTest.Scr1ToScr3 = 10;
+  auto& ch = CurrentTest.Burst.BurstChannels;
+  const int n = 300;
+  ch[0][n - 1] = 1000;
+  ch[1][n - 1] = 5000;
+  ch[2][n - 1] = 1004;  // 10 ft in 4 µs
+  ch[3][n - 1] = 9000;
+  SetShotFlag(CurrentTest, kFlagNoVelocity, n, 1);
+  SetShotFlag(CurrentTest, kFlagVelocityError, n, kVelocityOutOfRange);
+  std::string text;
+  ExplainShotErrors(n, text);
+  EXPECT_EQ(text, "Muzzle velocity is out of range.\r\nIndicated velocity: 2500000 ft/s");
+  EXPECT_TRUE(ShotErrorsFound);
+
+  ch[2][n - 1] = 1000;
+  ExplainShotErrors(n, text);
+  EXPECT_EQ(text, "Screens 1 and 3 triggered at the same time.");
+  EXPECT_TRUE(ShotErrorsFound);
+}
+
 TEST(ShotFlagsAccess, StaysInsideTheFlagArea) {
   static TTestRecord rec{};
   SetShotFlag(rec, kFlagRateOfFire, 418, 1);

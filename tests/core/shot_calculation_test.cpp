@@ -6,8 +6,10 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 
+#include "AcousticTarget.h"
 #include "Ballistics.h"
 #include "DragTables.h"
 #include "PrjConst.h"
@@ -66,6 +68,8 @@ constexpr Flag kVel = &TMeasurementFlags::InstrumentalVelocity;
 constexpr Flag kProof = &TMeasurementFlags::ProofDifference;
 constexpr Flag kFlight = &TMeasurementFlags::TimeOfFlight;
 constexpr Flag kTarget = &TMeasurementFlags::TargetCoordinates;
+constexpr Flag kBC = &TMeasurementFlags::BallisticCoefficient;
+constexpr Flag kDownrange = &TMeasurementFlags::DownrangeVelocity;
 
 }  // namespace
 
@@ -362,6 +366,229 @@ TEST_F(ShotCalculation, ShotsOutsideTheRecordTakeTheFaultPathAndWriteNothing) {
   EXPECT_EQ(FileErrorState, 0);
   EXPECT_TRUE(ShotPresent[418]);
   EXPECT_EQ(ShotTable[418].Velocity, 2500);
+}
+
+namespace {
+
+// A shot fired at v0 with a G1 bullet of the given BC into a 24 in target 330 ft from the
+// muzzle (screens 10 ft apart from 10 ft on, so 315 ft of flight from their mid-point), hitting
+// (x, y). The microphones hear the front of a bullet at the velocity the solution locates with
+// (the measured one, at least 1175 ft/s).
+class TargetShots : public ShotCalculation {
+ protected:
+  void SetUp() override {
+    ShotCalculation::SetUp();
+    LoadG1();
+    CurrentTest.MuzlToScr1 = 10;
+    CurrentTest.MuzlToTrgt = 330;
+    CurrentTest.TrgtSize = 24;
+    TargetHalfSize = 12;
+    TargetDiagScale = 1.4142136 / 24;
+  }
+  struct Flight {
+    double time = 0, velocity = 0;
+  };
+  // The program's own trajectory over the 315 ft.
+  static Flight Fly(double v0, double bc) {
+    TScaledDragTable scaled;
+    TTrajectory trajectory;
+    CalcScaledDragTable(LoadedDragTable, Atmosphere, static_cast<int>(v0 + 50), bc, scaled);
+    EXPECT_TRUE(CalcTrajectory(LoadedDragTable, Atmosphere, scaled, v0, 315, 1, trajectory));
+    return {trajectory.Time[1], trajectory.Velocity[1]};
+  }
+  void StoreShot(int n, double v0, double flightTime, double downrange, double x, double y) {
+    const double t3 = 10 / v0;
+    Screens(n, 0, 0, t3);
+    const double k = ShockFrontSpeedFor(SoundSpeed, std::max(downrange, 1175.0)) * 12;
+    const double mics[4][2] = {{-12, 12}, {-12, -12}, {12, -12}, {12, 12}};
+    for (int i = 0; i < 4; ++i)
+      CurrentTest.Normal.Channels[3 + i][n - 1] =
+          t3 / 2 + flightTime + std::hypot(x - mics[i][0], y - mics[i][1]) / k;
+  }
+};
+
+}  // namespace
+
+// What the target solution found reaches the shot through the selection: flag 14 for a failed
+// solution, each of BC, flight time and downrange velocity only when selected. A solution that
+// ends below 1175 ft/s completes and keeps its values.
+TEST_F(TargetShots, TheSolutionsOutcomeGoesIntoTheShot) {
+  const Flight slow = Fly(1400, 0.185);  // about 1135 ft/s at the target
+  const Flight fast = Fly(2800, 0.4);
+  ASSERT_LT(slow.velocity, 1175);
+  ASSERT_GT(fast.velocity, 2000);
+  struct Case {
+    const char* name;
+    std::initializer_list<Flag> selection;
+    double v0, bc, x;
+    Flight flight;
+    FlagMap flags;
+    bool bc_, time, downrange;  // stored
+    double downrangeValue;
+  };
+  const Case cases[] = {
+      {"slow, everything but the coordinates",
+       {kVel, kBC, kFlight, kDownrange},
+       1400,
+       0.185,
+       2,
+       slow,
+       {{14, 1}},
+       true,
+       true,
+       true,
+       1175},
+      {"slow, BC alone", {kVel, kBC}, 1400, 0.185, 2, slow, {{14, 1}}, true, false, false, 0},
+      {"slow, flight time alone", {kVel, kFlight}, 1400, 0.185, 2, slow, {{14, 1}}, false, true, false, 0},
+      {"fast, downrange alone",
+       {kVel, kDownrange},
+       2800,
+       0.4,
+       2,
+       fast,
+       {},
+       false,
+       false,
+       true,
+       fast.velocity},
+      {"fast, everything",
+       {kVel, kBC, kFlight, kDownrange, kTarget},
+       2800,
+       0.4,
+       2,
+       fast,
+       {},
+       true,
+       true,
+       true,
+       fast.velocity},
+      // The first location lies beyond four target sizes: no values whatever is selected.
+      {"outside",
+       {kVel, kBC, kFlight, kDownrange, kTarget},
+       2800,
+       0.4,
+       70,
+       fast,
+       {{14, 1}},
+       false,
+       false,
+       false,
+       0},
+      // Faster than the table allows over the whole flight.
+      {"flight time too low",
+       {kVel, kBC, kFlight, kDownrange, kTarget},
+       2800,
+       0.4,
+       2,
+       {315.0 / 6000, 2800},
+       {{14, 1}, {16, 1}},
+       false,
+       false,
+       false,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(c.selection);
+    CurrentTest.Load.BC = 0.5;
+    ShotCount = 1;
+    StoreShot(1, c.v0, c.flight.time, c.flight.velocity, c.x, 0);
+    ComputeShot(1);
+    EXPECT_TRUE(ShotPresent[1]);
+    EXPECT_EQ(FlagsOfShot(1), c.flags);
+    if (c.bc_) {
+      EXPECT_NEAR(ShotTable[1].BC, c.bc, 0.01 * c.bc);
+      EXPECT_EQ(CurrentTest.Load.BC, ShotTable[1].BC);  // the group's average of one shot
+    } else {
+      // A selected BC takes the solution's "none", -1.
+      EXPECT_EQ(ShotTable[1].BC, MeasurementFlags.BallisticCoefficient ? -1 : kNoValue);
+      EXPECT_EQ(CurrentTest.Load.BC, 0.5);
+    }
+    if (c.time)
+      EXPECT_NEAR(ShotTable[1].TimeOfFlight, c.flight.time, 2e-5);
+    else
+      EXPECT_EQ(ShotTable[1].TimeOfFlight, kNoValue);
+    if (c.downrange)
+      EXPECT_NEAR(ShotTable[1].DownrangeVel, c.downrangeValue, 0.003 * c.downrangeValue);
+    else
+      EXPECT_EQ(ShotTable[1].DownrangeVel, kNoValue);
+  }
+}
+
+// No record, however garbled, makes one shot's target solution integrate more than
+// kSolutionSubSteps sub-steps, in at most 30 passes of at most 10 BC-search trajectories each:
+// that bounds the worst case by counting (bench/core_shots.cpp measures its time). A flight no
+// trajectory of the table can carry is error flag 21 of that shot, without values.
+TEST_F(TargetShots, NoShotSpendsMoreThanItsBudget) {
+  Select({kVel, kBC, kFlight, kDownrange, kTarget});
+  // A shot from the screens (10 ft apart, 10 ft from the muzzle) over D ft at an average vAvg,
+  // hitting (x, y) of a target of the given size.
+  auto store = [](double D, double v0, double vAvg, double size, double x, double y) {
+    CurrentTest.MuzlToTrgt = D + 15;
+    CurrentTest.TrgtSize = size;
+    TargetHalfSize = size / 2;
+    TargetDiagScale = 1.4142136 / size;
+    const double T = D / vAvg, t3 = 10 / v0, h = size / 2;
+    const double k = ShockFrontSpeedFor(SoundSpeed, std::max(2 * vAvg - v0, 1175.0)) * 12;
+    const double mics[4][2] = {{-h, h}, {-h, -h}, {h, -h}, {h, h}};
+    for (int i = 0; i < 4; ++i)
+      CurrentTest.Normal.Channels[3 + i][0] = t3 / 2 + T + std::hypot(x - mics[i][0], y - mics[i][1]) / k;
+    CurrentTest.Normal.Channels[0][0] = 0;
+    CurrentTest.Normal.Channels[2][0] = t3;
+  };
+  auto check = [](const char* name) {
+    SCOPED_TRACE(name);
+    FileErrorState = 0;
+    ComputeShot(1);
+    EXPECT_LE(LastSolutionWork.SubSteps, kSolutionSubSteps);
+    EXPECT_LE(LastSolutionWork.Trajectories, 300);
+    EXPECT_TRUE(ShotPresent[1] || FileErrorState == 3);
+    if (ShotFlag(CurrentTest, kFlagTargetCalculation, 1)) {
+      EXPECT_EQ(ShotTable[1].TimeOfFlight, kNoValue);
+      EXPECT_EQ(ShotTable[1].DownrangeVel, kNoValue);
+      EXPECT_EQ(ShotTable[1].BC, -1);
+    }
+  };
+
+  // Records found by fuzzing the recompute, and the distance of 2,000,015 ft from a garbled file.
+  struct Named {
+    const char* name;
+    double D, v0, vAvg, x, y;
+    bool flag21;
+    long subSteps;  // at least
+    int trajectories;
+  } named[] = {
+      // The BC search's bullets crawl down to the table's 10 ft/s in sub-steps fixed from the
+      // start velocity: without the budget 1.6 million sub-steps.
+      {"crawling trajectories", 2670, 5276, 2883, -3, 7, true, kSolutionSubSteps, 2},
+      // The delay never settles and the BC searches take their 10 passes: 286 trajectories,
+      // within the budget.
+      {"a solution that never settles", 99, 3318, 2095, 9, 8, false, 100000, 250},
+      // Decided before any integration; without the bound 2.3 and 1.4 million sub-steps.
+      {"two million feet", 2000000, 2800, 2600, 2, 0, true, 0, 0},
+      {"longer than any trajectory", 300000, 5000, 3570, 2, 0, true, 0, 0},
+  };
+  for (const Named& r : named) {
+    store(r.D, r.v0, r.vAvg, 24, r.x, r.y);
+    check(r.name);
+    EXPECT_EQ(ShotFlag(CurrentTest, kFlagTargetCalculation, 1), r.flag21 ? 1 : 0) << r.name;
+    EXPECT_GE(LastSolutionWork.SubSteps, r.subSteps) << r.name;
+    EXPECT_GE(LastSolutionWork.Trajectories, r.trajectories) << r.name;
+    EXPECT_EQ(ShotTable[1].Velocity, r.v0) << r.name;  // the rest of the shot stands
+  }
+  EXPECT_EQ(ShotFlag(CurrentTest, kFlagOutsideTarget, 1), 0);
+
+  // And a spread of garbled ones: distances from 1 ft to 10^7 ft, any velocity the table holds,
+  // any average below it, any target size, now and then a microphone missing.
+  std::mt19937 random(9);
+  auto uniform = [&random](double lo, double hi) { return lo + (hi - lo) * (random() / 4294967296.0); };
+  for (int i = 0; i < 40; ++i) {
+    const double D = std::exp(uniform(0, std::log(1e7))), v0 = uniform(1000, 5500);
+    const double size = uniform(6, 240);
+    store(D, v0, v0 * uniform(0.2, 1.05), size, uniform(-0.5, 0.5) * size, uniform(-0.5, 0.5) * size);
+    if (i % 4 == 0) CurrentTest.Normal.Channels[3 + i / 4 % 4][0] = 0;
+    check(("garbled record " + std::to_string(i)).c_str());
+  }
 }
 
 TEST(ShotCapacity, NormalAndBurstRecords) {

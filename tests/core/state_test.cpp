@@ -6,8 +6,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "AcousticTarget.h"
+#include "Ballistics.h"
+#include "DragTables.h"
 #include "PrjConst.h"
 #include "RecordFileFixtures.h"
+#include "Statistics.h"
+#include "Units.h"
 
 namespace {
 
@@ -98,6 +103,16 @@ TEST(ProgramState, ResetPutsEverythingBackToItsStart) {
   MeasurementFlags = TMeasurementFlags::Defaults();
   LocaleDecimalChar = ',';
   PressFilterB = 4;
+  // The state the modules keep for themselves.
+  LoadedDragTableName = "G1";
+  LoadedDragTable.MaxVelocity = 5500;
+  SoundSpeed = 1120;
+  SolvedBC = 0.4;
+  MicLetterText = "ABCD";
+  TargetFailed = true;
+  TestSummaryCounts.Total = 20;
+  TestSummaryTable[1].Velocity = 2800;
+  VelocityDPFormat = 1;
 
   ResetProgramState();
 
@@ -114,6 +129,16 @@ TEST(ProgramState, ResetPutsEverythingBackToItsStart) {
   EXPECT_EQ(MeasurementFlags, TMeasurementFlags{});
   EXPECT_EQ(LocaleDecimalChar, '\0');
   EXPECT_EQ(PressFilterB, 0);
+
+  EXPECT_TRUE(LoadedDragTableName.empty());
+  EXPECT_EQ(LoadedDragTable.MaxVelocity, 0);
+  EXPECT_EQ(SoundSpeed, 0);
+  EXPECT_EQ(SolvedBC, 0);
+  EXPECT_TRUE(MicLetterText.empty());
+  EXPECT_FALSE(TargetFailed);
+  EXPECT_EQ(TestSummaryCounts.Total, 0);
+  EXPECT_EQ(TestSummaryTable[1].Velocity, 0);
+  EXPECT_EQ(VelocityDPFormat, 0);
 }
 
 }  // namespace

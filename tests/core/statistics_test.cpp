@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -284,6 +285,48 @@ TEST_F(GroupStatistics, AStoredShotCountBeyondTheRecordIsClamped) {
   ExpectEntries(ResVelocity, kNone);
 }
 
+// Values a record holds that are not finite count as no value, and a statistic that comes out
+// without a finite value is stored as no value: nothing in the block is a NaN or an infinity.
+TEST_F(GroupStatistics, NonFiniteValuesNeverReachTheBlock) {
+  Measure([](TMeasurementFlags& f) {
+    f.InstrumentalVelocity = true;
+    f.TimeOfDayFired = true;
+    f.TargetCoordinates = true;
+  });
+  ShotCount = 2;
+  // A NaN velocity correction in the gun copy: the velocities count without it.
+  CurrentTest.Gun.VelCrctn = std::nan("");
+  ShotTable[1].Velocity = 2800;
+  ShotTable[2].Velocity = 2810;
+  // Times so large that the sum of squares overflows, and the mean of the second pair as well.
+  ShotTable[1].TimeFired = 1e300;
+  ShotTable[2].TimeFired = 3e300;
+  // Impacts whose group geometry overflows.
+  ShotTable[1].TargetX = ShotTable[1].TargetY = 1e200;
+  ShotTable[2].TargetX = ShotTable[2].TargetY = 3e200;
+  ComputeGroupStatistics();
+  for (double v : Results) EXPECT_TRUE(std::isfinite(v));
+  ExpectEntries(ResVelocity, {2805, 10 / std::sqrt(2.0), 2810, 2800, 10});
+  EXPECT_EQ(AverageVelocity(), 2805);
+  EXPECT_EQ(Results[ResTime + ResAverage], 2e300);
+  EXPECT_EQ(Results[ResTime + ResDeviation], kNoValue);
+  EXPECT_EQ(Results[ResHorz + ResDeviation], kNoValue);
+  EXPECT_EQ(Results[ResRadialSD], 0);
+  EXPECT_EQ(Results[ResMeanRadius], 0);
+  EXPECT_EQ(Results[ResGroupSize], 0);
+
+  ShotTable[1].TimeFired = 1.5e308;
+  ShotTable[2].TimeFired = 1.7e308;
+  ComputeGroupStatistics();
+  EXPECT_EQ(Results[ResTime + ResAverage], kNoValue);
+  EXPECT_EQ(Results[ResTime + ResDeviation], kNoValue);
+  EXPECT_EQ(Results[ResTime + ResHigh], 1.7e308);
+
+  // The load's BC stands in for the average when BC is not measured.
+  CurrentTest.Load.BC = std::nan("");
+  EXPECT_EQ(AverageBC(), 0);
+}
+
 TEST(ResultsBlock, ClearingLeavesNoValueAnywhere) {
   TResultsTable r;
   r.fill(7);
@@ -400,6 +443,80 @@ TEST_F(RunStatistics, TargetRowsAndGroupRowsAndTheRunGeometry) {
   EXPECT_NEAR(Results[ResRadialSD], std::sqrt(37.0), 1e-12);
   EXPECT_NEAR(Results[ResMeanRadius], 14.0 / 3, 1e-12);
   ExpectEntries(ResHorz, {7, std::sqrt(37.0), 11, 0, 11});
+}
+
+// Each collected column of a normal test: the measured flags that let its values in, its spread
+// rule and, for the pressures, the sentinel that keeps a low above 99999.
+TEST_F(RunStatistics, EveryColumnWithItsFlagsSpreadAndSentinel) {
+  using Field = double TShotResultRecord::*;
+  using Flag = bool TMeasurementFlags::*;
+  using M = TMeasurementFlags;
+  using S = TShotResultRecord;
+  struct Case {
+    const char* name;
+    Field field;
+    std::vector<Flag> gates;  // every one of them needed
+    int base;
+    double first, second;
+    double spread;
+  };
+  const Case cases[] = {
+      // Whole days: 45002 - 45000, not 1.2.
+      {"time", &S::TimeFired, {&M::TimeOfDayFired}, ResTime, 45000.4, 45001.6, 2},
+      // Three decimals: 0.452 - 0.449.
+      {"BC", &S::BC, {&M::BallisticCoefficient}, ResBC, 0.4516, 0.4494, 0.003},
+      {"downrange velocity", &S::DownrangeVel, {&M::DownrangeVelocity}, ResDownrangeVel, 2500.4, 2510.6, 11},
+      // Six decimals: 0.123456 - 0.123444, not 0.0000128.
+      {"time of flight",
+       &S::TimeOfFlight,
+       {&M::TimeOfFlight},
+       ResTimeOfFlight,
+       0.1234564,
+       0.1234436,
+       0.000012},
+      // Pressures: whole numbers, and lows above the ordinary sentinel.
+      {"peak A", &S::PeakA, {&M::PressCurveA, &M::PeakPressA}, ResPeakA, 150000.4, 140000.6, 9999},
+      {"area A", &S::AreaA, {&M::PressCurveA, &M::AreaUnderCurveA}, ResAreaA, 120000.4, 110000.6, 9999},
+      {"rise A", &S::RiseA, {&M::PressCurveA, &M::RiseTimeA}, ResRiseA, 100200.4, 100100.6, 99},
+      {"time to peak A", &S::TimeA, {&M::PressCurveA, &M::TimeToPeakA}, ResTimeA, 100300.4, 100000.6, 299},
+      {"peak B", &S::PeakB, {&M::PressCurveB, &M::PeakPressB}, ResPeakB, 250000.4, 240000.6, 9999},
+      {"area B", &S::AreaB, {&M::PressCurveB, &M::AreaUnderCurveB}, ResAreaB, 220000.4, 210000.6, 9999},
+      {"rise B", &S::RiseB, {&M::PressCurveB, &M::RiseTimeB}, ResRiseB, 200200.4, 200100.6, 99},
+      {"time to peak B", &S::TimeB, {&M::PressCurveB, &M::TimeToPeakB}, ResTimeB, 200300.4, 200000.6, 299},
+  };
+  auto run = [](const Case& c, const std::vector<Flag>& flags) {
+    ClearTestSummary();
+    TMeasurementFlags f;
+    for (Flag g : flags) f.*g = true;
+    FlagsToRecord(f, CurrentTest);
+    for (auto& shot : ShotTable) shot.ResetValues();
+    ShotCount = 2;
+    ShotTable[1].*c.field = c.first;
+    ShotTable[2].*c.field = c.second;
+    AddGroupToTestSummary();
+    Results.fill(123);
+    ComputeTestSummaryStatistics();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(c, c.gates);
+    const double high = std::max(c.first, c.second), low = std::min(c.first, c.second);
+    ExpectEntries(c.base, {(c.first + c.second) / 2, (high - low) / std::sqrt(2.0), high, low, c.spread},
+                  1e-7);
+    for (int k = 0; k < 94; ++k) {
+      if (k < c.base || k >= c.base + 5) {
+        EXPECT_EQ(Results[k], 123) << k;  // nothing else
+      }
+    }
+    // Without any one of its flags the column stays empty.
+    for (Flag missing : c.gates) {
+      std::vector<Flag> others;
+      for (Flag g : c.gates)
+        if (g != missing) others.push_back(g);
+      run(c, others);
+      EXPECT_EQ(Results[c.base + ResAverage], 123);
+    }
+  }
 }
 
 TEST_F(RunStatistics, BurstShotsGiveVelocityAndRate) {

@@ -219,24 +219,48 @@ TEST(TargetSolution, RoundTripThroughTheAcousticDelay) {
     }
 }
 
-TEST(TargetSolution, EveryEarlyStopLeavesNoValues) {
+namespace {
+
+// The shot with its earliest microphone moved so that constant deceleration over the 300 ft
+// gives exactly this downrange estimate.
+TargetShot WithDownrangeEstimate(TargetShot s, double estimate) {
+  s.EarliestMicTime = (s.Screen1 + s.Screen3) / 2 + 2 * 300 / (estimate + 4 / (s.Screen3 - s.Screen1));
+  return s;
+}
+
+}  // namespace
+
+// The early stops (flight time too low, downrange estimate below 1 ft/s, a first location beyond
+// four target sizes, a location beyond two in the iteration) leave no values; a solution that
+// completes keeps them, also when the location ran with 1175 ft/s and marked it failed.
+TEST(TargetSolution, EarlyStopsLeaveNoValuesAndACompletedSolutionKeepsThem) {
   struct Row {
     const char* name;
     TargetShot shot;
     bool failed, tooLow, calcError, located;
     int passes;
+    bool values;
   };
+  const TargetShot slow = MakeShot(1, 2, 1500, 2 * 300 / (1500 + 1150.0), 1150);
   const Row rows[] = {
       // Faster than the table's top velocity less 100 ft/s over the whole flight.
-      {"flight time too low", MakeShot(0, 0, 2800, 300.0 / 5200, 2800), true, true, false, false, 0},
+      {"flight time too low", MakeShot(0, 0, 2800, 300.0 / 5200, 2800), true, true, false, false, 0, false},
       // So slow that constant deceleration ends below 1 ft/s.
-      {"downrange below 1", MakeShot(0, 0, 2800, 0.25, 2000), false, false, true, false, 0},
-      // Far outside: the first location is beyond four target sizes.
-      {"beyond 4 sizes", MakeShot(60, 0, 2800, 0.1132, 2500), true, false, false, true, 0},
+      {"downrange below 1", MakeShot(0, 0, 2800, 0.25, 2000), false, false, true, false, 0, false},
+      {"downrange estimate 0.99", WithDownrangeEstimate(slow, 0.99), false, false, true, false, 0, false},
+      {"downrange estimate 1.01", WithDownrangeEstimate(slow, 1.01), true, false, false, true, 2, true},
+      // The location formula is not exact outside the frame: these two first locations lie
+      // 96.1 in and 95.4 in from the nearest corner, just beyond and just within four target
+      // sizes; the second one then fails in the iteration.
+      {"first location at 96.1 in", MakeShot(70.9, 0, 2800, 0.1132, 2500), true, false, false, true, 0,
+       false},
+      {"first location at 95.4 in", MakeShot(71.0, 0, 2800, 0.1132, 2500), true, false, false, true, 2,
+       false},
+      {"beyond 4 sizes", MakeShot(60, 0, 2800, 0.1132, 2500), true, false, false, true, 0, false},
       // Outside two target sizes but within four: the iteration stops on its first pass.
-      {"beyond 2 sizes", MakeShot(80, 0, 2800, 0.1132, 2500), true, false, false, true, 1},
-      // Below 1175 ft/s at the target: located with 1175 and marked failed.
-      {"below 1175", MakeShot(1, 2, 1500, 2 * 300 / (1500 + 1150.0), 1150), true, false, false, true, 2},
+      {"beyond 2 sizes", MakeShot(80, 0, 2800, 0.1132, 2500), true, false, false, true, 1, false},
+      // Below 1175 ft/s at the target: located with 1175 and marked failed, but complete.
+      {"below 1175", slow, true, false, false, true, 2, true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -249,10 +273,72 @@ TEST(TargetSolution, EveryEarlyStopLeavesNoValues) {
     if (!r.located) {
       EXPECT_EQ(s.Point.X, -99999);
     }
-    EXPECT_EQ(s.FlightTime, -99999);
-    EXPECT_EQ(s.DownrangeVel, -99999);
-    EXPECT_EQ(s.BC, -1);
+    if (r.values) {
+      EXPECT_GT(s.FlightTime, 0);
+      EXPECT_EQ(s.DownrangeVel, 1175);
+      EXPECT_EQ(s.BC, 0.42);
+    } else {
+      EXPECT_EQ(s.FlightTime, -99999);
+      EXPECT_EQ(s.DownrangeVel, -99999);
+      EXPECT_EQ(s.BC, -1);
+    }
   }
+  // The completed slow solution: the flight time less the acoustic delay of its last location.
+  const TargetSolution s = SolveTargetShot(slow, ConstantDeceleration);
+  EXPECT_NEAR(s.FlightTime, 2 * 300 / (1500 + 1150.0), 1e-7);
+}
+
+// A flight longer than any trajectory, and a solution that has spent the work a shot is allowed,
+// are no flights the table can carry: error flag 21, no values.
+TEST(TargetSolution, FlightsNoTrajectoryCanCarry) {
+  // 300,000 ft from the screens: 84 s and 83.7 s at about 3570 ft/s.
+  auto far = [](double seconds) {
+    TargetShot s = MakeShot(0, 0, 5000, 0.1, 2500);
+    s.MuzlToTrgt = 300012;
+    s.EarliestMicTime = (s.Screen1 + s.Screen3) / 2 + seconds;
+    return s;
+  };
+  const TargetSolution beyond = SolveTargetShot(far(84), ConstantDeceleration, {-99999, -99999});
+  EXPECT_TRUE(beyond.CalculationError);
+  EXPECT_FALSE(beyond.Located);
+  EXPECT_EQ(beyond.Passes, 0);
+  EXPECT_EQ(beyond.FlightTime, -99999);
+  EXPECT_EQ(beyond.BC, -1);
+  const TargetSolution within = SolveTargetShot(far(83.7), ConstantDeceleration);
+  EXPECT_FALSE(within.CalculationError);
+  EXPECT_GT(within.FlightTime, 83);
+
+  int calls = 0;
+  const TargetSolution spent =
+      SolveTargetShot(MakeShot(2, 3, 2800, 600 / 5300.0, 2500), [&calls](double, double, double) {
+        return FlightSolution{2500, 0.42, ++calls == 2};
+      });
+  EXPECT_TRUE(spent.CalculationError);
+  EXPECT_FALSE(spent.Failed);
+  EXPECT_EQ(spent.Passes, 2);
+  EXPECT_EQ(spent.FlightTime, -99999);
+  EXPECT_EQ(spent.DownrangeVel, -99999);
+  EXPECT_EQ(spent.BC, -1);
+  EXPECT_FALSE(spent.NoBC);
+}
+
+// The iteration makes at least two passes and at most thirty.
+TEST(TargetSolution, TwoToThirtyPasses) {
+  const TargetShot shot = MakeShot(2, 3, 2800, 600 / 5300.0, 2500);
+  // A flight that always ends at the same velocity: the delay is settled at once.
+  const TargetSolution settled = SolveTargetShot(shot, [](double, double, double) {
+    return FlightSolution{2500, 0.42};
+  });
+  EXPECT_EQ(settled.Passes, 2);
+  // One that swings between two velocities never settles.
+  int pass = 0;
+  const TargetSolution swinging = SolveTargetShot(shot, [&pass](double, double, double) {
+    return FlightSolution{++pass % 2 ? 1500.0 : 3000.0, 0.42};
+  });
+  EXPECT_EQ(swinging.Passes, 30);
+  EXPECT_EQ(pass, 30);
+  EXPECT_FALSE(swinging.Failed);
+  EXPECT_EQ(swinging.DownrangeVel, 3000);  // the 30th pass's
 }
 
 TEST(TargetSolution, MissingBCAndFaults) {

@@ -76,15 +76,32 @@ TEST(DataSetCheckFields, ChecksumWrapsAt32BitsThenModulo1e9) {
   EXPECT_FALSE(CheckDataSetFields(f).ok);
 }
 
-TEST(DataSetCheckFields, FieldsThatAreNoNumbersCountZero) {
-  std::vector<std::string> f = Fields('G');
-  f[5] = "1000";
-  f[6] = "-700";
-  f[7] = "abc";
-  f[8] = "99999999999";
-  f[812] = "12345";  // not in the sum
-  f[814] = "1000";
-  EXPECT_TRUE(CheckDataSetFields(f).ok);
+TEST(DataSetCheckFields, FieldsCountAsUnsigned32BitNumbersElseZero) {
+  struct Case {
+    const char* field;
+    std::uint32_t counts;
+  } cases[] = {
+      {"1000", 1000},
+      {"2147483647", 2147483647u},
+      {"2147483648", 2147483648u},
+      {"4294967295", 4294967295u},
+      {"0004294967295", 0},  // more than ten characters
+      {"4294967296", 0},
+      {"99999999999", 0},
+      {"-700", 0},
+      {"+5", 0},
+      {" 5", 0},
+      {"abc", 0},
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> f = Fields('G');
+    f[5] = "1000";
+    f[6] = c.field;
+    f[812] = "12345";  // not in the sum
+    f[814] = std::to_string((1000u + c.counts) % 1'000'000'000u);
+    EXPECT_TRUE(CheckDataSetFields(f).ok) << '"' << c.field << '"';
+  }
 }
 
 TEST(DataSetCheckFields, FieldCountMustBe816ForEveryKind) {

@@ -194,13 +194,15 @@ TEST_F(Transfer, NoMoreThan817FieldsAreCollected) {
 TEST_F(Transfer, ALastBlockWithMoreThan204SeparatorsFails) {
   std::string text = "A";
   for (int i = 0; i < 250; ++i) text += ",1";
-  sim->Send(text + "Z");  // no data set: the instrument itself does not answer "D"
+  sim->faults.ignoreDataRequests = true;  // the instrument itself does not answer "D"
+  sim->Send(text + "Z");
   RequestDataSet();
   EXPECT_EQ(LinkErrorCode, 21);
   EXPECT_TRUE(TransferFailed);
 }
 
 TEST_F(Transfer, AStreamWithoutSeparatorsEndsTheBlock) {
+  sim->faults.ignoreDataRequests = true;
   sim->Send(std::string(40000, '7'));
   RequestDataSet();
   EXPECT_EQ(LinkErrorCode, 21);
@@ -209,7 +211,8 @@ TEST_F(Transfer, AStreamWithoutSeparatorsEndsTheBlock) {
 
 TEST_F(Transfer, NothingToSendEndsAfterElevenEmptyReads) {
   std::int64_t start = clock.NowNs();
-  RequestDataSet();  // no shot: the instrument does not answer "D"
+  sim->faults.ignoreDataRequests = true;
+  RequestDataSet();
   EXPECT_EQ(LinkErrorCode, 22);
   EXPECT_TRUE(EmptyReadSeen);
   EXPECT_EQ(ElapsedMs(start), 11 * 200);

@@ -171,11 +171,34 @@ TEST_F(RoundTrip, WithAutoFireEveryArmingGetsAPlausibleShot) {
   EXPECT_EQ(RawShot.BurstCount, 10);
 }
 
-TEST_F(RoundTrip, AResetForgetsTheShot) {
-  sim->FireNow(SimulatedShot{});
+TEST_F(RoundTrip, AResetForgetsTheShotAndLeavesAnEmptyOne) {
+  SimulatedShot shot;
+  shot.fireTime = 5000;
+  sim->FireNow(shot);
   EXPECT_TRUE(ResetInstrument());
   RequestDataSet();
-  EXPECT_EQ(LinkErrorCode, 22);
+  ASSERT_EQ(LinkErrorCode, 0);
+  EXPECT_EQ(RawShot.Valid, 1);
+  EXPECT_EQ(RawShot.RefSource, 1);  // nothing was timed
+  EXPECT_EQ(RawShot.Screen1, 0);
+  EXPECT_EQ(RawShot.MicA, 0);
+  EXPECT_EQ(RawShot.ChannelA[200], sim->options.liveBaselineA);
+  EXPECT_EQ(RawShot.ChannelB[399], sim->options.liveBaselineB);
+}
+
+// The ready loop of a test without pressure asks for a data set straight after connecting.
+TEST_F(RoundTrip, ADataSetRightAfterConnectingIsServed) {
+  for (const char* letter : {"V", "T", "B"}) {
+    SCOPED_TRACE(letter);
+    CloseInstrument();
+    ASSERT_TRUE(ConnectInstrument());
+    RequestDataSet();
+    EXPECT_EQ(LinkErrorCode, 0);
+    EXPECT_TRUE(TestInstrumentReady());
+    // The empty shot was not announced: arming is acknowledged as usual.
+    EXPECT_EQ(SendInstrumentCommand(letter, letter[0] == 'B' ? 30 : 0), 0);
+    EXPECT_FALSE(DataWaiting);
+  }
 }
 
 }  // namespace

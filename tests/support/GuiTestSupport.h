@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ScriptedUserInterface.h"
@@ -46,7 +47,10 @@ inline void WhenModalShown(std::function<void(QWidget*)> act, int timeoutMs = 50
   QPointer<QWidget> before = QApplication::activeModalWidget();
   auto elapsed = std::make_shared<QElapsedTimer>();
   elapsed->start();
+  // The poll refers to itself weakly; only the pending timer keeps it, so it is freed once it
+  // has acted or given up.
   auto poll = std::make_shared<std::function<void()>>();
+  std::weak_ptr<std::function<void()>> self = poll;
   *poll = [=]() {
     QWidget* m = QApplication::activeModalWidget();
     if (m && m != before.data() && m->isVisible()) {
@@ -57,9 +61,9 @@ inline void WhenModalShown(std::function<void(QWidget*)> act, int timeoutMs = 50
       ADD_FAILURE() << "no modal window opened";
       return;
     }
-    QTimer::singleShot(5, *poll);
+    if (auto next = self.lock()) QTimer::singleShot(5, [next] { (*next)(); });
   };
-  QTimer::singleShot(0, *poll);
+  QTimer::singleShot(0, [poll] { (*poll)(); });
 }
 
 // Boxes from a script (as ScriptedUserInterface), the event pump of Qt, and the main-window hooks

@@ -54,6 +54,7 @@ TEST(QtBoxes, ButtonsAndAnswersAreTheOriginals) {
       {MsgButtons::YesNoCancel, QMessageBox::Cancel, MsgResult::Cancel},
       {MsgButtons::AbortRetry, QMessageBox::Retry, MsgResult::Retry},
       {MsgButtons::OkCancel, QMessageBox::Cancel, MsgResult::Cancel},
+      {MsgButtons::Cancel, QMessageBox::Cancel, MsgResult::Cancel},
   };
   for (const Case& c : cases) {
     QString shownText;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "DateTimeText.h"
+#include "DateTexts.h"
 #include "PrjConst.h"
 #include "Records.h"
 #include "ScriptedUserInterface.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "DateTimeText.h"
+#include "DateTexts.h"
 #include "NameListing.h"
 #include "NameOrder.h"
 #include "RecordFiles.h"
@@ -327,20 +327,6 @@ TEST(NameOrder, SymbolsDigitsLettersWithoutCase) {
   EXPECT_EQ(NameSortKey("Rifle"), NameSortKey("rIFLE"));
   EXPECT_NE(NameSortKey("Rifle"), NameSortKey("Rifle "));
   EXPECT_NE(NameSortKey("coop"), NameSortKey("co-op"));
-}
-
-TEST(DateTimeText, FormatsTheSettingsDateFormats) {
-  const TDateTime t = EncodeDateTime(1998, 11, 10, 14, 5, 9, 30);
-  EXPECT_DOUBLE_EQ(std::trunc(t), 36109);
-  EXPECT_EQ(FormatDateTimeText("mm/dd/yyyy", t), "11/10/1998");
-  EXPECT_EQ(FormatDateTimeText("d.m.yy", t), "10.11.98");
-  EXPECT_EQ(FormatDateTimeText("yyyymmddhhnnss", t), "19981110140509");
-  EXPECT_EQ(FormatDateTimeText("hh:mm am/pm", t), "02:05 pm");
-  EXPECT_EQ(FormatDateTimeText("dddd d mmmm 'at' h:nn:ss.zzz", t), "Tuesday 10 November at 14:05:09.030");
-  EXPECT_EQ(FormatDateTimeText("mm/dd/yyyy", EncodeDateTime(1899, 12, 29, 6)), "12/29/1899");
-  EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 29, 6), -1.25);
-  EXPECT_EQ(FormatDateTimeText("yyyy", std::nan("")), "");
-  EXPECT_EQ(FormatDateTimeText("yyyy", 1e300), "");
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+// The launcher's window: a one-line splash picture shown while the driver is checked and the
+// main program or the driver installer is started; it closes itself 50 ms after that.
+#pragma once
+
+#include <QWidget>
+
+#include "Launch.h"
+
+class QFrame;
+class QLabel;
+class QTimer;
+
+namespace LaunchMain {
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(LaunchSetup setup, QWidget* parent = nullptr);
+
+  // The main program was started at creation, or the activation work has been done.
+  bool Started() const { return started_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormCreate();
+  void FormActivate();
+  void TimerCloseTimer();
+
+  LaunchSetup setup_;
+  bool started_ = false;
+  bool activationQueued_ = false;
+
+  QFrame* Panel1 = nullptr;
+  QLabel* Image1 = nullptr;
+  QTimer* TimerClose = nullptr;
+};
+
+// The splash picture: the program's name on a blue band, 443 x 38.
+QImage SplashPicture();
+
+}  // namespace LaunchMain

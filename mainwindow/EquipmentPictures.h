@@ -1,0 +1,10 @@
+// The artwork of the equipment pictures: the gun, the muzzle screens, the acoustic target and the
+// dimension lines under the distance labels, at the x positions the labels are centred on
+// (muzzle 89, screen 1 at 192, screen 2 at 238, screen 3 at 283, target 569..677).
+#pragma once
+
+#include <QImage>
+
+// Page p of the setup's equipment pictures (0 gun only, 1 three screens, 2 and 6 downrange
+// screens, 3 three screens and target, 5 two screens, 7 two screens and target), width x height.
+QImage EquipmentPicture(int page, int width, int height);

@@ -1,0 +1,74 @@
+// The window's setup fields for the record transfer: texts of edits, captions of labels and
+// buttons, the time-base selector, the two filter lists and the load note, converted between the
+// records' Windows-1252 and the widgets' Unicode.
+#pragma once
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include "Cp1252.h"
+#include "PrjMainForm.h"
+#include "UpDown.h"
+
+class TPrjMainForm::FormFields : public TSetupFields {
+ public:
+  explicit FormFields(TPrjMainForm& form) : form_(form) {}
+
+  std::string Text(const char* field) override {
+    if (auto* e = form_.Component<QLineEdit>(field)) return ToCp1252(e->text());
+    if (auto* l = form_.Component<QLabel>(field)) return ToCp1252(l->text());
+    if (auto* b = form_.Component<QAbstractButton>(field)) return ToCp1252(b->text());
+    return {};
+  }
+  void SetText(const char* field, const std::string& text) override {
+    const QString t = FromCp1252(text);
+    if (auto* e = form_.Component<QLineEdit>(field)) {
+      e->setText(t);
+      e->setCursorPosition(0);
+    } else if (auto* l = form_.Component<QLabel>(field)) {
+      l->setText(t);
+    } else if (auto* b = form_.Component<QAbstractButton>(field)) {
+      b->setText(t);
+    }
+  }
+  int TimeBasePosition() override { return form_.UpDownTimeBase->Position(); }
+  void SetTimeBasePosition(int position) override { form_.UpDownTimeBase->SetPosition(position); }
+  std::vector<int> FilterNumbers(int channel) override {
+    std::vector<int> numbers;
+    QComboBox* box = List(channel);
+    for (int i = 0; i < box->count(); ++i) numbers.push_back(box->itemData(i).toInt());
+    return numbers;
+  }
+  int SelectedFilterItem(int channel) override { return List(channel)->currentIndex(); }
+  void SelectFilterItem(int channel, int item) override { List(channel)->setCurrentIndex(item); }
+  std::vector<std::string> NoteLines() override {
+    QStringList lines = Memo()->toPlainText().split('\n');
+    // A final line break ends the last line; it starts no empty one.
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    std::vector<std::string> out;
+    for (const QString& line : lines) out.push_back(ToCp1252(line));
+    return out;
+  }
+  void SetNoteText(const std::string& text) override {
+    QString t = FromCp1252(text);
+    t.replace("\r\n", "\n");
+    if (t.endsWith('\n')) t.chop(1);
+    QPlainTextEdit* memo = Memo();
+    memo->setPlainText(t);
+    QTextCursor c = memo->textCursor();
+    c.setPosition(0);
+    memo->setTextCursor(c);
+  }
+
+ private:
+  QComboBox* List(int channel) {
+    return form_.Component<QComboBox>(channel == 0 ? "cbPressFilterA" : "cbPressFilterB");
+  }
+  QPlainTextEdit* Memo() { return form_.Component<QPlainTextEdit>("MemoLoadNote"); }
+
+  TPrjMainForm& form_;
+};

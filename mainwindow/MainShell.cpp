@@ -1,0 +1,301 @@
+// Program start and the window shell: creation (start-up order), first activation (position,
+// splash, recovery of a test left by a crash), closing, screens and caption, the fatal-error
+// exit and the safety timer.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include "AboutForm.h"
+#include "Cp1252.h"
+#include "CrashRecovery.h"
+#include "FormFields.h"
+#include "Helpers.h"
+#include "LoadOptionsForm.h"
+#include "MainWindowState.h"
+#include "PlaceFormOnDesktop.h"
+#include "PrjMainForm.h"
+#include "RecordFiles.h"
+#include "Settings.h"
+#include "TestNoteForm.h"
+#include "USBUnit.h"
+#include "Units.h"
+
+namespace {
+TPrjMainForm* gForm = nullptr;
+TPrjMainForm::FileConverterFn gConverter = nullptr;
+}  // namespace
+
+TPrjMainForm* PrjMainForm() {
+  return gForm;
+}
+
+void TPrjMainForm::SetFileConverter(FileConverterFn converter) {
+  gConverter = converter;
+}
+
+TPrjMainForm::TPrjMainForm(const TMainFormOptions& options, QWidget* parent)
+    : QWidget(parent), options_(options) {
+  BuildComponents();
+  gForm = this;
+  SetMainForm(this);
+  FormCreate();
+}
+
+TPrjMainForm::~TPrjMainForm() {
+  if (MainForm() == this) SetMainForm(nullptr);
+  if (gForm == this) gForm = nullptr;
+}
+
+QObject* TPrjMainForm::FindComponent(const char* name) {
+  const QString key = QString::fromLatin1(name);
+  auto it = components_.find(key);
+  if (it != components_.end() && it.value()) return it.value();
+  QObject* o = findChild<QObject*>(key);
+  if (o) components_.insert(key, o);
+  return o;
+}
+
+void TPrjMainForm::FormCreate() {
+  // 1. Timers and flags.
+  TimerAbort->stop();
+  StartupDone = false;
+  SummaryOpen = TargetOpen = PressureOpen = false;
+  AutoReportRequest = AutoExportRequest = false;
+  DefaultPressFilter = 1;
+  // 2. The program's folder.
+  if (!options_.programFolder.empty())
+    ProgramFolder = AddTrailingBackslash(options_.programFolder);
+  else
+    SetProgramFolderFromExecutable();
+  // 3. The popup menus open only from their buttons (a QMenu never pops up by itself).
+  // 4. Main display, parameter page, link buttons disconnected.
+  ShowScreen(kMainScreen);
+  NotebookSetup->setCurrentIndex(0);
+  Component<QAbstractButton>("sbnBoxOn2")->setVisible(false);
+  Component<QAbstractButton>("sbnBoxOff2")->setVisible(true);
+  // 5, 6. Lists, open modes, state.
+  SelectionList.clear();
+  ReadOpenMode = kReadOpenMode;
+  WriteOpenMode = kWriteOpenMode;
+  ModifyMode = false;
+  FileErrorState = 0;
+  LinkConnected = false;
+  TestCommand.clear();
+  EightMsTest = false;
+  // 7, 8. Settings; without them the program cannot run.
+  ReadSettings();
+  EightMsAllowed = Settings.EnableEMsOption;
+  if (FileErrorState != 0) {
+    ShowFatalError("Can't find the SysParam.Ini file");
+    return;
+  }
+  // 9. Units, display mode, filter lists.
+  ReadMeasurementUnits();
+  EnableSetupEdits(false);
+  FillPressureFilterLists();
+  // 10, 11. The default template, else the built-in defaults.
+  FileErrorState = 0;
+  bool shown = false;
+  if (FindTestRecord(Settings.TestFile, Settings.DefaultTestTemplate, 0) && FileErrorState == 0 &&
+      ReadTestRecord(Settings.TestFile, FoundRecord)) {
+    ShowTestRecord();
+    shown = true;
+  }
+  if (!shown) {
+    SetDefaultFields();
+    StampSetupDate();
+    CheckTestFields();
+    FieldsToTestRecord();
+  }
+  // 12.
+  RefreshSetup();
+  EnableSetupEdits(false);
+}
+
+void TPrjMainForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!StartupDone && !fatalError_) QTimer::singleShot(0, this, &TPrjMainForm::FormActivate);
+}
+
+void TPrjMainForm::FormActivate() {
+  if (StartupDone || TimerAbort->isActive() || fatalError_) return;
+  StartupDone = true;
+  AboutCaption = "Tessarine";
+  PlaceFormOnDesktop(this, Settings.MainFrmLeft, Settings.MainFrmTop);
+  {
+    TFormAbout splash(this);
+    splash.SetAutoClose(options_.splashMs);
+    splash.exec();
+  }
+  SetHourglass(true);
+  const TRecoveryResult r = RecoverTempTest();
+  SetHourglass(false);
+  const std::string message = RecoveryMessage(r);
+  if (!message.empty()) UI().ShowMessage(message, MsgKind::Warning, MsgButtons::Ok);
+  UpdateCaption();
+  emit FirstActivationDone();
+}
+
+void TPrjMainForm::closeEvent(QCloseEvent* event) {
+  if (!closed_) {
+    closed_ = true;
+    FormClose();
+  }
+  event->accept();
+}
+
+void TPrjMainForm::FormClose() {
+  Settings.MainFrmLeft = x();
+  Settings.MainFrmTop = y();
+  struct Window {
+    QPointer<QWidget>& form;
+    int& left;
+    int& top;
+    bool& open;
+  };
+  Window windows[] = {{SummaryWindow, Settings.SummaryFrmLeft, Settings.SummaryFrmTop, SummaryOpen},
+                      {TargetWindow, Settings.TargetFrmLeft, Settings.TargetFrmTop, TargetOpen},
+                      {PressureWindow, Settings.PressFrmLeft, Settings.PressFrmTop, PressureOpen}};
+  for (Window& w : windows) {
+    if (!w.open || !w.form) continue;
+    w.left = w.form->x();
+    w.top = w.form->y();
+    w.open = false;
+    delete w.form.data();
+  }
+  // The settings were never read after the fatal start-up error.
+  if (!fatalError_) WriteSettings();
+  SelectionList.clear();
+}
+
+void TPrjMainForm::ShowScreen(int page) {
+  TestRunning = false;
+  TimerTestLoop->stop();
+  screen_ = page;
+  NotebookMain->setCurrentIndex(page);
+  NotebookTools->setCurrentIndex(page);
+  UpdateCaption();
+}
+
+void TPrjMainForm::UpdateCaption(const std::string& message) {
+  std::string caption = screen_ == kMainScreen      ? "Quellon -- Main Display"
+                        : screen_ == kTestingScreen ? "Quellon -- Testing Display"
+                                                    : "Quellon";
+  if (message.empty()) {
+    if (Settings.TQXDeviceSN.size() > 2) caption += " |  Preferred Device S/N:  " + Settings.TQXDeviceSN;
+  } else {
+    caption += ":  " + message;
+  }
+  setWindowTitle(FromCp1252(caption));
+}
+
+void TPrjMainForm::ShowFatalError(const std::string& message) {
+  fatalError_ = true;
+  UI().ShowMessage(
+      "      <<< Fatal Error >>>\r\n\r\n" + message + "\r\n\r\nThe program will abort\r\nError No: 0001",
+      MsgKind::Error, MsgButtons::Abort);
+  TimerAbort->start();
+}
+
+void TPrjMainForm::TimerAbortTimer() {
+  TimerAbort->stop();
+  close();
+}
+
+void TPrjMainForm::TimerSafetyTimer() {
+  TimerSafety->stop();
+  QCoreApplication::processEvents();
+  setEnabled(true);
+  SetHourglass(false);
+}
+
+void TPrjMainForm::bbnClose1Click() {
+  if (DeviceOpen) {
+    CloseInstrument();
+    LinkConnected = false;
+  }
+  close();
+}
+
+void TPrjMainForm::SetHourglass(bool on) {
+  if (on) {
+    if (!QApplication::overrideCursor()) QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  }
+}
+
+bool TPrjMainForm::RunFileConverter(const std::string& file) {
+  // The converter dialog registers itself; a program without it converts nothing.
+  return gConverter ? gConverter(this, file) : false;
+}
+
+void TPrjMainForm::SetLabelCaption(std::string_view label, std::string_view caption) {
+  if (auto* l = Component<QLabel>(std::string(label).c_str())) l->setText(FromCp1252(caption));
+}
+
+void TPrjMainForm::SetPressureFilterLists(const std::vector<FilterListItem>& items) {
+  for (const char* name : {"cbPressFilterA", "cbPressFilterB"}) {
+    QComboBox* box = Component<QComboBox>(name);
+    box->clear();
+    for (const FilterListItem& item : items) box->addItem(FromCp1252(item.text), item.filter);
+    box->setCurrentIndex(-1);
+  }
+}
+
+std::string TPrjMainForm::TestNameFieldText() {
+  return ToCp1252(Component<QLineEdit>("EditTestName")->text());
+}
+
+void TPrjMainForm::PopupBelow(QMenu* menu, QWidget* button) {
+  const QPoint at = mapToGlobal(QPoint(0, 0)) + button->mapTo(this, QPoint(0, 0)) + QPoint(0, 22);
+  menu->popup(at);
+}
+
+namespace {
+QFileDialog* MakeFileDialog(TPrjMainForm* form, const char* name, QFileDialog::AcceptMode mode) {
+  auto* d = new QFileDialog(form);
+  d->setObjectName(name);
+  d->setNameFilter("Quellon files (*.qln);;all files (*.*)");
+  d->setAcceptMode(mode);
+  d->setFileMode(QFileDialog::AnyFile);
+  return d;
+}
+}  // namespace
+
+QFileDialog* TPrjMainForm::OpenDialogTools() {
+  if (auto* d = Component<QFileDialog>("OpenDialogTools")) return d;
+  return MakeFileDialog(this, "OpenDialogTools", QFileDialog::AcceptOpen);
+}
+
+QFileDialog* TPrjMainForm::SaveDialog1() {
+  if (auto* d = Component<QFileDialog>("SaveDialog1")) return d;
+  return MakeFileDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
+}
+
+void TPrjMainForm::sbnTestNoteClick() {
+  TFormTestNote note(this);
+  note.exec();
+}
+
+void TPrjMainForm::SetLoadLabelsClick() {
+  TFormLoadOptions labels(this);
+  labels.exec();
+}
+
+void TPrjMainForm::About1Click() {
+  AboutCaption = "About";
+  TFormAbout about(this);
+  about.exec();
+}
+
+void TPrjMainForm::bbnHelp1Click() {
+  PopupBelow(PopupMenuHelp, Component<QWidget>("bbnHelp1"));
+}
