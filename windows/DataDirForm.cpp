@@ -1066,13 +1066,11 @@ void TDataDirForm::bbnOKClick() {
       DeleteLoadRecords(Settings.LoadFile);
   }
   busy.restore();
-  closing_ = true;
   accept();
 }
 
 void TDataDirForm::bbnCancelClick() {
   PickResult = 2;
-  closing_ = true;
   QDialog::reject();
 }
 
