@@ -95,14 +95,7 @@ std::uint64_t Hash(const std::uint8_t* p, std::size_t n, std::uint64_t h = kHash
   }
   return h;
 }
-// A piece's hash is never 0, which marks a piece the change cuts off.
-std::uint64_t PieceHash(const std::uint8_t* p, std::size_t n) {
-  std::uint64_t h = Hash(p, n);
-  return h == 0 ? 1 : h;
-}
-
 constexpr char kMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '1'};
-constexpr std::int64_t kPiece = 512;
 
 void Put64(std::vector<std::uint8_t>& out, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -143,20 +136,6 @@ class JournalReader {
   std::size_t pos_ = 0;
   bool ok_ = true;
 };
-
-// The pieces of a range [offset, offset + length): split at multiples of the piece size and at
-// the new length. Calls piece(start, size).
-template <typename Piece>
-void ForEachPiece(std::int64_t offset, std::int64_t length, std::int64_t finalLength, Piece&& piece) {
-  std::int64_t at = offset;
-  const std::int64_t end = offset + length;
-  while (at < end) {
-    std::int64_t next = std::min(end, (at / kPiece + 1) * kPiece);
-    if (at < finalLength && next > finalLength) next = finalLength;
-    piece(at, next - at);
-    at = next;
-  }
-}
 
 // A range of the file that a change replaces or cuts off, with its old bytes.
 struct KeptRange {
@@ -207,21 +186,17 @@ std::vector<std::uint8_t> BuildJournal(const std::vector<KeptRange>& kept, const
   Put64(out, static_cast<std::uint64_t>(oldLength));
   Put64(out, static_cast<std::uint64_t>(finalLength));
   Put32(out, static_cast<std::uint32_t>(kept.size()));
-  Put32(out, static_cast<std::uint32_t>(kPiece));
-  std::vector<std::uint8_t> piece(kPiece);
+  Put32(out, 0);
   for (const KeptRange& r : kept) {
+    const std::int64_t length = static_cast<std::int64_t>(r.old.size());
+    const std::int64_t stays = std::clamp<std::int64_t>(finalLength - r.offset, 0, length);
     Put64(out, static_cast<std::uint64_t>(r.offset));
-    Put64(out, r.old.size());
+    Put64(out, static_cast<std::uint64_t>(length));
     out.insert(out.end(), r.old.begin(), r.old.end());
-    ForEachPiece(r.offset, static_cast<std::int64_t>(r.old.size()), finalLength,
-                 [&](std::int64_t at, std::int64_t n) {
-                   if (at >= finalLength) {
-                     Put64(out, 0);
-                     return;
-                   }
-                   NewBytes(batch, at, n, piece.data());
-                   Put64(out, PieceHash(piece.data(), static_cast<std::size_t>(n)));
-                 });
+    // The new bytes of the part the change keeps; the rest it cuts off.
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(stays));
+    NewBytes(batch, r.offset, stays, out.data() + at);
   }
   Put64(out, Hash(out.data(), out.size()));
   return out;
@@ -451,14 +426,15 @@ Recovery RecoverInterruptedWrite(int fd, const std::string& file) {
   const std::int64_t oldLength = static_cast<std::int64_t>(in.Get(8));
   const std::int64_t finalLength = static_cast<std::int64_t>(in.Get(8));
   const std::uint32_t count = static_cast<std::uint32_t>(in.Get(4));
-  const std::uint32_t pieceSize = static_cast<std::uint32_t>(in.Get(4));
-  if (!in.ok() || pieceSize != kPiece || oldLength < 0 || finalLength < 0) return drop();
+  in.Get(4);
+  if (!in.ok() || oldLength < 0 || finalLength < 0) return drop();
 
   struct Range {
     std::int64_t offset;
     std::int64_t length;
     const std::uint8_t* old;
-    const std::uint8_t* hashes;
+    std::int64_t kept;  // bytes of it that the change keeps (new bytes), from its start
+    const std::uint8_t* fresh;
   };
   std::vector<Range> ranges;
   for (std::uint32_t i = 0; i < count && in.ok(); ++i) {
@@ -466,41 +442,33 @@ Recovery RecoverInterruptedWrite(int fd, const std::string& file) {
     r.offset = static_cast<std::int64_t>(in.Get(8));
     r.length = static_cast<std::int64_t>(in.Get(8));
     if (!in.ok() || r.offset < 0 || r.length < 0 || r.length > oldLength - r.offset) return drop();
+    r.kept = std::clamp<std::int64_t>(finalLength - r.offset, 0, r.length);
     r.old = in.Take(static_cast<std::uint64_t>(r.length));
-    if (!in.ok()) return drop();
-    std::int64_t pieces = 0;
-    ForEachPiece(r.offset, r.length, finalLength, [&](std::int64_t, std::int64_t) { ++pieces; });
-    r.hashes = in.Take(static_cast<std::uint64_t>(pieces) * 8);
+    r.fresh = in.Take(static_cast<std::uint64_t>(r.kept));
     ranges.push_back(r);
   }
   if (!in.ok() || !in.AtEnd()) return drop();
 
-  // Every piece must hold its old or its new bytes (or be cut off by the change); otherwise the
-  // journal belongs to another state of the file, and the file is left as it is.
+  // Every byte must hold its old or its new value, and only bytes the change cuts off may be
+  // missing; otherwise the journal belongs to another state of the file (which was changed by
+  // other means since), and the file is left as it is.
   const std::int64_t length = LengthOf(fd);
   if (length < 0) return Recovery::Failed;
-  std::vector<std::uint8_t> now(kPiece);
+  std::vector<std::uint8_t> now(1 << 16);
   for (const Range& r : ranges) {
-    bool consistent = true;
-    std::int64_t index = 0;
-    ForEachPiece(r.offset, r.length, finalLength, [&](std::int64_t at, std::int64_t n) {
-      const std::uint8_t* h = r.hashes + 8 * index++;
-      std::uint64_t expected = 0;
-      for (int b = 0; b < 8; ++b) expected |= static_cast<std::uint64_t>(h[b]) << (8 * b);
-      if (!consistent) return;
-      if (at + n > length) {
-        // Absent: only a piece the change cuts off may be gone.
-        consistent = at >= length && expected == 0;
-        return;
+    for (std::int64_t at = 0; at < r.length; at += static_cast<std::int64_t>(now.size())) {
+      const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(now.size()), r.length - at);
+      const std::int64_t present = std::clamp<std::int64_t>(length - (r.offset + at), 0, n);
+      if (present < n && r.offset + at + present < finalLength) return drop();
+      if (present > 0 && !ReadExactly(fd, now.data(), static_cast<std::size_t>(present), r.offset + at))
+        return Recovery::Failed;
+      for (std::int64_t i = 0; i < present; ++i) {
+        const std::uint8_t b = now[static_cast<std::size_t>(i)];
+        if (b == r.old[at + i]) continue;
+        if (at + i < r.kept && b == r.fresh[at + i]) continue;
+        return drop();
       }
-      if (!ReadExactly(fd, now.data(), static_cast<std::size_t>(n), at)) {
-        consistent = false;
-        return;
-      }
-      if (std::memcmp(now.data(), r.old + (at - r.offset), static_cast<std::size_t>(n)) == 0) return;
-      consistent = expected != 0 && PieceHash(now.data(), static_cast<std::size_t>(n)) == expected;
-    });
-    if (!consistent) return drop();
+    }
   }
 
   for (const Range& r : ranges)
@@ -631,7 +599,8 @@ bool FlushFolderOf(const std::string& path) {
 }
 
 bool CutFile(int fd, std::int64_t length) {
-  if (Ask(WriteStep::Cut, fd) == StepAction::Stop) return Stopped();
+  std::size_t none = 0;
+  if (Ask(WriteStep::Cut, fd, length, none) == StepAction::Stop) return Stopped();
   int r;
   do r = ::ftruncate(fd, static_cast<off_t>(length));
   while (r != 0 && errno == EINTR);

@@ -20,13 +20,13 @@
 //   flushed before the commit reports it done.
 //
 // The journal format (little-endian): "QLNJRNL1", the file's length before and after the change
-// (8 bytes each), the count of kept ranges (4) and the piece size 512 (4); per range its offset
-// and length (8 each), the old bytes, and for each of its pieces (the range split at multiples of
-// 512 and at the new length) a 64-bit hash of the new bytes (0 for a piece the change cuts off);
-// last a 64-bit checksum of everything before it. A journal that is incomplete or whose checksum
-// fails was never followed by a change of the file and is dropped. Before rolling back, every
-// piece of the file must still hold its old or its new bytes; a journal that does not describe
-// the file (replaced meanwhile by other means) is dropped and the file left alone.
+// (8 bytes each), the count of kept ranges (4 bytes) and 4 reserved bytes; per range its offset
+// and length (8 bytes each), its old bytes, and its new bytes up to the new length (the rest the
+// change cuts off); last a 64-bit FNV-1a checksum of everything before it. A journal that is
+// incomplete or whose checksum fails was never followed by a change of the file and is dropped.
+// Before rolling back, every byte of the ranges must still hold its old or its new value (only
+// bytes the change cuts off may be missing), wherever a write was cut; a journal that does not
+// describe the file (changed meanwhile by other means) is dropped and the file left alone.
 //
 // Where the folder cannot take a journal (no write permission there) but the file is writable,
 // a commit writes in place without one, flushed; a kill in that write is not covered.
@@ -82,8 +82,10 @@ class FileBatch {
  public:
   // Puts size bytes at offset (>= 0); a later write over the same bytes wins.
   void Write(std::int64_t offset, const void* data, std::size_t size);
-  // After the writes the file is cut to, or extended with zero bytes to, length bytes (>= 0).
-  // Without it the file ends at its old end or after the last write, whichever is later.
+  // The file ends at length bytes (>= 0) once the batch is committed, whatever the order of
+  // the calls: the writes apply first, bytes of them past the length are dropped, and a file
+  // shorter than the length is extended with zero bytes. Without it the file ends at its old
+  // end or after the last write, whichever is later.
   void SetLength(std::int64_t length);
 
   // Reads size bytes at offset as the file will be once the batch is committed: the file's
@@ -171,8 +173,8 @@ class WriteLayerHook {
  public:
   virtual ~WriteLayerHook() = default;
   // Called before every step: fd is the file's (-1 for Rename and Remove), offset and size are
-  // the write's (else 0). Lowering size on a Write makes the layer write only that many bytes
-  // and then fail the write with EIO, as a write cut short by a power cut.
+  // the write's; for a Cut, offset is the new length (else both 0). Lowering size on a Write makes the layer
+  // write only that many bytes and then fail the write with EIO, as a write cut short by a power cut.
   virtual StepAction Before(WriteStep step, int fd, std::int64_t offset, std::size_t& size) = 0;
 };
 

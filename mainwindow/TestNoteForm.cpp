@@ -1,10 +1,10 @@
 #include "TestNoteForm.h"
 
 #include <QFrame>
-#include <algorithm>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <algorithm>
 
 #include "Cp1252.h"
 #include "PrjConst.h"

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -75,10 +76,14 @@ QString PickerFormat(const std::string& format) {
     QChar c = f[i].toLower();
     int n = 1;
     while (i + n < f.size() && f[i + n].toLower() == c) ++n;
-    if (c == 'd') out += QString(std::min(n, 2), 'd');
-    else if (c == 'm') out += QString(std::min(n, 2), 'M');
-    else if (c == 'y') out += n <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
-    else out += QString(n, f[i]);
+    if (c == 'd')
+      out += QString(std::min(n, 2), 'd');
+    else if (c == 'm')
+      out += QString(std::min(n, 2), 'M');
+    else if (c == 'y')
+      out += n <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+    else
+      out += QString(n, f[i]);
     i += n;
   }
   return out.isEmpty() ? QStringLiteral("MM/dd/yyyy") : out;
@@ -171,7 +176,8 @@ QWidget* TDataDirForm::BuildTestPage() {
   bbnTestSearch = Button(PanelTestTools, "bbnTestSearch", QStringLiteral("&Search..."));
   bbnTestView = Button(PanelTestTools, "bbnTestView", QStringLiteral("&View..."));
   bbnTestCancel = Button(PanelTestTools, "bbnTestCancel", QStringLiteral("&Cancel"));
-  for (QPushButton* b : {bbnTestOK, bbnTestFile, bbnTestSearch, bbnTestView, bbnTestCancel}) tools->addWidget(b);
+  for (QPushButton* b : {bbnTestOK, bbnTestFile, bbnTestSearch, bbnTestView, bbnTestCancel})
+    tools->addWidget(b);
   tools->addStretch();
   v->addWidget(PanelTestTools);
 
@@ -253,12 +259,13 @@ QWidget* TDataDirForm::BuildTestPage() {
     NotebookTestInfo->addWidget(p);
   };
   namePage("SearchGun", QStringLiteral("Search By Gun Name"), QStringLiteral("Gun Name:"), cboxSearchByGun,
-           EditSearchGun, bbnSearchGunList, "bbnSearchGunList", QStringLiteral("&List gun names"), bbnSearchGunOK,
-           "bbnSearchGunOK", bbnSearchGunCancel, "bbnSearchGunCancel", "cboxSearchByGun", "EditSearchGun");
-  namePage("Search Load", QStringLiteral("Search By Load Name"), QStringLiteral("Load Name:"), cboxSearchByLoad,
-           EditSearchLoad, bbnSearchLoadList, "bbnSearchLoadList", QStringLiteral("&List load names"),
-           bbnSearchLoadOk, "bbnSearchLoadOk", bbnSearchLoadCancel, "bbnSearchLoadCancel", "cboxSearchByLoad",
-           "EditSearchLoad");
+           EditSearchGun, bbnSearchGunList, "bbnSearchGunList", QStringLiteral("&List gun names"),
+           bbnSearchGunOK, "bbnSearchGunOK", bbnSearchGunCancel, "bbnSearchGunCancel", "cboxSearchByGun",
+           "EditSearchGun");
+  namePage("Search Load", QStringLiteral("Search By Load Name"), QStringLiteral("Load Name:"),
+           cboxSearchByLoad, EditSearchLoad, bbnSearchLoadList, "bbnSearchLoadList",
+           QStringLiteral("&List load names"), bbnSearchLoadOk, "bbnSearchLoadOk", bbnSearchLoadCancel,
+           "bbnSearchLoadCancel", "cboxSearchByLoad", "EditSearchLoad");
 
   // 4 "View Options"
   auto* view = new QWidget;
@@ -315,7 +322,8 @@ QWidget* TDataDirForm::BuildNamePage(bool gun) {
   QPushButton* file = Button(tools, gun ? "bbnGunFile" : "bbnLoadFile",
                              gun ? QStringLiteral("&Gun file...") : QStringLiteral("&Load file..."));
   QPushButton* cancel = Button(tools, gun ? "bbnGunCancel" : "bbnLoadCancel", QStringLiteral("&Cancel"));
-  auto* sort = new QCheckBox(gun ? QStringLiteral("Sort gun names") : QStringLiteral("Sort load names"), tools);
+  auto* sort =
+      new QCheckBox(gun ? QStringLiteral("Sort gun names") : QStringLiteral("Sort load names"), tools);
   sort->setObjectName(gun ? QStringLiteral("cboxGunSort") : QStringLiteral("cboxLoadSort"));
   h->addWidget(ok);
   h->addWidget(file);
@@ -391,7 +399,8 @@ TDataDirForm::TDataDirForm(QWidget* parent)
   for (QAction* a : {N1, DeselectAll, SelectAll}) a->setVisible(false);
 
   // Handlers.
-  for (QPushButton* ok : {bbnTestOK, bbnGunOK, bbnLoadOK}) connect(ok, &QPushButton::clicked, this, [this] { bbnOKClick(); });
+  for (QPushButton* ok : {bbnTestOK, bbnGunOK, bbnLoadOK})
+    connect(ok, &QPushButton::clicked, this, [this] { bbnOKClick(); });
   for (QPushButton* c : {bbnTestCancel, bbnGunCancel, bbnLoadCancel})
     connect(c, &QPushButton::clicked, this, [this] { bbnCancelClick(); });
   connect(bbnTestFile, &QPushButton::clicked, this, [this] { bbnTestFileClick(); });
@@ -428,8 +437,10 @@ TDataDirForm::TDataDirForm(QWidget* parent)
   connect(DeselectAll, &QAction::triggered, this, [this] { MarkAll(false); });
   for (QTableWidget* grid : {sGridTestData, sGridGunData, sGridLoadData}) {
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-      if (multiSelect_) ToggleMark(row + 1);
-      else GridDoubleClick();
+      if (multiSelect_)
+        ToggleMark(row + 1);
+      else
+        GridDoubleClick();
     });
     grid->installEventFilter(this);
     InstallExitCheck(grid, [this, grid] { GridExit(grid); });
@@ -446,10 +457,10 @@ TDataDirForm::TDataDirForm(QWidget* parent)
     bool del;
   };
   static const ModeRow kModes[] = {
-      {0, "&Load", false, false},     {0, "&Replay", false, false}, {0, "&PrintOut", true, false},
-      {0, "&Export", true, false},    {0, "&Delete", true, true},   {1, "&Load", false, false},
-      {1, "&Delete", true, true},     {2, "&Load", false, false},   {2, "&Delete", true, true},
-      {0, "&Copy...", true, false},   {0, "&Rename", false, false},
+      {0, "&Load", false, false},   {0, "&Replay", false, false}, {0, "&PrintOut", true, false},
+      {0, "&Export", true, false},  {0, "&Delete", true, true},   {1, "&Load", false, false},
+      {1, "&Delete", true, true},   {2, "&Load", false, false},   {2, "&Delete", true, true},
+      {0, "&Copy...", true, false}, {0, "&Rename", false, false},
   };
   const int mode = (DataDirMode >= 1 && DataDirMode <= 11) ? DataDirMode : 1;
   const ModeRow& m = kModes[mode - 1];
@@ -571,9 +582,12 @@ void TDataDirForm::RestoreOptions() {
 void TDataDirForm::FormActivate() {
   RestoreOptions();
   optionsRestored_ = true;
-  if (recordKind_ == 1) ShowTestInfoPage(0);
-  else if (recordKind_ == 2) ShowGunList();
-  else ShowLoadList();
+  if (recordKind_ == 1)
+    ShowTestInfoPage(0);
+  else if (recordKind_ == 2)
+    ShowGunList();
+  else
+    ShowLoadList();
   QPushButton* ok = recordKind_ == 1 ? bbnTestOK : recordKind_ == 2 ? bbnGunOK : bbnLoadOK;
   ok->setFocus();
   if (recordKind_ == 1) OfferSearchReset();
@@ -616,15 +630,13 @@ void TDataDirForm::ApplyListing(QTableWidget* grid, const TRecordListing& l) {
   grid->setColumnCount(l.columnCount());
   grid->setRowCount(std::max(0, l.rowCount() - 1));
   QStringList headings;
-  for (const std::string& h : l.rows.empty() ? std::vector<std::string>{} : l.rows.front())
-    headings << FromCp1252(h);
+  for (int c = 0; c < l.columnCount(); ++c) headings << FromCp1252(l.cell(0, c));
   grid->setHorizontalHeaderLabels(headings);
   for (int c = 0; c < l.columnCount(); ++c) grid->setColumnWidth(c, l.widths[static_cast<std::size_t>(c)]);
   const QColor fixed = grid->palette().color(QPalette::Button);
   for (int r = 1; r < l.rowCount(); ++r) {
-    const auto& cells = l.rows[static_cast<std::size_t>(r)];
-    for (int c = 0; c < l.columnCount() && c < static_cast<int>(cells.size()); ++c) {
-      auto* item = new QTableWidgetItem(FromCp1252(cells[static_cast<std::size_t>(c)]));
+    for (int c = 0; c < l.columnCount(); ++c) {
+      auto* item = new QTableWidgetItem(FromCp1252(l.cell(r, c)));
       if (c < l.fixedCols) {
         item->setBackground(fixed);
         item->setTextAlignment(Qt::AlignCenter);
@@ -641,8 +653,12 @@ void TDataDirForm::ListTests(const std::string& file) {
   BusyCursor busy;
   const TTestListOptions o = TestOptions();
   const QFontMetrics metrics(sGridTestData->font());
+  // The text as a cell shows it: with the margins the style puts on both sides of a cell's text.
+  const int margins =
+      2 * (sGridTestData->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, sGridTestData) + 1);
   const TRecordListing l = ListTestRecords(
-      file, o, [&](const std::string& text) { return metrics.horizontalAdvance(FromCp1252(text)); }, columns_);
+      file, o, [&](const std::string& text) { return metrics.horizontalAdvance(FromCp1252(text)) + margins; },
+      columns_);
   columns_ = l.columns;
   recColumn_ = l.recColumn;
   listingOk_ = l.ok;
@@ -674,7 +690,9 @@ void TDataDirForm::ListLoads(const std::string& file) {
 }
 
 void TDataDirForm::SetPrompt(const QString& text) {
-  QLabel* panel = recordKind_ == 1 ? StatusBarTestPanel0 : recordKind_ == 2 ? StatusBarGunPanel0 : StatusBarLoadPanel0;
+  QLabel* panel = recordKind_ == 1   ? StatusBarTestPanel0
+                  : recordKind_ == 2 ? StatusBarGunPanel0
+                                     : StatusBarLoadPanel0;
   panel->setText(text);
   panel->repaint();
 }
@@ -700,19 +718,21 @@ void TDataDirForm::ShowLoadList() {
 }
 
 void TDataDirForm::EnableControls(bool on) {
-  for (QWidget* w : std::initializer_list<QWidget*>{
-           bbnTestOK, bbnTestFile, bbnTestSearch, bbnTestView, bbnTestCancel, bbnGunOK, bbnGunFile, bbnGunCancel,
-           bbnLoadOK, bbnLoadFile, bbnLoadCancel, cboxGunSort, cboxLoadSort, sGridTestData, sGridGunData,
-           sGridLoadData})
+  for (QWidget* w : std::initializer_list<QWidget*>{bbnTestOK, bbnTestFile, bbnTestSearch, bbnTestView,
+                                                    bbnTestCancel, bbnGunOK, bbnGunFile, bbnGunCancel,
+                                                    bbnLoadOK, bbnLoadFile, bbnLoadCancel, cboxGunSort,
+                                                    cboxLoadSort, sGridTestData, sGridGunData, sGridLoadData})
     w->setEnabled(on);
 }
 
 void TDataDirForm::ShowSearchStatus() {
   QStringList words;
-  if (dtpTestBeginDateChecked->isChecked() || dtpTestEndDateChecked->isChecked()) words << QStringLiteral("Date");
+  if (dtpTestBeginDateChecked->isChecked() || dtpTestEndDateChecked->isChecked())
+    words << QStringLiteral("Date");
   if (cboxSearchByGun->isChecked()) words << QStringLiteral("Gun name");
   if (cboxSearchByLoad->isChecked()) words << QStringLiteral("Load name");
-  SearchStatusText = words.isEmpty() ? QString() : QStringLiteral("Search:  ") + words.join(QStringLiteral(", "));
+  SearchStatusText =
+      words.isEmpty() ? QString() : QStringLiteral("Search:  ") + words.join(QStringLiteral(", "));
   StatusBarTestPanel1->setText(SearchStatusText);
 }
 
@@ -762,7 +782,10 @@ void TDataDirForm::ShowTestInfoPage(int page) {
             QCheckBox* view[] = {cboxTestShots, cboxTestDate, cboxTestEquip, cboxTestOperator,
                                  cboxTestBay,   cboxTestGun,  cboxTestLoad};
             for (std::size_t i = 0; i < 7; ++i) view[i]->setChecked(saved_.view[i]);
-            (saved_.sort == 1 ? rbnSortTestName : saved_.sort == 2 ? rbnSortTestDate : rbnSortOff)->setChecked(true);
+            (saved_.sort == 1   ? rbnSortTestName
+             : saved_.sort == 2 ? rbnSortTestDate
+                                : rbnSortOff)
+                ->setChecked(true);
             break;
           }
           default:
@@ -884,7 +907,8 @@ void TDataDirForm::ShowRow(int row) {
   if (row < 1 || row >= grid->rowCount() + 1) return;
   grid->setCurrentCell(row - 1, 0);
   grid->selectRow(row - 1);
-  if (QTableWidgetItem* item = grid->item(row - 1, 0)) grid->scrollToItem(item, QAbstractItemView::PositionAtTop);
+  if (QTableWidgetItem* item = grid->item(row - 1, 0))
+    grid->scrollToItem(item, QAbstractItemView::PositionAtTop);
 }
 
 int TDataDirForm::SearchNameColumn(bool withGroup, int firstRow, int lastRow) {
@@ -914,8 +938,10 @@ void TDataDirForm::GotoNameClick() {
   const bool withGroup =
       recordKind_ == 1 && TrimmedInt(FromCp1252(MainFieldText("EditTestGroup")), 0) > 0 && !DataDirTemplates;
   const int row = FindGotoRow(withGroup);
-  if (row > 0) ShowRow(row);
-  else Box("No match for: " + ToCp1252(GotoText), MsgKind::Information);
+  if (row > 0)
+    ShowRow(row);
+  else
+    Box("No match for: " + ToCp1252(GotoText), MsgKind::Information);
 }
 
 void TDataDirForm::ToggleMark(int row) {
@@ -1013,9 +1039,12 @@ void TDataDirForm::bbnOKClick() {
       if (DataDirMode == 11) {
         RenameRecord = n;
       } else {
-        if (recordKind_ == 1) ReadTestRecord(Settings.TestFile, n);
-        else if (recordKind_ == 2) ReadGunRecord(Settings.GunFile, n);
-        else ReadLoadRecord(Settings.LoadFile, n);
+        if (recordKind_ == 1)
+          ReadTestRecord(Settings.TestFile, n);
+        else if (recordKind_ == 2)
+          ReadGunRecord(Settings.GunFile, n);
+        else
+          ReadLoadRecord(Settings.LoadFile, n);
         if (FileErrorState != 0) PickResult = 1;
       }
     } else {
@@ -1029,18 +1058,19 @@ void TDataDirForm::bbnOKClick() {
       EnableControls(true);
       return;
     }
-    if (recordKind_ == 1) DeleteTestRecords(Settings.TestFile);
-    else if (recordKind_ == 2) DeleteGunRecords(Settings.GunFile);
-    else DeleteLoadRecords(Settings.LoadFile);
+    if (recordKind_ == 1)
+      DeleteTestRecords(Settings.TestFile);
+    else if (recordKind_ == 2)
+      DeleteGunRecords(Settings.GunFile);
+    else
+      DeleteLoadRecords(Settings.LoadFile);
   }
   busy.restore();
-  closing_ = true;
   accept();
 }
 
 void TDataDirForm::bbnCancelClick() {
   PickResult = 2;
-  closing_ = true;
   QDialog::reject();
 }
 

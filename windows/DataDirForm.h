@@ -153,7 +153,6 @@ class TDataDirForm : public QDialog {
   bool optionsRestored_ = false;
   bool optionsCancelled_ = false;
   bool activated_ = false;
-  bool closing_ = false;
   BusyCursor* okBusy_ = nullptr;  // the hourglass of the OK handling, put back before a box
   QString kindWord_;
   TListingColumns columns_;

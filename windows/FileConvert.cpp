@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "OldFileConversion.h"
@@ -19,7 +20,8 @@ QString FileText(const std::string& file) {
 }  // namespace
 
 TfrmFileConvert::TfrmFileConvert(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("frmFileConvert"));
   setWindowTitle(QStringLiteral("Test File Converter"));
   setFixedSize(504, 310);
@@ -28,9 +30,10 @@ TfrmFileConvert::TfrmFileConvert(QWidget* parent)
   pnlTop->setObjectName(QStringLiteral("pnlTop"));
   pnlTop->setGeometry(0, 0, 504, 80);
   Label1 = new QLabel(
-      QStringLiteral("The current test file has the beta test program's format and must be converted.  The current "
-                     "test file will be renamed and kept as a backup, while it's records are converted and written "
-                     "to a new test file using the current test file's name."),
+      QStringLiteral(
+          "The current test file has the beta test program's format and must be converted.  The current "
+          "test file will be renamed and kept as a backup, while it's records are converted and written "
+          "to a new test file using the current test file's name."),
       pnlTop);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setWordWrap(true);
@@ -88,7 +91,7 @@ void TfrmFileConvert::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (activated_) return;
   activated_ = true;
-  FormActivate();
+  QTimer::singleShot(0, this, [this] { FormActivate(); });
 }
 
 void TfrmFileConvert::FormActivate() {
@@ -122,8 +125,8 @@ void TfrmFileConvert::bbnOKClick() {
     case ConversionResult::Converted:
       lblPrompt->setText(QStringLiteral("Success!"));
       Converted = true;
-      UI().ShowMessage("All test records were successfully converted to the new format.", MsgKind::Information,
-                       MsgButtons::Ok);
+      UI().ShowMessage("All test records were successfully converted to the new format.",
+                       MsgKind::Information, MsgButtons::Ok);
       break;
   }
   lblPrompt->setText(QStringLiteral("Click the \u201CClose\u201D button to exit."));
@@ -133,7 +136,11 @@ void TfrmFileConvert::bbnOKClick() {
 }
 
 bool RunOldFileConverter(const std::string& file) {
-  TfrmFileConvert dialog(ActiveParentWindow());
+  return RunOldFileConverter(ActiveParentWindow(), file);
+}
+
+bool RunOldFileConverter(QWidget* parent, const std::string& file) {
+  TfrmFileConvert dialog(parent);
   dialog.SetCurrentFile(file);
   dialog.exec();
   return dialog.Converted;

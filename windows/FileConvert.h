@@ -43,5 +43,7 @@ class TfrmFileConvert : public QDialog {
 };
 
 // Creates the converter for the file, shows it modally, frees it; true when the file was
-// converted. The main window's RunFileConverter calls it.
+// converted. The main window's RunFileConverter calls it (the program registers it with
+// TPrjMainForm::SetFileConverter); without a parent the dialog belongs to the active window.
+bool RunOldFileConverter(QWidget* parent, const std::string& file);
 bool RunOldFileConverter(const std::string& file);

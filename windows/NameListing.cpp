@@ -31,7 +31,9 @@ std::vector<std::string> ListStoredNames(const std::string& testFile, int kind) 
       return {};
   }
   const std::int64_t fileSize = FileSizeOf(testFile);
-  std::int64_t n = fileSize > 0 ? std::min<std::int64_t>(fileSize / static_cast<std::int64_t>(kTestRecordSize), INT_MAX) : 0;
+  std::int64_t n =
+      fileSize > 0 ? std::min<std::int64_t>(fileSize / static_cast<std::int64_t>(kTestRecordSize), INT_MAX)
+                   : 0;
   if (n <= 0) {
     FileErrorState = FileState::NoSuchRecord;
     return {};
@@ -46,7 +48,8 @@ std::vector<std::string> ListStoredNames(const std::string& testFile, int kind) 
   try {
     std::uint8_t buf[sizeof(ShortString<30>)];
     for (std::int64_t r = 1; r <= n; ++r) {
-      const std::int64_t at = (r - 1) * static_cast<std::int64_t>(kTestRecordSize) + static_cast<std::int64_t>(offset);
+      const std::int64_t at =
+          (r - 1) * static_cast<std::int64_t>(kTestRecordSize) + static_cast<std::int64_t>(offset);
       if (ReadSpan(h.fd(), buf, size, at) != size) break;
       const std::size_t length = std::min<std::size_t>(buf[0], size - 1);
       std::string name = TrimText(std::string_view(reinterpret_cast<const char*>(buf + 1), length));

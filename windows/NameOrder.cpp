@@ -88,34 +88,43 @@ std::string LowerText(std::string_view text) {
 }
 
 std::string NameSortKey(std::string_view text) {
-  const std::string lower = LowerText(text);
   std::string key;
-  key.reserve(lower.size() * 2 + 1);
-  for (char ch : lower) {
-    const unsigned char c = static_cast<unsigned char>(ch);
+  key.reserve(text.size() * 3 + 1);
+  AppendNameSortKey(key, text);
+  return key;
+}
+
+void AppendNameSortKey(std::string& key, std::string_view text) {
+  // At most two weights for each character, the separator and the folded text.
+  const std::size_t room = text.size() * 3 + 1;
+  const std::size_t start = key.size();
+  key.resize(start + room);
+  char* out = key.data() + start;
+  for (char ch : text) {
+    const unsigned char c = LowerChar(static_cast<unsigned char>(ch));
     if (c == '-' || c == '\'' || c == 0xAD) continue;  // hyphens and apostrophes: second level only
     if (c >= '0' && c <= '9') {
-      key += static_cast<char>(kDigitWeight + (c - '0'));
+      *out++ = static_cast<char>(kDigitWeight + (c - '0'));
       continue;
     }
     if (c == 0xB9 || c == 0xB2 || c == 0xB3) {  // superscript one, two, three
-      key += static_cast<char>(kDigitWeight + (c == 0xB9 ? 1 : c - 0xB0));
+      *out++ = static_cast<char>(kDigitWeight + (c == 0xB9 ? 1 : c - 0xB0));
       continue;
     }
     const std::string_view base = BaseLetters(c);
     if (!base.empty()) {
-      for (char b : base) key += static_cast<char>(kLetterWeight + (b - 'a'));
+      for (char b : base) *out++ = static_cast<char>(kLetterWeight + (b - 'a'));
       continue;
     }
     if (c < 0x7F) {
-      key += static_cast<char>(c == 0 ? 1 : c);
+      *out++ = static_cast<char>(c == 0 ? 1 : c);
     } else {
-      key += static_cast<char>(kHighSymbol);
-      key += static_cast<char>(c);
+      *out++ = static_cast<char>(kHighSymbol);
+      *out++ = static_cast<char>(c);
     }
   }
   // Second level: the whole text, case folded, so that only case differences compare equal.
-  key += '\0';
-  key += lower;
-  return key;
+  *out++ = '\0';
+  for (char ch : text) *out++ = static_cast<char>(LowerChar(static_cast<unsigned char>(ch)));
+  key.resize(static_cast<std::size_t>(out - key.data()));
 }

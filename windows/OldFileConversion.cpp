@@ -98,7 +98,8 @@ ConversionResult ConvertOldTestFile(const std::string& file, const std::string& 
     FileErrorState = FileState::Exception;
     return ConversionResult::ConversionFailed;
   }
-  const int count = static_cast<int>(std::min<std::int64_t>(st.st_size / static_cast<std::int64_t>(kOldTestRecordSize), INT_MAX));
+  const int count = static_cast<int>(
+      std::min<std::int64_t>(st.st_size / static_cast<std::int64_t>(kOldTestRecordSize), INT_MAX));
 
   // The new file, beside the old one, under a name of its own.
   std::string temp = file + ".cnv-XXXXXX";
@@ -126,7 +127,8 @@ ConversionResult ConvertOldTestFile(const std::string& file, const std::string& 
     }
     if (progress) progress(0, count);
     for (int j = 1; j <= count; ++j) {
-      const std::int64_t from = static_cast<std::int64_t>(j - 1) * static_cast<std::int64_t>(kOldTestRecordSize);
+      const std::int64_t from =
+          static_cast<std::int64_t>(j - 1) * static_cast<std::int64_t>(kOldTestRecordSize);
       if (ReadSpan(source.fd(), oldRecord.get(), kOldTestRecordSize, from) != kOldTestRecordSize) break;
       ConvertOldTestRecord(*oldRecord, *newRecord, defaultFilter);
       const std::int64_t to = static_cast<std::int64_t>(j - 1) * static_cast<std::int64_t>(kTestRecordSize);

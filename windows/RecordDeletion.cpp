@@ -21,9 +21,11 @@ struct KindInfo {
 };
 
 const KindInfo& Info(StoredKind kind) {
-  static const KindInfo tests{static_cast<std::int64_t>(kTestRecordSize), kTestFileID, "test", "0034", "0035"};
+  static const KindInfo tests{static_cast<std::int64_t>(kTestRecordSize), kTestFileID, "test", "0034",
+                              "0035"};
   static const KindInfo guns{static_cast<std::int64_t>(kGunRecordSize), kGunFileID, "gun", "0036", "0037"};
-  static const KindInfo loads{static_cast<std::int64_t>(kLoadRecordSize), kLoadFileID, "load", "0038", "0039"};
+  static const KindInfo loads{static_cast<std::int64_t>(kLoadRecordSize), kLoadFileID, "load", "0038",
+                              "0039"};
   switch (kind) {
     case StoredKind::Tests:
       return tests;
@@ -56,8 +58,8 @@ void Box(const std::function<void()>& beforeBox, const std::string& text) {
 
 // The box of a deletion that failed once the file was open.
 std::string FailureText(const KindInfo& k, const std::string& file, int state, bool nothingChanged) {
-  return std::string("Error while deleting ") + k.word + " records: " + ErrorStateText(state) + "\r\n\r\n" + file +
-         "\r\n" + (nothingChanged ? "No record was deleted." : "The deletion may be incomplete.") +
+  return std::string("Error while deleting ") + k.word + " records: " + ErrorStateText(state) + "\r\n\r\n" +
+         file + "\r\n" + (nothingChanged ? "No record was deleted." : "The deletion may be incomplete.") +
          "\r\nError No: " + k.openError;
 }
 
@@ -107,7 +109,8 @@ void DeleteStoredRecords(const std::string& file, StoredKind kind, const TSelect
   const KindInfo& k = Info(kind);
   if (LastRecordOf(file, kind) < 1) return;
   auto foreign = [&] {
-    Box(beforeBox, std::string("<<< Not a valid ") + k.word + " file >>>\r\n\r\n" + file + "\r\nError No: " + k.idError);
+    Box(beforeBox,
+        std::string("<<< Not a valid ") + k.word + " file >>>\r\n\r\n" + file + "\r\nError No: " + k.idError);
   };
   if (ReadFileID(file) != k.id) {
     foreign();

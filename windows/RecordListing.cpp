@@ -1,13 +1,14 @@
 #include "RecordListing.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 
-#include "DateTimeText.h"
+#include "DateTexts.h"
 #include "Helpers.h"
 #include "NameOrder.h"
 #include "PrjConst.h"
@@ -35,12 +36,28 @@ static_assert(kDateEnd == 141 && kShotsEnd == 143 && kOperatorEnd == 199 && kTes
               kMeasuredEnd == 529 && kGunNameEnd == 623 && kLoadNameEnd == 982);
 
 TRecordListing ErrorLayout(TRecordListing out, const std::string& heading, const std::string& below) {
-  out.rows = {{heading}, {below}};
+  out.Clear();
+  out.StartRow();
+  out.AddCell(heading);
+  out.StartRow();
+  out.AddCell(below);
   out.widths = {kErrorLayoutWidth};
   out.fixedCols = 0;
   out.ok = false;
   out.nothingToLoad = true;
   return out;
+}
+
+void AppendNumber(std::string& out, long long v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+// The stored text of a short string, its length clamped to the capacity.
+template <std::size_t N>
+std::string_view StoredText(const ShortString<N>& s) {
+  return std::string_view(s.chars, std::min<std::size_t>(s.length, N));
 }
 
 std::string LowerAsciiTrimmed(std::string_view s) {
@@ -53,20 +70,6 @@ std::string LowerAsciiTrimmed(std::string_view s) {
 std::int64_t WholeRecords(std::int64_t size, std::size_t recordSize) {
   if (size <= 0) return 0;
   return std::min<std::int64_t>(size / static_cast<std::int64_t>(recordSize), INT_MAX);
-}
-
-// A shown row with its sort key; equal keys list the later record first.
-struct KeyedRow {
-  std::string key;
-  int record;
-  std::vector<std::string> cells;
-};
-
-void SortRows(std::vector<KeyedRow>& rows) {
-  std::sort(rows.begin(), rows.end(), [](const KeyedRow& a, const KeyedRow& b) {
-    if (a.key != b.key) return a.key < b.key;
-    return a.record > b.record;
-  });
 }
 
 // Ends a listing whose file failed while open: closes it, records 3 (or 4), and shows the read
@@ -130,19 +133,22 @@ TRecordListing ListNames(const std::string& file, const NameKind& kind, bool mul
   const int c = multiSelect ? 1 : 0;
   out.recColumn = c;
   out.fixedCols = c;
-  std::vector<std::string> heading;
+  out.StartRow();
   if (multiSelect) {
-    heading.push_back("X");
+    out.AddCell("X");
     out.widths.push_back(kMarkWidth);
   }
   for (int i = 0; i < 4; ++i) {
-    heading.push_back(kind.headings[i]);
+    out.AddCell(kind.headings[i]);
     out.widths.push_back(widths[static_cast<std::size_t>(kind.firstSetting + i)]);
   }
 
   FileHandle h = OpenFileRetry(file, ReadOpenMode);
-  if (!h) return ErrorLayout(out, std::string("Could not open the ") + kind.word + " file for read", "File:  " + file);
-  std::vector<KeyedRow> shown;
+  if (!h)
+    return ErrorLayout(out, std::string("Could not open the ") + kind.word + " file for read",
+                       "File:  " + file);
+  std::string keys;
+  std::vector<std::uint32_t> keyEnds;
   try {
     n = std::min(n, WholeRecords(OpenFileSize(h.fd()), kind.recordSize));
     std::uint8_t buf[kLoadRecordSize];
@@ -150,36 +156,98 @@ TRecordListing ListNames(const std::string& file, const NameKind& kind, bool mul
       const std::int64_t offset = (r - 1) * static_cast<std::int64_t>(kind.recordSize);
       if (ReadSpan(h.fd(), buf, kind.span, offset) != kind.span) continue;
       if (buf[11] != 0) continue;
-      KeyedRow row;
-      row.record = static_cast<int>(r);
-      std::string name = ShortText(buf + kind.nameOffset);
-      if (sorted) row.key = NameSortKey(name);
-      if (multiSelect) row.cells.push_back("");
-      row.cells.push_back(std::to_string(r));
-      row.cells.push_back(name);
-      row.cells.push_back(ShortText(buf + kind.secondOffset));
-      row.cells.push_back(ShortText(buf + kind.thirdOffset));
-      shown.push_back(std::move(row));
+      const std::string name = ShortText(buf + kind.nameOffset);
+      if (sorted) {
+        AppendNameSortKey(keys, name);
+        keyEnds.push_back(static_cast<std::uint32_t>(keys.size()));
+      }
+      out.StartRow();
+      if (multiSelect) out.AddCell("");
+      AppendNumber(out.CellText(), r);
+      out.EndCell();
+      out.AddCell(name);
+      out.AddCell(ShortText(buf + kind.secondOffset));
+      out.AddCell(ShortText(buf + kind.thirdOffset));
     }
     if (!h.close()) {
       FileErrorState = FileState::CloseFailed;
-      return ErrorLayout(out, std::string("Could not open the ") + kind.word + " file for read", "File:  " + file);
+      return ErrorLayout(out, std::string("Could not open the ") + kind.word + " file for read",
+                         "File:  " + file);
     }
   } catch (const RecordIoError&) {
     return ReadFailure(out, h, kind.word, file);
   }
-  if (sorted) SortRows(shown);
-
-  if (shown.empty())
+  if (out.rowCount() < 2)
     return ErrorLayout(out, std::string(kind.Word) + " file empty or no " + kind.word + "s to view", "");
-  out.rows.push_back(std::move(heading));
-  for (KeyedRow& row : shown) out.rows.push_back(std::move(row.cells));
+  if (sorted) out.SortRows(keys, keyEnds);
   out.ok = true;
   out.nothingToLoad = false;
   return out;
 }
 
 }  // namespace
+
+void TRecordListing::Clear() {
+  text_.clear();
+  ends_.clear();
+  order_.clear();
+}
+
+void TRecordListing::Reserve(std::size_t rows, std::size_t columns, std::size_t bytesPerRow) {
+  order_.reserve(rows + 1);
+  ends_.reserve((rows + 1) * columns);
+  text_.reserve((rows + 1) * bytesPerRow);
+}
+
+void TRecordListing::StartRow() {
+  order_.push_back(static_cast<int>(order_.size()));
+}
+
+void TRecordListing::EndCell() {
+  ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+}
+
+void TRecordListing::AddCell(std::string_view text) {
+  text_.append(text);
+  EndCell();
+}
+
+std::string_view TRecordListing::cell(int row, int column) const {
+  const int columns = columnCount();
+  if (row < 0 || row >= rowCount() || column < 0 || column >= columns) return {};
+  const std::size_t k =
+      static_cast<std::size_t>(order_[static_cast<std::size_t>(row)]) * static_cast<std::size_t>(columns) +
+      static_cast<std::size_t>(column);
+  if (k >= ends_.size()) return {};
+  const std::uint32_t begin = k == 0 ? 0 : ends_[k - 1];
+  return std::string_view(text_).substr(begin, ends_[k] - begin);
+}
+
+std::vector<std::string> TRecordListing::Row(int row) const {
+  std::vector<std::string> out;
+  for (int c = 0; c < columnCount(); ++c) out.emplace_back(cell(row, c));
+  return out;
+}
+
+std::vector<std::vector<std::string>> TRecordListing::Rows() const {
+  std::vector<std::vector<std::string>> out;
+  for (int r = 0; r < rowCount(); ++r) out.push_back(Row(r));
+  return out;
+}
+
+void TRecordListing::SortRows(std::string_view keyText, const std::vector<std::uint32_t>& keyEnds) {
+  if (order_.size() < 2 || keyEnds.size() + 1 != order_.size()) return;
+  // The key of each stored row (row 0, the heading, has none).
+  std::vector<std::string_view> keys(order_.size());
+  for (std::size_t k = 0; k < keyEnds.size(); ++k) {
+    const std::uint32_t begin = k == 0 ? 0 : keyEnds[k - 1];
+    keys[k + 1] = keyText.substr(begin, keyEnds[k] - begin);
+  }
+  std::sort(order_.begin() + 1, order_.end(), [&](int a, int b) {
+    const int c = keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]);
+    return c != 0 ? c < 0 : a > b;
+  });
+}
 
 std::string MeasuredText(const TTestRecord& rec) {
   if (rec.Measured[18]) return "Burst rate";
@@ -199,8 +267,8 @@ std::string TestNameCell(const std::string& name, int group) {
   return name + "  |" + std::to_string(group);
 }
 
-TRecordListing ListTestRecords(const std::string& file, const TTestListOptions& o, const TextWidthFn& textWidth,
-                               const TListingColumns& previous) {
+TRecordListing ListTestRecords(const std::string& file, const TTestListOptions& o,
+                               const TextWidthFn& textWidth, const TListingColumns& previous) {
   TRecordListing out;
   out.columns = previous;
   std::int64_t n = LastTestRecord(file);
@@ -234,18 +302,22 @@ TRecordListing ListTestRecords(const std::string& file, const TTestListOptions& 
   };
   if (o.multiSelect) setColumn(0, "X", kMarkWidth);
   setColumn(col.Rec, "Rec #", o.widths[1]);
-  if (o.templates) setColumn(col.Name, "Test Template Name", o.widths[2]);
-  else setColumn(col.Name, "Test Name  |Group #", o.widths[3]);
+  if (o.templates)
+    setColumn(col.Name, "Test Template Name", o.widths[2]);
+  else
+    setColumn(col.Name, "Test Name  |Group #", o.widths[3]);
   if (showShots) setColumn(col.Shots, "Shots", o.widths[4]);
   if (o.measured) setColumn(col.Measured, "Measured", o.widths[5]);
   if (o.date) {
-    const int w = textWidth ? textWidth(FormatDateTimeText(o.dateFormat, kDateWidthSample)) : 0;
+    const int w = textWidth ? textWidth(FormatDateTime(o.dateFormat, kDateWidthSample)) : 0;
     setColumn(col.Date, "Date", w + 5);
   }
   if (o.operatorName) setColumn(col.Operator, "Operator Name", o.widths[16]);
   if (o.testBay) setColumn(col.TestBay, "Test Bay", o.widths[17]);
   if (o.gunName) setColumn(col.Gun, "Gun Name", o.widths[6]);
   if (o.loadName) setColumn(col.Load, "Load Name", o.widths[7]);
+  out.StartRow();
+  for (const std::string& text : heading) out.AddCell(text);
 
   const std::string gunKey = o.gunSearch ? LowerAsciiTrimmed(o.gunSearchText) : std::string();
   const std::string loadKey = o.loadSearch ? LowerAsciiTrimmed(o.loadSearchText) : std::string();
@@ -265,9 +337,16 @@ TRecordListing ListTestRecords(const std::string& file, const TTestListOptions& 
 
   FileHandle h = OpenFileRetry(file, ReadOpenMode);
   if (!h) return ErrorLayout(out, "Could not open the test file for read", "File:  " + file);
-  std::vector<KeyedRow> shown;
+  std::string keys;
+  std::vector<std::uint32_t> keyEnds;
   try {
     n = std::min(n, WholeRecords(OpenFileSize(h.fd()), kTestRecordSize));
+    // Room for every record's cells and key at once.
+    out.Reserve(static_cast<std::size_t>(n), static_cast<std::size_t>(last + 1), span < kDateEnd ? 40 : 120);
+    if (o.sort != TestSort::Off) {
+      keyEnds.reserve(static_cast<std::size_t>(n));
+      keys.reserve(static_cast<std::size_t>(n) * (o.sort == TestSort::Name ? 51 : 14));
+    }
     // The record's leading bytes; the fields beyond the span are never looked at.
     auto scratch = std::make_unique<TTestRecord>();
     TTestRecord& rec = *scratch;
@@ -280,28 +359,49 @@ TRecordListing ListTestRecords(const std::string& file, const TTestListOptions& 
       const double testDate = rec.TestDate;
       if (o.beginChecked && !(std::trunc(testDate) >= beginDay)) continue;
       if (o.endChecked && !(std::trunc(testDate) <= endDay)) continue;
-      if (o.gunSearch && LowerAsciiTrimmed(rec.Gun.GunName.text()) != gunKey) continue;
-      if (o.loadSearch && LowerAsciiTrimmed(rec.Load.LoadName.text()) != loadKey) continue;
+      if (o.gunSearch && LowerAsciiTrimmed(StoredText(rec.Gun.GunName)) != gunKey) continue;
+      if (o.loadSearch && LowerAsciiTrimmed(StoredText(rec.Load.LoadName)) != loadKey) continue;
 
-      KeyedRow row;
-      row.record = static_cast<int>(r);
-      const std::string name = rec.TestName.text();
-      if (o.sort == TestSort::Name)
-        row.key = NameSortKey(PadRight(LeftChars(name, 20), 20) + PadLeft(std::to_string(group), 5));
-      else if (o.sort == TestSort::Date)
-        row.key = NameSortKey(FormatDateTimeText("yyyymmddhhnnss", testDate));
-      row.cells.assign(static_cast<std::size_t>(last + 1), std::string());
-      auto cell = [&](int column) -> std::string& { return row.cells[static_cast<std::size_t>(column)]; };
-      cell(col.Rec) = std::to_string(r);
-      cell(col.Name) = o.templates ? name : TestNameCell(name, group);
-      if (showShots) cell(col.Shots) = std::to_string(rec.ShotCount.get());
-      if (o.measured) cell(col.Measured) = MeasuredText(rec);
-      if (o.date) cell(col.Date) = FormatDateTimeText(o.dateFormat, testDate);
-      if (o.operatorName) cell(col.Operator) = rec.Operator.text();
-      if (o.testBay) cell(col.TestBay) = rec.TestBay.text();
-      if (o.gunName) cell(col.Gun) = rec.Gun.GunName.text();
-      if (o.loadName) cell(col.Load) = rec.Load.LoadName.text();
-      shown.push_back(std::move(row));
+      const std::string_view name = StoredText(rec.TestName);
+      if (o.sort == TestSort::Name) {
+        // The first 20 characters of the name padded to 20, the group right-aligned in 5.
+        char text[25];
+        std::memset(text, ' ', sizeof text);
+        std::memcpy(text, name.data(), std::min<std::size_t>(name.size(), 20));
+        char g[8];
+        const auto gr = std::to_chars(g, g + sizeof g, group);
+        const std::size_t gl = std::min<std::size_t>(static_cast<std::size_t>(gr.ptr - g), 5);
+        std::memcpy(text + 25 - gl, g, gl);
+        AppendNameSortKey(keys, std::string_view(text, sizeof text));
+        keyEnds.push_back(static_cast<std::uint32_t>(keys.size()));
+      } else if (o.sort == TestSort::Date) {
+        static const std::string kDateKey = "yyyymmddhhnnss";
+        keys.append(FormatDateTime(kDateKey, testDate));
+        keyEnds.push_back(static_cast<std::uint32_t>(keys.size()));
+      }
+      // The cells in column order.
+      out.StartRow();
+      if (o.multiSelect) out.AddCell("");
+      AppendNumber(out.CellText(), r);
+      out.EndCell();
+      out.CellText().append(name);
+      if (!o.templates) {
+        out.CellText().append("  |");
+        AppendNumber(out.CellText(), group);
+      }
+      out.EndCell();
+      if (showShots) {
+        AppendNumber(out.CellText(), rec.ShotCount.get());
+        out.EndCell();
+      }
+      if (o.measured) out.AddCell(MeasuredText(rec));
+      if (o.date) {
+        out.AddCell(FormatDateTime(o.dateFormat, testDate));
+      }
+      if (o.operatorName) out.AddCell(StoredText(rec.Operator));
+      if (o.testBay) out.AddCell(StoredText(rec.TestBay));
+      if (o.gunName) out.AddCell(StoredText(rec.Gun.GunName));
+      if (o.loadName) out.AddCell(StoredText(rec.Load.LoadName));
     }
     if (!h.close()) {
       FileErrorState = FileState::CloseFailed;
@@ -312,12 +412,9 @@ TRecordListing ListTestRecords(const std::string& file, const TTestListOptions& 
   } catch (const std::bad_alloc&) {
     return ReadFailure(out, h, "test", file);
   }
-  if (o.sort != TestSort::Off) SortRows(shown);
 
-  if (shown.empty()) return ErrorLayout(out, "Test file empty or no tests to view", "");
-  out.rows.reserve(shown.size() + 1);
-  out.rows.push_back(std::move(heading));
-  for (KeyedRow& row : shown) out.rows.push_back(std::move(row.cells));
+  if (out.rowCount() < 2) return ErrorLayout(out, "Test file empty or no tests to view", "");
+  if (o.sort != TestSort::Off) out.SortRows(keys, keyEnds);
   out.ok = true;
   out.nothingToLoad = false;
   return out;

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Records.h"
@@ -51,22 +53,42 @@ struct TTestListOptions {
   std::string gunSearchText;
   bool loadSearch = false;
   std::string loadSearchText;
-  std::string dateFormat;          // Settings.DateFormat
-  std::array<int, 18> widths{};    // GridSetting1 .. GridSetting17 at [1..17]
+  std::string dateFormat;        // Settings.DateFormat
+  std::array<int, 18> widths{};  // GridSetting1 .. GridSetting17 at [1..17]
 };
 
-// A grid: rows[0] is the heading row; widths has one entry per column.
-struct TRecordListing {
-  std::vector<std::vector<std::string>> rows;
+// A grid: row 0 is the heading row; widths has one entry per column. The texts of all cells
+// are kept in one buffer, rows in the order shown.
+class TRecordListing {
+ public:
   std::vector<int> widths;
-  int fixedCols = 0;           // 1: the mark column "X"
-  bool ok = false;             // ListingOk: the grid holds records
-  bool nothingToLoad = true;   // NothingToLoad: no record rows
-  int recColumn = 0;           // RecColumn
-  TListingColumns columns;     // tests: the column of each field
+  int fixedCols = 0;          // 1: the mark column "X"
+  bool ok = false;            // ListingOk: the grid holds records
+  bool nothingToLoad = true;  // NothingToLoad: no record rows
+  int recColumn = 0;          // RecColumn
+  TListingColumns columns;    // tests: the column of each field
 
   int columnCount() const { return static_cast<int>(widths.size()); }
-  int rowCount() const { return static_cast<int>(rows.size()); }
+  int rowCount() const { return static_cast<int>(order_.size()); }
+  std::string_view cell(int row, int column) const;
+  std::vector<std::string> Row(int row) const;
+  std::vector<std::vector<std::string>> Rows() const;
+
+  // Building: a row's cells are added in column order after StartRow.
+  void Clear();
+  void Reserve(std::size_t rows, std::size_t columns, std::size_t bytesPerRow);
+  void StartRow();
+  void AddCell(std::string_view text);
+  std::string& CellText() { return text_; }  // append to it, then EndCell
+  void EndCell();
+  // Sorts the rows after the heading by their keys, key k (of row k + 1) ending at keyEnds[k]
+  // in keyText; a later row first among equal keys.
+  void SortRows(std::string_view keyText, const std::vector<std::uint32_t>& keyEnds);
+
+ private:
+  std::string text_;
+  std::vector<std::uint32_t> ends_;  // the end of every cell in text_, row by row
+  std::vector<int> order_;           // stored row of each shown row
 };
 
 // Width in pixels of a text in the grid's font (for the date column).

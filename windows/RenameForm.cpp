@@ -27,7 +27,8 @@ QFont FormFont(bool bold = false) {
   return f;
 }
 
-QLineEdit* Edit(QWidget* parent, const char* name, int x, int y, int width, bool readOnly, const QColor& text) {
+QLineEdit* Edit(QWidget* parent, const char* name, int x, int y, int width, bool readOnly,
+                const QColor& text) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
   e->setGeometry(x, y, width, 24);
@@ -120,7 +121,7 @@ void TFormRename::showEvent(QShowEvent* event) {
   EditNewName->setFocus();
   if (Activated) return;
   Activated = true;
-  FormActivate();
+  QTimer::singleShot(0, this, [this] { FormActivate(); });
 }
 
 void TFormRename::FormActivate() {
@@ -141,8 +142,7 @@ int TFormRename::Option() const {
 }
 
 void TFormRename::RadioGroupOptionsClick() {
-  EditNewGroup->setText(
-      FromCp1252(RenameGroupText(static_cast<RenameOption>(Option()), CurrentGroup)));
+  EditNewGroup->setText(FromCp1252(RenameGroupText(static_cast<RenameOption>(Option()), CurrentGroup)));
 }
 
 void TFormRename::bbnRenameClick() {

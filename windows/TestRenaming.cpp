@@ -80,9 +80,7 @@ TRenameOutcome RenameStoredTests(const std::string& testFile, const std::string&
       break;
   }
 
-  const int mode = option == RenameOption::AllGroups           ? 2
-                   : option == RenameOption::GroupsAndTemplate ? 3
-                                                               : 1;
+  const int mode = option == RenameOption::AllGroups ? 2 : option == RenameOption::GroupsAndTemplate ? 3 : 1;
   const int group = option == RenameOption::Template ? 0 : currentGroup;
   FileErrorState = 0;
   if (!RenameTestRecords(testFile, oldName, newName, group, mode)) {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +79,11 @@ TEST_F(MainFormTest, StartsOnTheShippedSettings) {
   EXPECT_EQ(form->TimerSafety->interval(), 9000);
   EXPECT_TRUE(StartupDone);
   EXPECT_TRUE(ui.shown.empty());
+  QFileDialog* open = form->OpenDialogTools();
+  EXPECT_EQ(open, form->OpenDialogTools());
+  EXPECT_EQ(open->objectName(), "OpenDialogTools");
+  EXPECT_EQ(open->nameFilters(), QStringList({"Quellon files (*.qln)", "all files (*.*)"}));
+  EXPECT_EQ(form->SaveDialog1()->acceptMode(), QFileDialog::AcceptSave);
 
   SaveSnapshot(form.get(), "mainwindow_parameters");
   form->NotebookSetup->setCurrentIndex(1);

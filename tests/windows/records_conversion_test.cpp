@@ -22,7 +22,8 @@ void Pattern(R& r, int seed) {
 }
 
 // An old record with recognisable values in its named fields.
-std::unique_ptr<TOldTestRecord> OldRecord(int seed, const std::string& name, bool burst, std::uint8_t deleted) {
+std::unique_ptr<TOldTestRecord> OldRecord(int seed, const std::string& name, bool burst,
+                                          std::uint8_t deleted) {
   auto r = std::make_unique<TOldTestRecord>();
   Pattern(*r, seed);
   r->FileID.assign(kOldTestFileID);
@@ -93,7 +94,8 @@ class ConversionTest : public RecordsTest {
   }
   std::vector<std::string> FolderNames() {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder.path())) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+      names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -125,15 +127,16 @@ TEST_F(ConversionTest, EveryFieldLandsInTheCurrentLayout) {
     EXPECT_EQ(n.Group.get(), o.Group.get());
     EXPECT_TRUE(SameBytes(n.MuzlToScr1, o.MuzlToScr1) && SameBytes(n.Scr1ToScr3, o.Scr1ToScr3) &&
                 SameBytes(n.Reserved61, o.Reserved61) && SameBytes(n.MuzlToTrgt, o.MuzlToTrgt) &&
-                SameBytes(n.TrgtSize, o.TrgtSize) && SameBytes(n.Temp, o.Temp) && SameBytes(n.Humid, o.Humid) &&
-                SameBytes(n.Alt, o.Alt) && SameBytes(n.Baro, o.Baro) && SameBytes(n.Reserved117, o.Reserved117) &&
-                SameBytes(n.Reserved125, o.Reserved125));
+                SameBytes(n.TrgtSize, o.TrgtSize) && SameBytes(n.Temp, o.Temp) &&
+                SameBytes(n.Humid, o.Humid) && SameBytes(n.Alt, o.Alt) && SameBytes(n.Baro, o.Baro) &&
+                SameBytes(n.Reserved117, o.Reserved117) && SameBytes(n.Reserved125, o.Reserved125));
     EXPECT_EQ(n.TimeBase.get(), 10);
     EXPECT_EQ(n.TestDate.get(), o.TestDate.get());
     EXPECT_EQ(n.ShotCount.get(), 5);
     EXPECT_TRUE(AllZero(n.Reserved143));
     EXPECT_TRUE(SameBytes(n.Reserved159, o.Reserved159) && SameBytes(n.Reserved167, o.Reserved167));
-    EXPECT_TRUE(SameBytes(n.Operator, o.Operator) && SameBytes(n.Note, o.Note) && SameBytes(n.TestBay, o.TestBay));
+    EXPECT_TRUE(SameBytes(n.Operator, o.Operator) && SameBytes(n.Note, o.Note) &&
+                SameBytes(n.TestBay, o.TestBay));
     EXPECT_TRUE(SameBytes(n.Reserved476, o.Reserved476) && SameBytes(n.Reserved484, o.Reserved484) &&
                 SameBytes(n.Edited, o.Edited) && SameBytes(n.Reserved488, o.Reserved488));
     EXPECT_TRUE(SameBytes(n.Equipment, o.Equipment) && SameBytes(n.Measured, o.Measured));
@@ -158,7 +161,8 @@ TEST_F(ConversionTest, EveryFieldLandsInTheCurrentLayout) {
       EXPECT_EQ(n.Burst.BurstChannels[0][419].get(), 12.5);
       EXPECT_EQ(n.Burst.BurstWords[239].get(), 0xBEEF);
     } else {
-      EXPECT_TRUE(SameBytes(n.Normal.ShotTime, o.Normal.ShotTime) && SameBytes(n.Normal.Channels, o.Normal.Channels));
+      EXPECT_TRUE(SameBytes(n.Normal.ShotTime, o.Normal.ShotTime) &&
+                  SameBytes(n.Normal.Channels, o.Normal.Channels));
       EXPECT_TRUE(SameBytes(n.Normal.RawPressA, o.Normal.RawPressA) &&
                   SameBytes(n.Normal.RawPressB, o.Normal.RawPressB));
       EXPECT_TRUE(SameBytes(n.Normal.FireTime, o.Normal.FireTime) &&

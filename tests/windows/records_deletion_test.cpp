@@ -1,12 +1,11 @@
 // Record deletion and file compaction: the resulting files byte for byte, for tests, guns and
 // loads; the error boxes; and failures injected into the write layer (a step that fails, a
 // write cut short, the program killed at every step).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include "DurableWrites.h"
 #include "Helpers.h"
@@ -79,7 +78,9 @@ class DeletionTest : public RecordsTest {
     }
     return out;
   }
-  void Delete(const std::vector<int>& records) { DeleteStoredRecords(file, KindOf<R>::kind, Selection(records)); }
+  void Delete(const std::vector<int>& records) {
+    DeleteStoredRecords(file, KindOf<R>::kind, Selection(records));
+  }
 };
 
 using Kinds = ::testing::Types<TTestRecord, TGunRecord, TLoadRecord>;
@@ -124,8 +125,9 @@ TYPED_TEST(DeletionTest, BadNumbersAndForeignFilesChangeNothing) {
   this->Delete({2, 6});
   this->Delete({0});
   ASSERT_EQ(this->ui.shown.size(), 2u);
-  EXPECT_NE(this->ui.shown[0].text.find("No such record\r\n\r\n" + this->file + "\r\nNo record was deleted.\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      this->ui.shown[0].text.find("No such record\r\n\r\n" + this->file + "\r\nNo record was deleted.\r\n"),
+      std::string::npos)
       << this->ui.shown[0].text;
   EXPECT_EQ(this->ui.shown[0].kind, MsgKind::Error);
   EXPECT_EQ(FileErrorState, FileState::NoSuchRecord);
@@ -143,7 +145,7 @@ TYPED_TEST(DeletionTest, BadNumbersAndForeignFilesChangeNothing) {
   EXPECT_EQ(this->ui.shown[0].text.substr(this->ui.shown[0].text.size() - 4),
             KindOf<TypeParam>::kind == StoredKind::Tests  ? "0034"
             : KindOf<TypeParam>::kind == StoredKind::Guns ? "0036"
-                                                            : "0038");
+                                                          : "0038");
   EXPECT_EQ(ReadBytes(this->file), foreign);
 
   // A file without live records: nothing happens, nothing is shown.
@@ -293,7 +295,8 @@ TEST_F(DeletionFaultTest, NobodyGetsTheFileBetweenTheCountAndTheCut) {
   Delete({3, 5});
   ::close(fd);
   ASSERT_EQ(ui.shown.size(), 2u);
-  EXPECT_EQ(ui.shown[1].text, "Could not open the test file for read/write\r\n\r\n" + file + "\r\nError No: 0035");
+  EXPECT_EQ(ui.shown[1].text,
+            "Could not open the test file for read/write\r\n\r\n" + file + "\r\nError No: 0035");
   EXPECT_EQ(ReadBytes(file), before);
 }
 

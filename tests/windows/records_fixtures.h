@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "DateTimeText.h"
+#include "DateTexts.h"
 #include "PrjConst.h"
 #include "Records.h"
 #include "ScriptedUserInterface.h"
@@ -69,7 +69,8 @@ inline std::unique_ptr<TGunRecord> MakeGun(const std::string& name, std::uint8_t
   return r;
 }
 
-inline std::unique_ptr<TLoadRecord> MakeLoad(const std::string& name, std::uint8_t deleted = 0, int fill = 0) {
+inline std::unique_ptr<TLoadRecord> MakeLoad(const std::string& name, std::uint8_t deleted = 0,
+                                             int fill = 0) {
   auto r = std::make_unique<TLoadRecord>();
   if (fill != 0) {
     auto* p = reinterpret_cast<std::uint8_t*>(r.get());

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "DateTimeText.h"
+#include "DateTexts.h"
 #include "NameListing.h"
 #include "NameOrder.h"
 #include "RecordFiles.h"
@@ -38,19 +38,18 @@ class ListingTest : public RecordsTest {
   // The record numbers of the rows, top to bottom.
   static std::vector<int> Records(const TRecordListing& l) {
     std::vector<int> out;
-    for (std::size_t r = 1; r < l.rows.size(); ++r)
-      out.push_back(std::stoi(l.rows[r][static_cast<std::size_t>(l.recColumn)]));
+    for (int r = 1; r < l.rowCount(); ++r) out.push_back(std::stoi(std::string(l.cell(r, l.recColumn))));
     return out;
   }
 };
 
 TEST_F(ListingTest, FiltersPickTemplatesGroupsDaysAndNames) {
   const TDateTime day = EncodeDateTime(2024, 3, 5);
-  Add("Alpha", 0);                                         // 1 template
-  Add("Alpha", 1, day + 0.0001).Gun.GunName.assign(" Rifle ");  // 2 early on the day
-  Add("Alpha", 2, day + 0.9999).Gun.GunName.assign("Rifle 2");  // 3 late on the day
-  Add("Beta", 1, day - 0.0001).Gun.GunName.assign("rifle");     // 4 the day before
-  Add("Beta", 2, day + 1).Load.LoadName.assign("  Load X");     // 5 the day after
+  Add("Alpha", 0);                                                 // 1 template
+  Add("Alpha", 1, day + 0.0001).Gun.GunName.assign(" Rifle ");     // 2 early on the day
+  Add("Alpha", 2, day + 0.9999).Gun.GunName.assign("Rifle 2");     // 3 late on the day
+  Add("Beta", 1, day - 0.0001).Gun.GunName.assign("rifle");        // 4 the day before
+  Add("Beta", 2, day + 1).Load.LoadName.assign("  Load X");        // 5 the day after
   Add("Gamma", 3, day, kDeletedMark).Gun.GunName.assign("Rifle");  // 6 deleted
   Write();
 
@@ -87,12 +86,12 @@ TEST_F(ListingTest, FiltersPickTemplatesGroupsDaysAndNames) {
 }
 
 TEST_F(ListingTest, SortByNameRightAlignsTheGroupAndListsLaterEqualKeysFirst) {
-  Add("Test", 10);                                            // 1
-  Add("Test", 2);                                             // 2
-  Add("abcdefghijklmnopqrstuvwxyz", 3);                        // 3: first 20 characters equal to 4's
-  Add("ABCDEFGHIJKLMNOPQRST-other", 1);                        // 4
-  Add("test", 2);                                             // 5: key equal to record 2's
-  Add("Apple", 1);                                            // 6
+  Add("Test", 10);                       // 1
+  Add("Test", 2);                        // 2
+  Add("abcdefghijklmnopqrstuvwxyz", 3);  // 3: first 20 characters equal to 4's
+  Add("ABCDEFGHIJKLMNOPQRST-other", 1);  // 4
+  Add("test", 2);                        // 5: key equal to record 2's
+  Add("Apple", 1);                       // 6
   Write();
   TTestListOptions o = Options();
   o.sort = TestSort::Name;
@@ -129,10 +128,11 @@ TEST_F(ListingTest, ColumnsFollowTheViewOptions) {
   TRecordListing l = List(o);
   ASSERT_TRUE(l.ok);
   EXPECT_EQ(l.fixedCols, 1);
-  EXPECT_EQ(l.rows[0], (std::vector<std::string>{"X", "Rec #", "Test Name  |Group #", "Shots", "Measured", "Date",
-                                                 "Operator Name", "Test Bay", "Gun Name", "Load Name"}));
-  EXPECT_EQ(l.rows[1], (std::vector<std::string>{"", "1", "Load test  |7", "12", "mv", "01/02/1999", "Jo",
-                                                 "Bay 4", "G", "L"}));
+  EXPECT_EQ(l.Row(0),
+            (std::vector<std::string>{"X", "Rec #", "Test Name  |Group #", "Shots", "Measured", "Date",
+                                      "Operator Name", "Test Bay", "Gun Name", "Load Name"}));
+  EXPECT_EQ(l.Row(1), (std::vector<std::string>{"", "1", "Load test  |7", "12", "mv", "01/02/1999", "Jo",
+                                                "Bay 4", "G", "L"}));
   // Rec, name, shots, measured from GridSetting1, 3, 4, 5; the date from its text; operator,
   // bay, gun, load from 16, 17, 6, 7.
   EXPECT_EQ(l.widths, (std::vector<int>{15, 101, 103, 104, 105, 10 * 7 + 5, 116, 117, 106, 107}));
@@ -150,8 +150,8 @@ TEST_F(ListingTest, ColumnsFollowTheViewOptions) {
   TListingColumns before;
   before.Shots = 42;
   l = ListTestRecords(file, o, nullptr, before);
-  EXPECT_EQ(l.rows[0], (std::vector<std::string>{"Rec #", "Test Template Name", "Operator Name"}));
-  EXPECT_EQ(l.rows[1][1], "Tpl");
+  EXPECT_EQ(l.Row(0), (std::vector<std::string>{"Rec #", "Test Template Name", "Operator Name"}));
+  EXPECT_EQ(l.Row(1)[1], "Tpl");
   EXPECT_EQ(l.widths, (std::vector<int>{101, 102, 116}));
   EXPECT_EQ(l.columns.Operator, 2);
   EXPECT_EQ(l.columns.Shots, 42);
@@ -164,10 +164,14 @@ TEST_F(ListingTest, MeasuredText) {
     const char* text;
   };
   const Case cases[] = {
-      {{2}, false, "mv"},           {{0}, false, "pA"},
-      {{0, 1}, false, "pAB"},       {{0, 1, 2, 4}, false, "pAB, mv, trgt"},
-      {{1}, false, ""},             {{}, false, ""},
-      {{0, 2, 4}, true, "Burst rate"}, {{4}, false, "trgt"},
+      {{2}, false, "mv"},
+      {{0}, false, "pA"},
+      {{0, 1}, false, "pAB"},
+      {{0, 1, 2, 4}, false, "pAB, mv, trgt"},
+      {{1}, false, ""},
+      {{}, false, ""},
+      {{0, 2, 4}, true, "Burst rate"},
+      {{4}, false, "trgt"},
   };
   for (const Case& c : cases) {
     auto r = MakeTest("x", 1);
@@ -181,26 +185,27 @@ TEST_F(ListingTest, TextsInPlaceOfRows) {
   TTestListOptions o = Options();
   // Missing, and every record deleted.
   TRecordListing l = List(o);
-  EXPECT_EQ(l.rows, (std::vector<std::vector<std::string>>{{"Test file empty or missing:  " + file}, {""}}));
+  EXPECT_EQ(l.Rows(),
+            (std::vector<std::vector<std::string>>{{"Test file empty or missing:  " + file}, {""}}));
   EXPECT_EQ(l.widths, std::vector<int>{535});
   EXPECT_FALSE(l.ok);
   EXPECT_TRUE(l.nothingToLoad);
   Add("A", 1, 36000, kDeletedMark);
   Write();
-  EXPECT_EQ(List(o).rows[0][0], "Test file empty or missing:  " + file);
+  EXPECT_EQ(List(o).Row(0)[0], "Test file empty or missing:  " + file);
   // Only templates while groups are asked for.
   records.clear();
   Add("A", 0);
   Write();
   l = List(o);
-  EXPECT_EQ(l.rows[0][0], "Test file empty or no tests to view");
+  EXPECT_EQ(l.Row(0)[0], "Test file empty or no tests to view");
   EXPECT_TRUE(l.nothingToLoad);
   EXPECT_EQ(FileErrorState, 0);
   // A foreign file.
   records.front()->FileID.assign("GunQLNP10");
   Write();
   l = List(o);
-  EXPECT_EQ(l.rows[0][0], "Test file fails ID check:  " + file);
+  EXPECT_EQ(l.Row(0)[0], "Test file fails ID check:  " + file);
   EXPECT_EQ(FileErrorState, FileState::InvalidFormat);
   // Held by another program: the open gives up (Abort).
   records.front()->FileID.assign(kTestFileID);
@@ -213,7 +218,8 @@ TEST_F(ListingTest, TextsInPlaceOfRows) {
     ui.answers = {MsgResult::Abort};
     l = List(o);
   }
-  EXPECT_EQ(l.rows, (std::vector<std::vector<std::string>>{{"Test file empty or missing:  " + file}, {""}}));
+  EXPECT_EQ(l.Rows(),
+            (std::vector<std::vector<std::string>>{{"Test file empty or missing:  " + file}, {""}}));
 }
 
 TEST_F(ListingTest, ListingLeavesTheProgramsRecordsAlone) {
@@ -246,21 +252,21 @@ TEST_F(GunListingTest, GunsAndLoadsByNameOrFileOrder) {
 
   TRecordListing l = ListGunRecords(file, false, false, widths);
   ASSERT_TRUE(l.ok);
-  EXPECT_EQ(l.rows[0], (std::vector<std::string>{"Rec #", "Gun Name", "Gun Mfg/Model", "Gun Caliber"}));
-  EXPECT_EQ(l.rows[1], (std::vector<std::string>{"2", "Rifle", "M1", ".30"}));
+  EXPECT_EQ(l.Row(0), (std::vector<std::string>{"Rec #", "Gun Name", "Gun Mfg/Model", "Gun Caliber"}));
+  EXPECT_EQ(l.Row(1), (std::vector<std::string>{"2", "Rifle", "M1", ".30"}));
   EXPECT_EQ(l.widths, (std::vector<int>{8, 9, 10, 11}));
   l = ListGunRecords(file, true, true, widths);
   ASSERT_EQ(l.rowCount(), 4);
-  EXPECT_EQ(l.rows[0][0], "X");
-  EXPECT_EQ(l.rows[1][1], "3");  // carbine
-  EXPECT_EQ(l.rows[2][1], "5");  // RIFLE, the later of the two equal keys
-  EXPECT_EQ(l.rows[3][1], "2");
+  EXPECT_EQ(l.Row(0)[0], "X");
+  EXPECT_EQ(l.Row(1)[1], "3");  // carbine
+  EXPECT_EQ(l.Row(2)[1], "5");  // RIFLE, the later of the two equal keys
+  EXPECT_EQ(l.Row(3)[1], "2");
 
   // Only the deleted header record.
   guns.resize(1);
   WriteBytes(file, FileOf(guns));
   l = ListGunRecords(file, false, false, widths);
-  EXPECT_EQ(l.rows, (std::vector<std::vector<std::string>>{{"Gun file empty or no guns to view"}, {""}}));
+  EXPECT_EQ(l.Rows(), (std::vector<std::vector<std::string>>{{"Gun file empty or no guns to view"}, {""}}));
 
   std::vector<std::unique_ptr<TLoadRecord>> loads;
   loads.push_back(MakeLoad("Fast"));
@@ -269,14 +275,14 @@ TEST_F(GunListingTest, GunsAndLoadsByNameOrFileOrder) {
   const std::string loadFile = folder / "Loads.qln";
   WriteBytes(loadFile, FileOf(loads));
   l = ListLoadRecords(loadFile, false, false, widths);
-  EXPECT_EQ(l.rows[0], (std::vector<std::string>{"Rec #", "Load Name", "Style", "Powder"}));
-  EXPECT_EQ(l.rows[1], (std::vector<std::string>{"1", "Fast", "FMJ", "N140"}));
+  EXPECT_EQ(l.Row(0), (std::vector<std::string>{"Rec #", "Load Name", "Style", "Powder"}));
+  EXPECT_EQ(l.Row(1), (std::vector<std::string>{"1", "Fast", "FMJ", "N140"}));
   EXPECT_EQ(l.widths, (std::vector<int>{12, 13, 14, 15}));
-  EXPECT_EQ(ListLoadRecords(folder / "none.qln", false, false, widths).rows[0][0],
+  EXPECT_EQ(ListLoadRecords(folder / "none.qln", false, false, widths).Row(0)[0],
             "Load file empty or missing:  " + folder / "none.qln");
   guns.push_back(MakeGun("Second"));
   WriteBytes(file, FileOf(guns));  // 718 bytes: one load record's worth, of a gun file
-  EXPECT_EQ(ListLoadRecords(file, false, false, widths).rows[0][0], "Load file fails ID check:  " + file);
+  EXPECT_EQ(ListLoadRecords(file, false, false, widths).Row(0)[0], "Load file fails ID check:  " + file);
   EXPECT_EQ(FileErrorState, FileState::InvalidFormat);
 }
 
@@ -296,34 +302,31 @@ TEST_F(GunListingTest, NameListKeepsTheFirstOfEqualNamesAndCountsDeletedRecords)
 
   EXPECT_EQ(ListStoredNames(file, kTestNames), (std::vector<std::string>{"Alpha", "beta", "Tpl"}));
   EXPECT_EQ(ListStoredNames(file, kGunNames), (std::vector<std::string>{"M1 Garand", "Old gun"}));
-  EXPECT_EQ(ListStoredNames(file, kLoadNames),
-            (std::vector<std::string>{"L-  beta", "L-Alpha", "L-Tpl"}));
+  EXPECT_EQ(ListStoredNames(file, kLoadNames), (std::vector<std::string>{"L-  beta", "L-Alpha", "L-Tpl"}));
   EXPECT_EQ(FileErrorState, 0);
   EXPECT_TRUE(ListStoredNames(folder / "missing.qln", kGunNames).empty());
   EXPECT_EQ(FileErrorState, FileState::NoSuchRecord);
 }
 
 TEST(NameOrder, SymbolsDigitsLettersWithoutCase) {
-  const std::vector<std::string> sorted = {"   1", "  10", "!x", "1a", "9", "a", "A b", "ab", "\xC4" "c", "b-c", "bc", "Zeta"};
+  const std::vector<std::string> sorted = {"   1",
+                                           "  10",
+                                           "!x",
+                                           "1a",
+                                           "9",
+                                           "a",
+                                           "A b",
+                                           "ab",
+                                           "\xC4"
+                                           "c",
+                                           "b-c",
+                                           "bc",
+                                           "Zeta"};
   for (std::size_t i = 0; i + 1 < sorted.size(); ++i)
     EXPECT_LT(NameSortKey(sorted[i]), NameSortKey(sorted[i + 1])) << sorted[i] << " / " << sorted[i + 1];
   EXPECT_EQ(NameSortKey("Rifle"), NameSortKey("rIFLE"));
   EXPECT_NE(NameSortKey("Rifle"), NameSortKey("Rifle "));
   EXPECT_NE(NameSortKey("coop"), NameSortKey("co-op"));
-}
-
-TEST(DateTimeText, FormatsTheSettingsDateFormats) {
-  const TDateTime t = EncodeDateTime(1998, 11, 10, 14, 5, 9, 30);
-  EXPECT_DOUBLE_EQ(std::trunc(t), 36109);
-  EXPECT_EQ(FormatDateTimeText("mm/dd/yyyy", t), "11/10/1998");
-  EXPECT_EQ(FormatDateTimeText("d.m.yy", t), "10.11.98");
-  EXPECT_EQ(FormatDateTimeText("yyyymmddhhnnss", t), "19981110140509");
-  EXPECT_EQ(FormatDateTimeText("hh:mm am/pm", t), "02:05 pm");
-  EXPECT_EQ(FormatDateTimeText("dddd d mmmm 'at' h:nn:ss.zzz", t), "Tuesday 10 November at 14:05:09.030");
-  EXPECT_EQ(FormatDateTimeText("mm/dd/yyyy", EncodeDateTime(1899, 12, 29, 6)), "12/29/1899");
-  EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 29, 6), -1.25);
-  EXPECT_EQ(FormatDateTimeText("yyyy", std::nan("")), "");
-  EXPECT_EQ(FormatDateTimeText("yyyy", 1e300), "");
 }
 
 }  // namespace
