@@ -105,7 +105,7 @@ void BM_ComputeShotOfTheGroup(benchmark::State& state) {
 BENCHMARK(BM_ComputeShotOfTheGroup)->Unit(benchmark::kMicrosecond);
 
 // Both target views with the target window open: cleared, 20 hits drawn, outline, shapes, grid,
-// group geometry and labels; with `paint` the window is also painted as the screen would show it.
+// group geometry and labels; with `paint` the window is also rendered as the screen would show it.
 void TargetRedraw(benchmark::State& state, bool paint) {
   if (!TargetPressureGroup()) {
     state.SkipWithError("the fixture group did not compute");
@@ -119,7 +119,7 @@ void TargetRedraw(benchmark::State& state, bool paint) {
   for (auto _ : state) {
     RedrawTargetViews(small);
     HighlightTargetShot(7);
-    if (paint) window.repaint();
+    if (paint) benchmark::DoNotOptimize(window.grab());
   }
   TargetOpen = false;
   FormTarget = nullptr;
@@ -147,7 +147,7 @@ void PressureRedraw(benchmark::State& state, bool paint) {
   for (auto _ : state) {
     window.ShowRound(n % 20 + 1);
     ++n;
-    if (paint) window.repaint();
+    if (paint) benchmark::DoNotOptimize(window.grab());
   }
   PressureOpen = false;
   FormPress = nullptr;

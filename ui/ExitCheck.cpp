@@ -17,7 +17,11 @@ class ExitCheckFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::FocusOut && !running_) {
       auto* fe = static_cast<QFocusEvent*>(event);
-      if (fe->reason() != Qt::PopupFocusReason && fe->reason() != Qt::ActiveWindowFocusReason) {
+      // A window that is no longer shown (closed, or being destroyed with its edits) has no
+      // operator leaving a field.
+      const QWidget* window = static_cast<QWidget*>(watched)->window();
+      if (fe->reason() != Qt::PopupFocusReason && fe->reason() != Qt::ActiveWindowFocusReason &&
+          window->isVisible()) {
         running_ = true;
         onExit_();
         running_ = false;

@@ -195,8 +195,10 @@ TEST_F(TargetViews, SnapshotsOfNoneOneAndFiveHitsAndTheHoleSizes) {
   SaveSnapshot(w, "target_window_5_hits");
   SaveSnapshot(Main().ImageTestTarget.scaled(441, 441), "target_small_5_hits");
   for (int hundredths : {15, 75}) {
-    CurrentTest.Gun.HoleSize = hundredths / 100.0;
+    Child<UpDownControl>(w, "UpDownShotSize")->SetPosition(hundredths);
+    w->ApplyHoleSize();
     Main().RedrawTarget();
+    EXPECT_DOUBLE_EQ(CurrentTest.Gun.HoleSize, hundredths / 100.0);
     // The y span 2.1 in + 4h sets the scale: Round(0.15 × 300 / 2.7) = 17, Round(0.75 × 300 / 5.1) = 44.
     EXPECT_EQ(w->Shape(1)->width(), hundredths == 15 ? 17 : 44);
     SaveSnapshot(w, QString("target_window_5_hits_hole%1").arg(hundredths));

@@ -1,0 +1,208 @@
+#include "ReportDialogs.h"
+
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "Cp1252.h"
+
+ReportSetupDialog::ReportSetupDialog(ReportSystem& system, ReportDestination destination,
+                                     const std::string& file, QWidget* parent)
+    : QDialog(parent), system_(system) {
+  setObjectName(QStringLiteral("ReportSetupDialog"));
+  setWindowTitle(FromCp1252(system.TitleSetup));
+  const unsigned s = system.SystemSetups;
+  auto* layout = new QVBoxLayout(this);
+  auto* dest = new QGroupBox(QStringLiteral("Report Destination"), this);
+  auto* destLayout = new QVBoxLayout(dest);
+  if (s & ReportSetups::AllowDestPrinter) {
+    printer_ = new QRadioButton(QStringLiteral("Printer"), dest);
+    printer_->setObjectName(QStringLiteral("rbtnPrinter"));
+    destLayout->addWidget(printer_);
+  }
+  if (s & ReportSetups::AllowDestPreview) {
+    preview_ = new QRadioButton(QStringLiteral("Preview"), dest);
+    preview_->setObjectName(QStringLiteral("rbtnPreview"));
+    destLayout->addWidget(preview_);
+  }
+  if (s & ReportSetups::AllowDestFile) {
+    file_ = new QRadioButton(QStringLiteral("File (PDF)"), dest);
+    file_->setObjectName(QStringLiteral("rbtnFile"));
+    destLayout->addWidget(file_);
+    auto* row = new QHBoxLayout;
+    fileName_ = new QLineEdit(QString::fromLocal8Bit(file.c_str()), dest);
+    fileName_->setObjectName(QStringLiteral("EditFileName"));
+    auto* browse = new QPushButton(QStringLiteral("..."), dest);
+    browse->setObjectName(QStringLiteral("bbnBrowse"));
+    browse->setFixedWidth(28);
+    row->addWidget(fileName_);
+    row->addWidget(browse);
+    destLayout->addLayout(row);
+    connect(browse, &QPushButton::clicked, this, [this] {
+      QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save Report"), fileName_->text(),
+                                                  QStringLiteral("PDF files (*.pdf)"));
+      if (!name.isEmpty()) fileName_->setText(name);
+    });
+  }
+  layout->addWidget(dest);
+
+  auto* form = new QFormLayout;
+  printerName_ = new QLabel(system.Printer().printerName().isEmpty() ? QStringLiteral("(no printer)")
+                                                                     : system.Printer().printerName(),
+                            this);
+  printerName_->setObjectName(QStringLiteral("LabelPrinter"));
+  form->addRow(QStringLiteral("Printer:"), printerName_);
+  if (s & ReportSetups::AllowCopies) {
+    copies_ = new QSpinBox(this);
+    copies_->setObjectName(QStringLiteral("SpinCopies"));
+    copies_->setRange(1, 99);
+    form->addRow(QStringLiteral("Copies:"), copies_);
+  }
+  layout->addLayout(form);
+
+  auto* buttons = new QHBoxLayout;
+  if (s & ReportSetups::AllowPrinterSetup) {
+    printerSetup_ = new QPushButton(QStringLiteral("Printer Setup..."), this);
+    printerSetup_->setObjectName(QStringLiteral("bbnPrinterSetup"));
+    buttons->addWidget(printerSetup_);
+    connect(printerSetup_, &QPushButton::clicked, this, [this] {
+      QPrintDialog dlg(&system_.Printer(), this);
+      if (dlg.exec() == QDialog::Accepted) printerName_->setText(system_.Printer().printerName());
+    });
+  }
+  buttons->addStretch();
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QStringLiteral("bbnOK"));
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel->setObjectName(QStringLiteral("bbnCancel"));
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  QRadioButton* chosen = destination == ReportDestination::Printer ? printer_
+                         : destination == ReportDestination::File  ? file_
+                                                                   : preview_;
+  if (!chosen) chosen = preview_ ? preview_ : (printer_ ? printer_ : file_);
+  if (chosen) chosen->setChecked(true);
+  for (QRadioButton* b : {printer_, preview_, file_})
+    if (b) connect(b, &QRadioButton::toggled, this, [this] { UpdateState(); });
+  UpdateState();
+}
+
+void ReportSetupDialog::UpdateState() {
+  if (fileName_) fileName_->setEnabled(file_ && file_->isChecked());
+}
+
+ReportDestination ReportSetupDialog::Destination() const {
+  if (printer_ && printer_->isChecked()) return ReportDestination::Printer;
+  if (file_ && file_->isChecked()) return ReportDestination::File;
+  return ReportDestination::Preview;
+}
+
+std::string ReportSetupDialog::FileName() const {
+  return fileName_ ? fileName_->text().trimmed().toLocal8Bit().toStdString() : std::string();
+}
+
+int ReportSetupDialog::Copies() const {
+  return copies_ ? copies_->value() : 1;
+}
+
+// ---- Preview ----
+
+ReportPreviewDialog::ReportPreviewDialog(ReportSystem& system, const ReportDocument& doc, QWidget* parent)
+    : QDialog(parent), system_(system), doc_(doc), previewPrinter_(std::make_unique<QPrinter>()) {
+  setObjectName(QStringLiteral("ReportPreviewDialog"));
+  setWindowTitle(FromCp1252(system.TitlePreview));
+  setModal(true);
+  const double w = doc.pages.empty() ? 8.5 : doc.pages.front().width;
+  const double h = doc.pages.empty() ? 11 : doc.pages.front().height;
+  previewPrinter_->setFullPage(true);
+  previewPrinter_->setPageLayout(
+      QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Inch), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QToolBar(this);
+  layout->addWidget(bar);
+  view_ = new QPrintPreviewWidget(previewPrinter_.get(), this);
+  view_->setObjectName(QStringLiteral("PreviewReport"));
+  layout->addWidget(view_);
+  connect(view_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
+    QPainter painter(printer);
+    PaintReportPages(painter, *printer, doc_);
+  });
+
+  auto add = [&](const char* name, const QString& text, auto fn) {
+    auto* b = new QPushButton(text, bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(b);
+    connect(b, &QPushButton::clicked, this, fn);
+    return b;
+  };
+  add("bbnPrint", QStringLiteral("Print..."), [this] { PrintDocument(); });
+  add("bbnSave", QStringLiteral("Save..."), [this] { SaveDocument(); });
+  bar->addSeparator();
+  add("bbnZoomIn", QStringLiteral("Zoom +"), [this] { view_->zoomIn(); });
+  add("bbnZoomOut", QStringLiteral("Zoom -"), [this] { view_->zoomOut(); });
+  add("bbnFitPage", QStringLiteral("Whole Page"), [this] { view_->fitInView(); });
+  bar->addSeparator();
+  add("bbnFirst", QStringLiteral("|<"), [this] { view_->setCurrentPage(1); });
+  add("bbnPrior", QStringLiteral("<"), [this] { view_->setCurrentPage(view_->currentPage() - 1); });
+  add("bbnNext", QStringLiteral(">"), [this] { view_->setCurrentPage(view_->currentPage() + 1); });
+  add("bbnLast", QStringLiteral(">|"), [this] { view_->setCurrentPage(view_->pageCount()); });
+  pageLabel_ = new QLabel(bar);
+  pageLabel_->setObjectName(QStringLiteral("LabelPage"));
+  bar->addWidget(pageLabel_);
+  bar->addSeparator();
+  add("bbnClose", QStringLiteral("Close"), [this] { accept(); });
+  connect(view_, &QPrintPreviewWidget::previewChanged, this, [this] {
+    pageLabel_->setText(
+        QStringLiteral("  Page %1 of %2  ").arg(view_->currentPage()).arg(view_->pageCount()));
+  });
+
+  resize(system.PreviewWidth, system.PreviewHeight);
+  view_->setZoomMode(QPrintPreviewWidget::CustomZoom);
+  view_->setZoomFactor(system.PreviewZoom / 100.0);
+  view_->updatePreview();
+}
+
+ReportPreviewDialog::~ReportPreviewDialog() = default;
+
+void ReportPreviewDialog::PrintDocument() {
+  QPrintDialog dlg(&system_.Printer(), this);
+  if (dlg.exec() != QDialog::Accepted) return;
+  ReportRunResult r = CurrentReportOutput().Print(system_, doc_, 1);
+  if (r.status == ReportRunResult::Failed)
+    QMessageBox::warning(this, windowTitle(),
+                         QStringLiteral("The report could not be printed: ") + FromCp1252(r.reason));
+}
+
+void ReportPreviewDialog::SaveDocument() {
+  QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save Report"),
+                                              QString::fromLocal8Bit(system_.OutputFileName.c_str()),
+                                              QStringLiteral("PDF files (*.pdf)"));
+  if (name.isEmpty()) return;
+  ReportRunResult r = CurrentReportOutput().WriteFile(system_, doc_, name.toLocal8Bit().toStdString());
+  if (r.status == ReportRunResult::Failed)
+    QMessageBox::warning(this, windowTitle(),
+                         QStringLiteral("The report could not be saved: ") + FromCp1252(r.reason));
+}

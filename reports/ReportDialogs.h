@@ -1,0 +1,59 @@
+// The engine's two windows: the "Output Options" setup dialog and the modal report preview.
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+#include "ReportDocument.h"
+#include "ReportEngine.h"
+
+class QRadioButton;
+class QSpinBox;
+class QLineEdit;
+class QPushButton;
+class QPrintPreviewWidget;
+class QPrinter;
+class QLabel;
+
+// Destination radio buttons rbtnPrinter, rbtnPreview, rbtnFile (only those allowed), the file
+// name EditFileName, the copies SpinCopies, the printer button bbnPrinterSetup, bbnOK, bbnCancel.
+class ReportSetupDialog : public QDialog {
+  Q_OBJECT
+ public:
+  ReportSetupDialog(ReportSystem& system, ReportDestination destination, const std::string& file,
+                    QWidget* parent = nullptr);
+  ReportDestination Destination() const;
+  std::string FileName() const;
+  int Copies() const;
+
+ private:
+  void UpdateState();
+  ReportSystem& system_;
+  QRadioButton* printer_ = nullptr;
+  QRadioButton* preview_ = nullptr;
+  QRadioButton* file_ = nullptr;
+  QLineEdit* fileName_ = nullptr;
+  QSpinBox* copies_ = nullptr;
+  QPushButton* printerSetup_ = nullptr;
+  QLabel* printerName_ = nullptr;
+};
+
+// The preview of a drawn report: pages at a zoom, with print, save as PDF, page and zoom
+// buttons (bbnPrint, bbnSave, bbnZoomIn, bbnZoomOut, bbnFitPage, bbnFirst, bbnPrior, bbnNext,
+// bbnLast, bbnClose); modal.
+class ReportPreviewDialog : public QDialog {
+  Q_OBJECT
+ public:
+  ReportPreviewDialog(ReportSystem& system, const ReportDocument& doc, QWidget* parent = nullptr);
+  ~ReportPreviewDialog() override;
+  QPrintPreviewWidget* PreviewWidget() const { return view_; }
+
+ private:
+  void PrintDocument();
+  void SaveDocument();
+  ReportSystem& system_;
+  const ReportDocument& doc_;
+  std::unique_ptr<QPrinter> previewPrinter_;
+  QPrintPreviewWidget* view_ = nullptr;
+  QLabel* pageLabel_ = nullptr;
+};

@@ -1,0 +1,115 @@
+// The report engine: one report run draws every page through the page event into a document,
+// then shows it in the modal preview, prints it or writes it as a PDF file. Its settings are
+// those the report window sets before each run: the default destination, the setup options
+// (which decide whether the "Output Options" dialog comes up and what it offers), the preview
+// window's state, the output file name and the PDF document information.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ReportDocument.h"
+#include "ReportPainter.h"
+
+class QPrinter;
+class QWidget;
+
+enum class ReportDestination { Preview, Printer, File };
+
+// Setup options of a run.
+namespace ReportSetups {
+inline constexpr unsigned AllowSetup = 1;
+inline constexpr unsigned AllowCopies = 2;
+inline constexpr unsigned AllowCollate = 4;
+inline constexpr unsigned AllowDuplex = 8;
+inline constexpr unsigned AllowDestPreview = 16;
+inline constexpr unsigned AllowDestPrinter = 32;
+inline constexpr unsigned AllowDestFile = 64;
+inline constexpr unsigned AllowPrinterSetup = 128;
+}  // namespace ReportSetups
+
+struct ReportRunResult {
+  enum Status { Done, Cancelled, Failed };
+  Status status = Done;
+  ReportDestination destination = ReportDestination::Preview;
+  std::string file;    // the file written
+  std::string reason;  // why it failed
+  int pages = 0;
+};
+
+class ReportSystem;
+
+// Where a run's output goes. The program uses the Qt dialogs, printer and PDF writer; tests put
+// a scripted one in their place with SetReportOutput.
+class ReportOutput {
+ public:
+  virtual ~ReportOutput() = default;
+  // The "Output Options" dialog: the operator picks a destination among those allowed (and a
+  // file name for a file, a printer, copies); false when cancelled.
+  virtual bool Setup(ReportSystem& system, ReportDestination& destination, std::string& file,
+                     int& copies) = 0;
+  // The paper size in inches of the printer the run will print on.
+  virtual void PrinterPaper(ReportSystem& system, double& width, double& height) = 0;
+  // The modal preview; returns when it is closed.
+  virtual void Preview(ReportSystem& system, const ReportDocument& doc) = 0;
+  virtual ReportRunResult Print(ReportSystem& system, const ReportDocument& doc, int copies) = 0;
+  virtual ReportRunResult WriteFile(ReportSystem& system, const ReportDocument& doc,
+                                    const std::string& file) = 0;
+};
+
+// The Qt dialogs, printer and PDF file writer.
+ReportOutput& QtReportOutput();
+// The output every engine uses; null puts the Qt one back. Not owned.
+void SetReportOutput(ReportOutput* output);
+ReportOutput& CurrentReportOutput();
+
+class ReportSystem {
+ public:
+  ReportSystem();
+  ~ReportSystem();
+  ReportSystem(const ReportSystem&) = delete;
+  ReportSystem& operator=(const ReportSystem&) = delete;
+
+  std::string TitleSetup = "Output Options";
+  std::string TitleStatus = "Report Status";
+  std::string TitlePreview = "Report Preview";
+  std::string StatusFormat = "Generating page %p";
+  std::string PrinterStatusFormat = "Printing page %p";
+  std::string PrinterTitle;  // the print job's title
+  int PreviewWidth = 700, PreviewHeight = 500;
+  int PreviewZoom = 100;
+  bool PreviewMaximized = false;
+  int LastPage = 99;
+
+  ReportDestination DefaultDest = ReportDestination::Preview;
+  unsigned SystemSetups = 0;
+  bool NativeOutput = true;  // off: the PDF renderer writes the file
+  std::string OutputFileName;
+  PdfInformation PdfInfo;
+
+  // Events: before the first page (the canvas with its paper size), and at the start of every page.
+  std::function<void(ReportCanvas&)> OnBeforePrint;
+  std::function<void(ReportCanvas&)> OnNewPage;
+
+  // One run: the setup dialog when asked for, the pages, the output. Exceptions of the events
+  // pass through to the caller.
+  ReportRunResult Execute();
+  // The document of the last run.
+  const ReportDocument& Document() const { return doc_; }
+
+  // The printer of this engine: chosen in the first setup dialog and kept for later runs.
+  QPrinter& Printer();
+  // The window dialogs are shown over.
+  QWidget* DialogParent = nullptr;
+
+ private:
+  ReportDocument doc_;
+  std::unique_ptr<QPrinter> printer_;
+};
+
+// Draws a report with the events into a document on paper of the given size (no output).
+ReportDocument GenerateReport(const std::function<void(ReportCanvas&)>& beforePrint,
+                              const std::function<void(ReportCanvas&)>& newPage, double width, double height,
+                              int lastPage = 99);

@@ -1,0 +1,18 @@
+// Report output files: written whole to a temporary file beside the target and renamed into
+// place, so an old report of the same name stays as it was until the new one is complete.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct SaveFileResult {
+  bool ok = false;
+  std::string file;    // the name written
+  std::string reason;  // why it failed
+};
+
+// Writes the bytes as the file `name`. When a file of that name is there and cannot be replaced
+// (a folder of that name, a file that refuses the rename), the names with "_1" .. "_99" before the
+// 4-character extension are tried in turn. A folder that takes no file fails at once; on every
+// failure no file of those names is changed.
+SaveFileResult SaveOutputFile(const std::string& name, std::string_view bytes);

@@ -1,0 +1,563 @@
+#include "ReportPages.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Helpers.h"
+#include "ParameterValues.h"
+#include "PrjConst.h"
+#include "ReportFormat.h"
+#include "ReportLayout.h"
+#include "ShotCalculation.h"
+#include "Statistics.h"
+#include "TargetLayout.h"
+#include "Units.h"
+
+namespace {
+
+constexpr const char* kProductName = "Quellon";
+constexpr const char* kNoValueText = "----";
+
+TMeasurementFlags GroupFlags() {
+  return FlagsFromRecord(CurrentTest);
+}
+
+bool ShotOmitted(int n) {
+  return n >= 1 && n <= kOmittedShots && CurrentTest.Omitted[n - 1];
+}
+
+double Sample(const TPressureSamples& s, int sample, int shot) {
+  return s[sample - 1][shot - 1].get();
+}
+
+std::string Tab(const std::string& s) {
+  return "\t" + s;
+}
+
+int RoundHalfEvenInt(double v) {
+  return static_cast<int>(std::nearbyint(v));
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+}  // namespace
+
+std::string ReportPages::FontName() const {
+  return Settings.UseAltFont ? "Times New Roman" : "Arial";
+}
+
+double ReportPages::BodySize() const {
+  return Settings.UseAltFont ? 9 : 8;
+}
+
+void ReportPages::BodyFont() {
+  c_->SetFont(FontName(), BodySize());
+}
+
+int ReportPages::ShotCountClamped() const {
+  return ClampShotCount(ShotCount, CurrentTest);
+}
+
+// ---- Engine events ----
+
+void ReportPages::ReportSystem1BeforePrint(ReportCanvas& canvas) {
+  c_ = &canvas;
+  canvas.SetMargins(0, 0, 0, 0);
+  PageCenterX = canvas.PageWidth() / 2;
+  UsableWidth = canvas.PageWidth() - canvas.LeftMargin() - canvas.RightMargin();
+  TopMargin = canvas.TopMargin();
+  BottomMargin = canvas.BottomMargin();
+  BottomLimit = canvas.PageHeight() - BottomMargin - 0.75;
+}
+
+void ReportPages::ReportSystem1NewPage(ReportCanvas& canvas) {
+  c_ = &canvas;
+  canvas.SetPen(kRptBlack, -1);
+  canvas.SetBrush(kRptWhite, false);
+  const TMeasurementFlags f = GroupFlags();
+  if (f.BurstRateOfFire && !SummaryPage) {
+    BurstPage();
+    return;
+  }
+  TitleAndLogo();
+  if (SummaryPage)
+    SummaryReportPage();
+  else if (Settings.StandardReport || Settings.LargeSampleReport)
+    StandardPage();
+  else if (Settings.RawDataReport)
+    RawDataPage();
+}
+
+void ReportPages::TitleAndLogo() {
+  if (Settings.AllowReportTitle && !Settings.TitleReport.empty()) {
+    c_->SetFont(FontName(), 12);
+    c_->SetBold(true);
+    c_->SetLinePos(0.6);
+    c_->PrintCenter(Settings.TitleReport, UsableWidth / 2);
+    bodyTop_ = 0.9;
+  } else {
+    bodyTop_ = 0.6;
+  }
+  const double left = SummaryPage ? UsableWidth - 1.3 : UsableWidth - 1.5;
+  c_->PrintBitmapRect(left, bodyTop_, UsableWidth - 0.5, bodyTop_ + 0.48, Logo);
+  if (!SummaryPage) {
+    // The summary page goes on in the font that is current (its first line).
+    BodyFont();
+    c_->ClearTabs();
+  }
+}
+
+double ReportPages::TitleTop() {
+  return bodyTop_;
+}
+
+void ReportPages::PageLine() {
+  c_->SetFont(FontName(), 12);
+  c_->SetBold(true);
+  c_->SetLinePos(0.6);
+  c_->PrintCenter("---- Page " + std::to_string(PageNumber) + " ----", UsableWidth / 2);
+}
+
+// ---- Standard page ----
+
+void ReportPages::StandardPage() {
+  const TMeasurementFlags f = GroupFlags();
+  const int count = ShotCountClamped();
+  PrintHeaderBlock(TitleTop());
+
+  double space = 0.25;
+  if (f.PressCurveA) {
+    int first = 0;
+    for (int n = 1; n <= count; ++n)
+      if (!ShotOmitted(n)) {
+        first = n;
+        break;
+      }
+    if (first > 0 && first <= kMaxNormalShots) {
+      double m = 0;
+      for (int s = 1; s <= 390; ++s) {
+        m = std::max(m, Sample(PressSamplesA, s, first));
+        if (f.PressCurveB) m = std::max(m, Sample(PressSamplesB, s, first));
+      }
+      space = 0.9 + 0.15 * first < 0.007 * m ? 0.55 : 0.4;
+    }
+  }
+  c_->SetLinePos(c_->LinePos() + space);
+
+  FirstCurve = true;
+  c_->SetPen(kRptBlack, -2);
+  DrawTableHeading(UpperAscii(kProductName) + " SHOT DATA", false);
+  for (int n = 1; n <= count; ++n) {
+    PrintShotRow(n);
+    c_->SetLinePos(c_->LinePos() + 0.025);
+  }
+  ShotTableBottom = c_->LinePos();
+  c_->SetLinePos(c_->LinePos() + 0.25);
+  c_->SetStrikeOut(false);
+  c_->SetPen(kRptBlack, -2);
+  DrawTableHeading("SUMMARY", true);
+  for (int k = 1; k <= 5; ++k) {
+    LeadTabs = 0;
+    PrintSummaryRow(k);
+    c_->SetLinePos(c_->LinePos() + 0.025);
+  }
+  if (f.TargetCoordinates) TargetPlot();
+  c_->SetLinePos(c_->LinePos() + 0.4);
+  PrintComments();
+}
+
+void ReportPages::TargetPlot() {
+  const struct {
+    const char* label;
+    int index;
+  } lines[] = {
+      {"Rad SD:    ", ResRadialSD}, {"Group:    ", ResGroupSize}, {"Mean Radius:    ", ResMeanRadius}};
+  for (const auto& l : lines) {
+    c_->SetBold(false);
+    c_->Print(Repeat("\t", LeadTabs));
+    c_->SetBold(true);
+    c_->Print(Tab(l.label));
+    c_->SetBold(false);
+    const double v = Results[static_cast<std::size_t>(l.index)];
+    c_->Print((v > -99998 ? FormatFixedP(v * Units.CvrtDist3to5, 7, ParamDPFormat[50]) : kNoValueText) +
+              std::string("    "));
+    c_->NewLine();
+  }
+
+  const double t = ShotTableBottom + 0.075;
+  const double l = TableRight + 0.2;
+  const double side = 1.75, half = 0.875;
+  c_->SetPen(Settings.ColorPrint ? kRptBlue : kRptBlack, -2);
+  c_->MoveTo(l, t);
+  c_->LineTo(l + side, t);
+  c_->LineTo(l + side, t + side);
+  c_->LineTo(l, t + side);
+  c_->LineTo(l, t);
+
+  ScaleTargetView(side);
+  const double g = ChooseGridStep(side / ViewScale, Units.CvrtDist3to5, Units.InvCvrtDist3to5);
+
+  c_->SetPen(kRptBlack, -1);
+  for (int i = 0; i < 200; ++i) {
+    const double d = i * g * ViewScale;
+    if (!(half - d > 0.05)) break;
+    for (double x : {l + half - d, l + half + d}) {
+      c_->MoveTo(x, t + 0.05);
+      c_->LineTo(x, t + side - 0.05);
+    }
+    for (double y : {t + half - d, t + half + d}) {
+      c_->MoveTo(l + 0.05, y);
+      c_->LineTo(l + side - 0.05, y);
+    }
+    if (!(g > 0)) break;  // a step of nothing draws the centre cross only
+  }
+
+  c_->SetLinePos(t - 0.075);
+  c_->ClearTabs();
+  c_->SetTab(l, TabJustify::Center, side, 3, 0, 0);
+  c_->SetBold(true);
+  c_->Print("\tTarget");
+  c_->SetLinePos(t + side + 0.15);
+  c_->ClearTabs();
+  c_->SetTab(l, TabJustify::Right, 0.725, 3, 0, 0);
+  c_->SetTab(kTabAfterPrevious, TabJustify::Center, 0.3, 3, 0, 0);
+  c_->SetTab(kTabAfterPrevious, TabJustify::Left, 0.725, 3, 0, 0);
+  c_->Print("\tGrid:");
+  c_->SetBold(false);
+  c_->Print(Tab(FormatFixedP(g * Units.CvrtDist3to5, 6, g < 1.0 ? 2 : 1)));
+  c_->SetBold(true);
+  c_->Print(Tab(Units.LabelDist3));
+  c_->SetBold(false);
+
+  const double r = std::max(0.02, CurrentTest.Gun.HoleSize / 2 * ViewScale);
+  if (Settings.FillBulletHoles) c_->SetBrush(kRptBlack, true);
+  c_->SetPen(kRptBlack, -1);
+  int hits = 0;
+  const int count = std::min(ShotCountClamped(), kShotTableSize);
+  for (int n = 1; n <= count; ++n) {
+    if (ShotOmitted(n)) continue;
+    const TShotResultRecord& s = ShotTable[n];
+    if (!(s.TargetX > -99998)) continue;
+    ++hits;  // only valid hits count for the group centre
+    const double X = (s.TargetX - ViewMinX) * ViewScale + l;
+    const double Y = (ViewMaxY - s.TargetY) * ViewScale + t;
+    c_->Ellipse(X - r, Y - r, X + r, Y + r);
+  }
+  c_->SetBrush(kRptWhite, false);
+
+  if (hits > 1 && Settings.ShowGroupCenter) {
+    const double X = (GroupCenterX - ViewMinX) * ViewScale + l;
+    const double Y = (ViewMaxY - GroupCenterY) * ViewScale + t;
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 0)
+        c_->SetPen(kRptWhite, -3);
+      else
+        c_->SetPen(Settings.ColorPrint ? kRptRed : kRptBlack, -2);
+      c_->MoveTo(X - 0.025, Y - 0.025);
+      c_->LineTo(X + 0.032, Y + 0.032);
+      c_->MoveTo(X + 0.025, Y - 0.025);
+      c_->LineTo(X - 0.032, Y + 0.032);
+    }
+  }
+}
+
+// ---- Raw-data page ----
+
+void ReportPages::RawDataPage() {
+  const int count = ShotCountClamped();
+  PrintHeaderBlock(TitleTop());
+  c_->SetLinePos(c_->LinePos() + 0.25);
+  PrintRawTimeHeading();
+  c_->SetLinePos(c_->LinePos() + 0.025);
+  if (RawColumns > 1) {
+    for (int n = 1; n <= count; ++n) {
+      PrintRawTimeRow(n);
+      c_->SetLinePos(c_->LinePos() + 0.025);
+    }
+    c_->SetLinePos(c_->LinePos() + 0.1);
+    c_->SetBold(true);
+    c_->PrintLn("\t\t\tTime data is in microseconds");
+    c_->SetBold(false);
+  }
+  c_->SetLinePos(c_->LinePos() + 0.2);
+  PrintComments();
+}
+
+// ---- Multi-report summary page ----
+
+std::vector<std::string> SummaryQuantityLabels() {
+  std::vector<std::string> out;
+  const TTestSummaryCounts& c = TestSummaryCounts;
+  const std::pair<const char*, int> rows[] = {
+      {"Burst Rate", c.Rate},
+      {"Time Shot Fired", c.Time},
+      {"Instrument Velocity", c.Velocity},
+      {"Instrument Proof Velocity", c.Proof},
+      {"Time Of Flight", c.TimeOfFlight},
+      {"Downrange Velocity", c.DownrangeVel},
+      {"Downrange Proof Velocity", c.DownrangeProof},
+      {"Ballistic Coefficient", c.BC},
+      {"Pressure PeakA", c.PeakA},
+      {"Pressure AreaA", c.AreaA},
+      {"Pressure RiseA", c.RiseA},
+      {"Pressure TimeA", c.TimeA},
+      {"Pressure PeakB", c.PeakB},
+      {"Pressure AreaB", c.AreaB},
+      {"Pressure RiseB", c.RiseB},
+      {"Pressure TimeB", c.TimeB},
+      {"Target Horz", c.Target},
+      {"Target Vert", c.Target},
+  };
+  for (const auto& r : rows)
+    if (r.second > 0) out.push_back(r.first);
+  return out;
+}
+
+void ReportPages::SummaryReportPage() {
+  const double top = TitleTop();
+  const double w = 0.65 * UsableWidth;
+  c_->SetLinePos(top + 0.1);
+  TableLeft = PageCenterX - w / 2;
+  c_->ClearTabs();
+  c_->SetTab(TableLeft, TabJustify::Center, w, 3, kBoxBottom, 0);
+  c_->PrintLn(Tab(std::to_string(SummaryItems.size()) + " Tests Included in Summary"));
+
+  BodyFont();
+  c_->SetLinePos(top + 0.3);
+  c_->ClearTabs();
+  for (int i = 0; i < 3; ++i)
+    c_->SetTab(i == 0 ? TableLeft : kTabAfterPrevious, TabJustify::Left, 1.8, 3, 0, 0);
+  c_->SetBold(false);
+  std::size_t i = 0;
+  for (; i < SummaryItems.size(); ++i) {
+    if (i % 3 == 2)
+      c_->PrintLn(Tab(SummaryItems[i]));
+    else
+      c_->Print(Tab(SummaryItems[i]));
+  }
+  if (i % 3 != 0) c_->NewLine();
+  c_->NewLine();
+  c_->NewLine();
+
+  c_->SetFont(FontName(), 12);
+  c_->ClearTabs();
+  c_->SetTab(TableLeft, TabJustify::Center, w, 3, kBoxBottom, 0);
+  c_->SetBold(true);
+  c_->PrintLn("\tSummary");
+
+  BodyFont();
+  c_->ClearTabs();
+  c_->SetTab(TableLeft, TabJustify::Right, 1.6, 3, 0, 0);
+  for (int k = 0; k < 6; ++k) c_->SetTab(kTabAfterPrevious, TabJustify::Right, 0.65, 3, 0, 0);
+  c_->SetBold(true);
+  c_->PrintLn("\t\tShots\tAvg\tSD\tHigh\tLow\tES");
+  c_->SetLinePos(c_->LinePos() + 0.05);
+
+  enum Show { AsIs, Clock, Times };
+  struct Row {
+    const char* label;
+    int counter;
+    int base;
+    Show show;
+    double factor;
+    int precision, digits;
+  };
+  const TTestSummaryCounts& n = TestSummaryCounts;
+  const int vel = VelocityDPFormat;
+  const Row rows[] = {
+      {"Burst Rate", n.Rate, ResRate, AsIs, 1, 7, 0},
+      {"Time Shot Fired", n.Time, ResTime, Clock, 1, 0, 0},
+      {"Instrument Velocity", n.Velocity, ResVelocity, Times, Units.CvrtDist1, 8, vel},
+      {"Instrument Proof Velocity", n.Proof, ResProof, Times, Units.CvrtDist1, 8, vel},
+      {"Time Of Flight", n.TimeOfFlight, ResTimeOfFlight, Times, 1000000, 9, 0},
+      {"Downrange Velocity", n.DownrangeVel, ResDownrangeVel, Times, Units.CvrtDist1, 8, vel},
+      {"Downrange Proof Velocity", n.DownrangeProof, ResDownrangeProof, Times, Units.CvrtDist1, 8, vel},
+      {"Ballistic Coefficient", n.BC, ResBC, AsIs, 1, 7, ParamDPFormat[32]},
+      {"Pressure PeakA", n.PeakA, ResPeakA, Times, Units.CvrtPress, 7, 0},
+      {"Pressure AreaA", n.AreaA, ResAreaA, Times, Units.CvrtArea, 7, 0},
+      {"Pressure RiseA", n.RiseA, ResRiseA, AsIs, 1, 7, 0},
+      {"Pressure TimeA", n.TimeA, ResTimeA, AsIs, 1, 7, 0},
+      {"Pressure PeakB", n.PeakB, ResPeakB, Times, Units.CvrtPress, 7, 0},
+      {"Pressure AreaB", n.AreaB, ResAreaB, Times, Units.CvrtArea, 7, 0},
+      {"Pressure RiseB", n.RiseB, ResRiseB, AsIs, 1, 7, 0},
+      {"Pressure TimeB", n.TimeB, ResTimeB, AsIs, 1, 7, 0},
+      {"Target Horz", n.Target, ResHorz, Times, Units.CvrtDist3to5, 7, ParamDPFormat[50]},
+      {"Target Vert", n.Target, ResVert, Times, Units.CvrtDist3to5, 7, ParamDPFormat[50]},
+  };
+  for (const Row& r : rows) {
+    if (r.counter <= 0) continue;
+    c_->SetBold(true);
+    c_->Print(Tab(r.label));
+    c_->SetBold(false);
+    std::string line = Tab(std::to_string(r.counter));
+    for (int k = 0; k < 5; ++k) {
+      const double v = Results[static_cast<std::size_t>(r.base + k)];
+      if (r.show == Clock)
+        line += Tab(FormatTimeOfDay(v));
+      else
+        line += Tab(FormatFixedP(r.show == Times ? v * r.factor : v, r.precision, r.digits));
+    }
+    c_->Print(line);
+    c_->NewLine();
+    c_->SetLinePos(c_->LinePos() + 0.05);
+  }
+
+  if (n.Target > 0) {
+    c_->ClearTabs();
+    c_->SetTab(TableLeft + 2.1, TabJustify::Right, 0.65, 3, 0, 0);
+    c_->SetTab(kTabAfterPrevious, TabJustify::Right, 0.45, 3, 0, 0);
+    const std::pair<const char*, int> geo[] = {
+        {"Rad SD:", ResRadialSD}, {"Group Size:", ResGroupSize}, {"Mean Radius:", ResMeanRadius}};
+    for (const auto& g : geo) {
+      c_->SetBold(true);
+      c_->Print(Tab(g.first));
+      c_->SetBold(false);
+      c_->PrintLn(Tab(FormatFixedP(Results[static_cast<std::size_t>(g.second)] * Units.CvrtDist3to5, 7,
+                                   ParamDPFormat[50])));
+    }
+    c_->SetLinePos(c_->LinePos() + 0.05);
+  }
+}
+
+// ---- Burst layout ----
+
+void ReportPages::BurstPage() {
+  const int count = ShotCountClamped();
+  if (PageNumber == 1) {
+    TitleAndLogo();
+    PrintHeaderBlock(TitleTop());
+    LastShotPrinted = 0;
+    HeadingHeight = 0.3;
+    BurstSummaryDone = false;
+    c_->SetLinePos(c_->LinePos() + 0.25);
+  }
+  auto roundsPerSet = [&](double lineHeight, int sets) {
+    if (!(lineHeight > 0)) return 0;
+    const double room = (BottomLimit - c_->LinePos()) / lineHeight;
+    int rows = room > 0 ? static_cast<int>(std::floor(room)) : 0;
+    const int start = LastShotPrinted;
+    if (start + sets * rows > count) rows = RoundHalfEvenInt(static_cast<double>(count - start) / sets + 0.3);
+    return std::max(rows, 0);
+  };
+
+  if (!Settings.RawDataReport) {
+    if (LastShotPrinted < count) {
+      if (PageNumber > 1) {
+        PageLine();
+        c_->NewLine();
+        c_->NewLine();
+      }
+      BodyFont();
+      c_->ClearTabs();
+      const double y0 = c_->LinePos();
+      c_->SetPen(kRptBlack, -2);
+      DrawTableHeading(UpperAscii(kProductName) + " SHOT DATA", false);
+      HeadingHeight = c_->LinePos() - y0;
+      const int sets = BurstColumnSets;
+      const int rows = roundsPerSet(HeadingHeight / 2.3, sets);
+      const int start = LastShotPrinted;
+      for (int k = 1; k <= rows; ++k) {
+        for (int s = 0; s < sets; ++s) {
+          const int round = start + k + s * rows;
+          if (round <= count) {
+            PrintBurstRow(round);
+            LastShotPrinted = std::max(LastShotPrinted, round);
+          }
+        }
+        c_->NewLine();
+      }
+    }
+    if (LastShotPrinted >= count && !BurstSummaryDone &&
+        c_->LinePos() + 3.1 * HeadingHeight + 0.25 <= BottomLimit) {
+      if (c_->LinePos() < 0.2) {
+        PageLine();
+        c_->NewLine();
+      }
+      const ReportColumnTable& t = Columns;
+      const int n = std::clamp(t.ColumnCount, 0, 20);
+      double w = ReportColumnX[static_cast<std::size_t>(n + 1)];
+      if (t.ColEpoch >= 1 && t.ColEpoch <= n)
+        w -= ReportColumnX[static_cast<std::size_t>(t.ColEpoch + 1)] -
+             ReportColumnX[static_cast<std::size_t>(t.ColEpoch)];
+      TableLeft = std::max(0.5, PageCenterX - w / 2 - 0.1);
+      BodyFont();
+      c_->SetLinePos(c_->LinePos() + 0.25);
+      c_->SetBold(true);
+      c_->ClearTabs();
+      const double y = c_->LinePos();
+      c_->SetTabShadeColor(Settings.ColorPrint ? Settings.ColorShade : kRptWhite);
+      c_->SetTab(TableLeft + 0.03, TabJustify::Center, w, 3, kBoxBottom, Settings.ColorPrint ? 25 : 0);
+      c_->PrintLn("\tSUMMARY");
+      c_->SetTabShadeColor(kRptWhite);
+      c_->SetLinePos(c_->LinePos() + (c_->LinePos() - y) * 0.25);
+      c_->ClearTabs();
+      int tabs = 0;
+      for (int col = 1; col <= n && tabs < 4; ++col) {
+        if (col == t.ColEpoch) continue;
+        const double width =
+            ReportColumnX[static_cast<std::size_t>(col + 1)] - ReportColumnX[static_cast<std::size_t>(col)];
+        c_->SetTab(tabs == 0 ? TableLeft : kTabAfterPrevious, TabJustify::Right, width, 3, 0, 0);
+        ++tabs;
+      }
+      std::string heading = "\t";
+      for (int col = 2; col <= n; ++col)
+        if (col == t.ColVel || col == t.ColRate)
+          heading += Tab(ReportColumnTitle[static_cast<std::size_t>(col)]);
+      c_->PrintLn(heading);
+      c_->SetBold(false);
+      for (int k = 1; k <= 5; ++k) {
+        LeadTabs = 0;
+        PrintSummaryRow(k);
+        c_->NewLine();
+      }
+      c_->SetLinePos(c_->LinePos() + 0.2);
+      PrintComments();
+      BurstSummaryDone = true;
+    }
+  } else {
+    if (LastShotPrinted < count) {
+      if (c_->LinePos() < 0.2) {
+        PageLine();
+        c_->NewLine();
+      }
+      BodyFont();
+      c_->ClearTabs();
+      c_->SetLinePos(c_->LinePos() + 0.25);
+      PrintRawTimeHeading();
+      const int rows = roundsPerSet(HeadingHeight, 3);
+      const int start = LastShotPrinted;
+      for (int k = 1; k <= rows; ++k) {
+        for (int s = 0; s < 3; ++s) {
+          const int round = start + k + s * rows;
+          if (round <= count) {
+            PrintRawTimeRow(round);
+            LastShotPrinted = std::max(LastShotPrinted, round);
+          }
+        }
+        c_->NewLine();
+      }
+    }
+    if (LastShotPrinted >= count && !BurstSummaryDone && c_->LinePos() + 1.0 <= BottomLimit) {
+      if (c_->LinePos() < 0.2) {
+        PageLine();
+        c_->NewLine();
+      }
+      BodyFont();
+      c_->SetLinePos(c_->LinePos() + 0.1);
+      c_->ClearTabs();
+      c_->SetTab(3.5, TabJustify::Left, 3.0, 3, 0, 0);
+      c_->SetBold(true);
+      c_->PrintLn("\tTime data is in microseconds");
+      c_->SetBold(false);
+      c_->SetLinePos(c_->LinePos() + 0.2);
+      PrintComments();
+      BurstSummaryDone = true;
+    }
+  }
+  ++PageNumber;
+  if (!BurstSummaryDone && PageNumber < 20) c_->NewPage();
+}

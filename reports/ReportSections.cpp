@@ -1,0 +1,831 @@
+// The sections of a report page: header and comment blocks, table headings, table rows, the
+// raw-time table and the target view; and the text layout on the current canvas.
+#include <algorithm>
+#include <cmath>
+
+#include "Helpers.h"
+#include "ParameterValues.h"
+#include "PrjConst.h"
+#include "ReportFormat.h"
+#include "ReportLayout.h"
+#include "ReportPages.h"
+#include "ShotCalculation.h"
+#include "Statistics.h"
+#include "TargetLayout.h"
+#include "Units.h"
+
+namespace {
+
+constexpr const char* kNoValueText = "----";
+
+TMeasurementFlags GroupFlags() {
+  return FlagsFromRecord(CurrentTest);
+}
+
+bool ShotOmitted(int n) {
+  return n >= 1 && n <= kOmittedShots && CurrentTest.Omitted[n - 1];
+}
+
+std::string Tab(const std::string& s) {
+  return "\t" + s;
+}
+
+std::string Velocity(double v) {
+  return FormatFixedP(v * Units.CvrtDist1, 8, VelocityDPFormat);
+}
+
+std::string Cell(bool ok, const std::string& text) {
+  return Tab(ok ? text : std::string(kNoValueText));
+}
+
+std::string Trimmed(const std::string& s) {
+  return TrimText(s);
+}
+
+std::size_t U(int i) {
+  return static_cast<std::size_t>(i);
+}
+
+}  // namespace
+
+// ---- Text layout on the canvas ----
+
+void ReportPages::SetHeaderTabs(int layout, double M, double G) {
+  ::SetHeaderTabs(*c_, layout, M, G);
+}
+
+std::string ReportPages::FitToTab(const std::string& text, int tab) {
+  return FitToWidth(text, c_->TabTextWidth(tab), [this](const std::string& s) { return c_->TextWidth(s); });
+}
+
+std::string ReportPages::HeaderValue(int n, double value) {
+  return HeaderValueText(n, FormatParameterValue(n, value), GroupFlags());
+}
+
+bool ReportPages::WrapNote(const std::string& text, int lineCount) {
+  return ::WrapNote(
+      text, lineCount, NoteWidth, [this](const std::string& s) { return c_->TextWidth(s); }, NoteLine);
+}
+
+int ReportPages::FitChars(const std::string& text, bool wordBreak, double width) {
+  return ::FitChars(text, wordBreak, width, [this](const std::string& s) { return c_->TextWidth(s); });
+}
+
+// ---- Header block ----
+
+void ReportPages::PrintHeaderBlock(double top) {
+  const TTestRecord& r = CurrentTest;
+  const TGunRecord& gun = r.Gun;
+  const TLoadRecord& load = r.Load;
+  const TMeasurementFlags f = GroupFlags();
+  c_->SetLinePos(top);
+  HeaderMid = PageCenterX + 0.75;
+  const double M = HeaderMid;
+  const double G = UsableWidth / 4 + 0.1;
+
+  auto label = [&](const std::string& s) {
+    c_->SetBold(true);
+    c_->Print(Tab(s));
+  };
+  auto value = [&](const std::string& s) {
+    c_->SetBold(false);
+    c_->Print(Tab(s));
+  };
+  auto fit = [&](const std::string& s, int tab) {
+    c_->SetBold(false);
+    return FitToTab(Trimmed(s), tab);
+  };
+  auto fitBold = [&](const std::string& s, int tab) {
+    c_->SetBold(true);
+    return FitToTab(s, tab);
+  };
+  auto end = [&] { c_->NewLine(); };
+
+  // Row 1: the name picks the layout.
+  const std::string testName = Trimmed(r.TestName.text());
+  SetHeaderTabs(1, M, G);
+  std::string name = fit(testName, 2);
+  if (name != testName) {
+    SetHeaderTabs(15, M, G);
+    name = fit(testName, 2);
+  }
+  label("Test:");
+  value(name);
+  value(std::to_string(static_cast<int>(r.Group)));
+  label("Gun:");
+  value(fit(gun.GunName.text(), 5));
+  label("Load:");
+  value(fit(load.LoadName.text(), 7));
+  end();
+
+  SetHeaderTabs(9, M, G);
+  label("Operator:");
+  value(fit(r.Operator.text(), 2));
+  label("Mfg/Model:");
+  value(fit(gun.MfgModel.text(), 4));
+  label("Bullet Mfg:");
+  value(fit(load.BullMfg.text(), 6));
+  end();
+
+  SetHeaderTabs(10, M, G);
+  label("Test Bay:");
+  value(fit(r.TestBay.text(), 2));
+  label("Caliber:");
+  value(fit(gun.Caliber.text(), 4));
+  label("Bullet Wgt:");
+  value(HeaderValue(30, load.BullWgt));
+  label(Units.LabelBulWgt);
+  end();
+
+  SetHeaderTabs(2, M, G);
+  label("Muzl to Scr1:");
+  value(HeaderValue(2, r.MuzlToScr1));
+  label(Units.LabelDist1);
+  label("Serial #:");
+  value(fit(gun.SerNo.text(), 5));
+  label("Bullet Style:");
+  value(fit(load.BullStyle.text(), 7));
+  end();
+
+  SetHeaderTabs(4, M, G);
+  label("Scr1 to Scr3:");
+  value(HeaderValue(3, r.Scr1ToScr3));
+  label(Units.LabelDist1);
+  label("Vel Correction:");
+  value(HeaderValue(46, gun.VelCrctn));
+  label(Units.LabelVel);
+  label("B.C.:");
+  value(HeaderValue(32, load.BC));
+  label(fitBold(Trimmed(load.DragTable.text()), 9));
+  end();
+
+  SetHeaderTabs(5, M, G);
+  label("Muzl to Trgt:");
+  value(HeaderValue(5, r.MuzlToTrgt));
+  label(Units.LabelDist1);
+  label("Press Correction:");
+  value(HeaderValue(47, gun.PressCrctn));
+  label(Units.LabelPress);
+  label("Powder:");
+  value(fit(load.Powder.text(), 8));
+  end();
+
+  SetHeaderTabs(12, M, G);
+  label("Target Size:");
+  value(HeaderValue(6, r.TrgtSize));
+  label(Units.LabelDist3);
+  label("Xducer A ID:");
+  value(fit(gun.XducerIDA.text(), 5));
+  label("Powder Wgt:");
+  value(HeaderValue(34, load.PowderWgt));
+  label(Units.LabelWgt1);
+  end();
+
+  SetHeaderTabs(5, M, G);
+  label("Temperature:");
+  value(HeaderValue(7, r.Temp));
+  label(Units.LabelTemp);
+  label("Offset Press:");
+  value(HeaderValue(27, gun.OffsetA));
+  label(Units.LabelPress);
+  label("Lot Number:");
+  value(fit(load.LotNumber.text(), 8));
+  end();
+
+  SetHeaderTabs(5, M, G);
+  label("Humidity:");
+  value(HeaderValue(8, r.Humid));
+  label("%");
+  label("PC/Press:");
+  value(HeaderValue(43, gun.PCPressA));
+  label("PC/" + Units.LabelPress);
+  label("Primer:");
+  value(fit(load.Primer.text(), 8));
+  end();
+
+  SetHeaderTabs(5, M, G);
+  label("Altitude:");
+  value(HeaderValue(9, r.Alt));
+  label(Units.LabelDist1);
+  label("Press/Volt:");
+  value(HeaderValue(44, gun.PressVoltA));
+  label(Units.LabelPress);
+  label("Brass:");
+  value(fit(load.Brass.text(), 8));
+  end();
+
+  auto filterName = [](int filter) {
+    return filter >= 0 && filter < static_cast<int>(FilterDisplayNames.size())
+               ? std::string(FilterDisplayNames[U(filter)])
+               : std::string();
+  };
+  SetHeaderTabs(16, M, G);
+  label("Baro Press:");
+  value(HeaderValue(10, r.Baro));
+  label(Units.LabelBaroPress);
+  label("Filter:");
+  value(f.EquipPressXducers ? fit(filterName(PressFilterA), 5) : "N/A");
+  label(fitBold(Trimmed(LabelLoad12Caption) + ":", 6));
+  value(fit(load.Load12.text(), 7));
+  end();
+
+  std::string timeScale = "N/A";
+  if (f.EquipPressXducers) {
+    const int base = r.TimeBase;
+    timeScale = base == 5 ? "2" : base == 10 ? "4" : (EightMsAllowed ? "8" : "2");
+  }
+  SetHeaderTabs(17, M, G);
+  label("Time Scale:");
+  value(timeScale);
+  label("Msec.");
+  label("Xducer B ID:");
+  value(fit(gun.XducerIDB.text(), 5));
+  label(fitBold(Trimmed(LabelLoad13Caption) + ":", 6));
+  value(fit(load.Load13.text(), 7));
+  end();
+
+  // The load note in three lines beside rows 13 to 15, widened when it does not fit.
+  c_->SetBold(false);
+  {
+    const std::vector<ReportTab> l6 = HeaderTabs(6, M, G), l7 = HeaderTabs(7, M, G);
+    NoteWidth[0] = l6[7].width - 2 * l6[7].margin;
+    NoteWidth[1] = NoteWidth[2] = l7[6].width - 2 * l7[6].margin;
+    const std::string note = load.LoadNote.text();
+    for (int pass = 0; pass < 3; ++pass) {
+      if (WrapNote(note, 3) || pass == 2) break;
+      for (double& w : NoteWidth) w += 0.5;
+    }
+  }
+
+  SetHeaderTabs(14, M, G);
+  label(r.Edited ? "Test Edit:" : "Test Date:");
+  value(FormatDate(r.TestDate, Settings.DateFormat));
+  label("Offset Press:");
+  value(HeaderValue(39, gun.OffsetB));
+  label(Units.LabelPress);
+  label("Note:");
+  value(NoteLine[0]);
+  end();
+
+  SetHeaderTabs(7, M, G);
+  label("Test Time:");
+  value(FormatHoursMinutes(r.TestDate));
+  value("");
+  label("PC/Press:");
+  value(HeaderValue(38, gun.PCPressB));
+  label("PC/" + Units.LabelPress);
+  value(NoteLine[1]);
+  end();
+
+  SetHeaderTabs(18, M, G);
+  label("File:");
+  value(fit(Settings.TestFile, 2));
+  label("Press/Volt:");
+  value(HeaderValue(45, gun.PressVoltB));
+  label(Units.LabelPress);
+  value(NoteLine[2]);
+  end();
+  const double y15 = c_->LinePos();
+
+  SetHeaderTabs(19, M, G);
+  if (Settings.AutoGenerateReport) {
+    label("Reports:");
+    value(fit(Settings.AutoReportFolder, 2));
+  } else {
+    value("");
+    value("");
+  }
+  label("Filter:");
+  value(f.EquipPressXducers && f.EquipXducerAB ? fit(filterName(PressFilterB), 4) : "N/A");
+  end();
+
+  c_->SetPen(Settings.ColorPrint ? kRptBlue : kRptBlack, -2);
+  const double y = c_->LinePos();
+  c_->MoveTo(M - G - 0.025, top - 0.1);
+  c_->LineTo(M - G - 0.025, y - 0.1);
+  c_->MoveTo(M - 0.025, top - 0.1);
+  c_->LineTo(M - 0.025, NoteLine[2].empty() ? y - 0.1 : y);
+
+  if (Settings.AutoExportTest) {
+    SetHeaderTabs(11, M, G);
+    label("Excel:");
+    value(fit(Settings.AutoExportFolder, 2));
+    end();
+  }
+  c_->SetBold(false);
+  if (f.PressCurveA) c_->SetLinePos(y15);
+}
+
+// ---- Comment block ----
+
+void ReportPages::PrintComments() {
+  BodyFont();
+  c_->SetBold(true);
+  const double lw = c_->TextWidth("Comment:  ");
+  const double a = UsableWidth - 2.0;
+  NoteWidth = {a - lw, a, a};
+  WrapNote(CurrentTest.Note.text(), 3);
+  c_->ClearTabs();
+  const double left = PageCenterX - a / 2;
+  c_->SetTab(left, TabJustify::Left, lw, 3, 0, 0);
+  c_->SetTab(kTabAfterPrevious, TabJustify::Left, a - lw, 3, 0, 0);
+  c_->Print("\tComment:");
+  c_->SetBold(false);
+  c_->PrintLn(Tab(NoteLine[0]));
+  c_->ClearTabs();
+  c_->SetTab(left, TabJustify::Left, a, 3, 0, 0);
+  c_->PrintLn(Tab(NoteLine[1]));
+  c_->PrintLn(Tab(NoteLine[2]));
+}
+
+// ---- Table headings ----
+
+void ReportPages::DrawTableHeading(const std::string& title, bool isSummary) {
+  const ReportColumnTable& t = Columns;
+  const TMeasurementFlags f = GroupFlags();
+  const bool burst = f.BurstRateOfFire;
+  const int n = std::clamp(t.ColumnCount, 0, 20);
+  const int groups = std::clamp(t.GroupCount, 0, 6);
+  ReportGroupText = t.GroupText;
+  ReportColumnTitle = t.ColumnTitle;
+  for (int g = 1; g <= groups; ++g) ReportGroupText[U(g)] = StripEnds(ReportGroupText[U(g)], '-');
+
+  if (f.TimeOfFlight && t.TOFGroup >= 1 && t.TOFGroup <= 6) {
+    const TTestRecord& r = CurrentTest;
+    const double d = (r.MuzlToTrgt - r.MuzlToScr1 - r.Scr1ToScr3 / 2) * Units.CvrtDist1;
+    ReportGroupText[U(t.TOFGroup)] =
+        (d > 0 ? FormatFixedP(d, 9, 1) : std::string("xxx")) + " " + Units.LabelDist0;
+  }
+
+  c_->SetBold(true);
+  auto width = [&](const std::string& s) { return c_->TextWidth(s); };
+  auto sizedTitle = [&](int c) {
+    const std::string& title = ReportColumnTitle[U(c)];
+    if (title == "Time") return std::string("23:59:59");
+    if (title == "BC") return std::string("0.123");
+    return title;
+  };
+
+  std::string all;
+  for (int c = 1; c <= n; ++c) all += sizedTitle(c);
+  all += "  ";
+  const double A = UsableWidth * 0.75 - 0.75;
+  double S = n >= 2 ? (A - width(all)) / (n - 1) : 0;
+  S = std::min(S, burst ? 0.18 : (n > 10 ? 0.22 : 0.25));
+
+  ReportColumnX = {};
+  if (n >= 1) ReportColumnX[1] = 0.1;
+  for (int c = 2; c <= n; ++c) ReportColumnX[U(c)] = ReportColumnX[U(c - 1)] + S + width(sizedTitle(c - 1));
+  if (n >= 1) {
+    double right;
+    if (f.PressCurveA && n >= 2)
+      right = 2 * ReportColumnX[U(n)] - ReportColumnX[U(n - 1)];
+    else if (burst)
+      right = ReportColumnX[U(n)] + S + width(ReportColumnTitle[U(n)]);
+    else
+      right = ReportColumnX[U(n)] + width("1234567");
+    ReportColumnX[U(n + 1)] = right;
+  }
+  const double R = ReportColumnX[U(n + 1)];
+  auto X = [&](int c) { return ReportColumnX[U(std::clamp(c, 0, 21))]; };
+
+  struct Channel {
+    int shown = 0, first = 99999, last = 0;
+    bool placed = false;
+  };
+  auto extent = [&](std::initializer_list<std::pair<bool, int>> details) {
+    Channel ch;
+    for (const auto& d : details) {
+      if (!d.first || d.second <= 0) continue;
+      ++ch.shown;
+      if (d.second < ch.first) ch.first = d.second;
+      if (d.second > ch.last) ch.last = d.second;
+    }
+    return ch;
+  };
+  Channel a = extent({{f.PeakPressA, t.ColPeakA},
+                      {f.TimeToPeakA, t.ColTimeA},
+                      {f.RiseTimeA, t.ColRiseA},
+                      {f.AreaUnderCurveA, t.ColAreaA}});
+  Channel b = extent({{f.PeakPressB, t.ColPeakB},
+                      {f.TimeToPeakB, t.ColTimeB},
+                      {f.RiseTimeB, t.ColRiseB},
+                      {f.AreaUnderCurveB, t.ColAreaB}});
+
+  auto dashFill = [&](std::string& text, double available) {
+    int k = 0;
+    while (k < 400 && width(text + std::string(U(2 * k), '-') + "--") < available) ++k;
+    text = std::string(U(k), '-') + text + std::string(U(k), '-');
+  };
+  ReportGroupX = {};
+  ReportGroupWidth = {};
+  for (int g = 1; g <= groups; ++g) {
+    const int c = std::clamp(t.GroupColumn[U(g)], 1, 20);
+    std::string& text = ReportGroupText[U(g)];
+    if (text == "Muzzle" || text == "Target") {
+      const double available = width(ReportColumnTitle[U(std::min(c + 1, 20))]) + X(c + 1) - X(c);
+      ReportGroupWidth[U(g)] = X(c + 2) - X(c);
+      ReportGroupX[U(g)] = X(c);
+      dashFill(text, available);
+    } else if (text == "Pressure") {
+      Channel& ch = (a.shown >= 2 && !a.placed) ? a : b;
+      ch.placed = true;
+      const int first = ch.first == 99999 ? c : ch.first;
+      const int last = ch.last == 0 ? c : ch.last;
+      const double available = width(ReportColumnTitle[U(last)]) + X(last) - X(first) + 0.8 * S;
+      ReportGroupWidth[U(g)] = available;
+      ReportGroupX[U(g)] = X(first);
+      dashFill(text, available);
+    } else {
+      ReportGroupWidth[U(g)] = X(c + 1) - X(c);
+      ReportGroupX[U(g)] = X(c);
+    }
+  }
+
+  if (f.TargetCoordinates || f.PressCurveA)
+    TableLeft = (UsableWidth - (R + 2.0)) / 2;
+  else
+    TableLeft = (A - R) / 2 + 0.75;
+  TableLeft = std::max(TableLeft, 0.25);
+  TableRight = TableLeft + R;
+
+  const bool shade = Settings.ColorPrint;
+  if (!burst) {
+    c_->SetBold(true);
+    c_->ClearTabs();
+    const double y0 = c_->LinePos();
+    c_->SetTabShadeColor(shade ? Settings.ColorShade : kRptWhite);
+    c_->SetTab(TableLeft + 0.3, TabJustify::Center, R - 0.2, 0, kBoxBottom, shade ? 25 : 0);
+    c_->PrintLn(Tab(title));
+    c_->SetTabShadeColor(kRptWhite);
+    const double y = c_->LinePos();
+    c_->SetLinePos(y + (y - y0) * 0.25);
+    BandLeft = TableLeft + 0.3;
+
+    c_->ClearTabs();
+    for (int g = 1; g <= groups; ++g)
+      c_->SetTab(TableLeft + ReportGroupX[U(g)], TabJustify::Right, ReportGroupWidth[U(g)], 3, 0, 0);
+    for (int g = 1; g <= groups; ++g) {
+      if (g == groups)
+        c_->PrintLn(Tab(ReportGroupText[U(g)]));
+      else
+        c_->Print(Tab(ReportGroupText[U(g)]));
+    }
+
+    c_->ClearTabs();
+    for (int c = 1; c <= n; ++c) c_->SetTab(TableLeft + X(c), TabJustify::Right, X(c + 1) - X(c), 3, 0, 0);
+    c_->SetBold(true);
+    for (int c = 1; c <= n; ++c) {
+      std::string text = Trimmed(ReportColumnTitle[U(c)]);
+      if (isSummary && c == 1 && n > 1) text = " ";
+      if (c == n)
+        c_->PrintLn(Tab(text));
+      else
+        c_->Print(Tab(text));
+    }
+    c_->SetBold(false);
+    return;
+  }
+
+  if (isSummary) return;
+  BurstColumnSets = 3 * R + 1 <= UsableWidth ? 3 : 2;
+  const int sets = BurstColumnSets;
+  TableLeft = std::max(0.5, (UsableWidth - sets * R - 0.75) / 2);
+  c_->SetBold(true);
+  c_->ClearTabs();
+  const double y0 = c_->LinePos();
+  c_->SetTabShadeColor(shade ? Settings.ColorShade : kRptWhite);
+  c_->SetTab(TableLeft + 0.2, TabJustify::Center, sets * R + 0.3, 0, kBoxBottom, shade ? 25 : 0);
+  c_->PrintLn(Tab(title));
+  c_->SetTabShadeColor(kRptWhite);
+  const double y = c_->LinePos();
+  c_->SetLinePos(y + (y - y0) * 0.25);
+  BandLeft = TableLeft + 0.2;
+
+  c_->ClearTabs();
+  for (int s = 0; s < sets; ++s) {
+    const double offset = sets == 2 ? s * (R + 0.5) : s * (R + 0.25);
+    for (int c = 1; c <= n; ++c)
+      c_->SetTab(TableLeft + offset + X(c), TabJustify::Right, X(c + 1) - X(c), 3, 0, 0);
+  }
+  std::string line;
+  for (int s = 0; s < sets; ++s)
+    for (int c = 1; c <= n; ++c) line += Tab(ReportColumnTitle[U(c)]);
+  c_->PrintLn(line);
+  c_->SetBold(false);
+}
+
+// ---- Table rows ----
+
+void ReportPages::PrintShotRow(int n) {
+  const ReportColumnTable& t = Columns;
+  const TMeasurementFlags f = GroupFlags();
+  const bool omitted = ShotOmitted(n);
+  const TShotResultRecord& s = ShotTable[U(std::clamp(n, 0, kShotTableSize))];
+  c_->SetStrikeOut(omitted);
+  const double crctn = CurrentTest.Gun.VelCrctn;
+  std::string line;
+  const int count = std::clamp(t.ColumnCount, 0, 20);
+  for (int j = 1; j <= count; ++j) {
+    if (j == t.ColRnd)
+      line += Tab(std::to_string(n));
+    else if (j == t.ColTime)
+      line += Cell(s.TimeFired > 0, FormatTimeOfDay(s.TimeFired));
+    else if (j == t.ColVel)
+      line += Cell(s.Velocity > 0, Velocity(s.Velocity + crctn));
+    else if (j == t.ColPrf)
+      line += Cell(s.ProofDiff > -99998, Velocity(s.ProofDiff));
+    else if (j == t.ColTOF)
+      line += Cell(s.TimeOfFlight > 0, FormatFixedP(s.TimeOfFlight * 1000000, 9, 0));
+    else if (j == t.ColVelT) {
+      if (s.DownrangeVel >= 0)
+        line += Tab(Velocity(s.DownrangeVel));
+      else if (n >= 1 && n <= kMaxNormalShots && !MissingMics[n].empty())
+        line += Tab(MissingMics[n]);
+      else
+        line += Tab(kNoValueText);
+    } else if (j == t.ColBC)
+      line += Cell(s.BC > 0, FormatFixedP(s.BC, 7, ParamDPFormat[32]));
+    else if (j == t.ColVert) {
+      line += Cell(s.TargetX > -99998, FormatFixedP(s.TargetX * Units.CvrtDist3to5, 7, ParamDPFormat[50]));
+      line += Cell(s.TargetY > -99998, FormatFixedP(s.TargetY * Units.CvrtDist3to5, 7, ParamDPFormat[50]));
+    } else if (j == t.ColPeakA)
+      line += Cell(s.PeakA > 0, FormatFixedP(s.PeakA * Units.CvrtPress, 7, 0));
+    else if (j == t.ColTimeA)
+      line += Cell(s.TimeA > 0, FormatFixedP(s.TimeA, 7, 0));
+    else if (j == t.ColRiseA)
+      line += Cell(s.RiseA > 0, FormatFixedP(s.RiseA, 7, 0));
+    else if (j == t.ColAreaA)
+      line += Cell(s.AreaA > 0, FormatFixedP(s.AreaA * Units.CvrtArea, 7, 0));
+    else if (j == t.ColPeakB)
+      line += Cell(s.PeakB > 0, FormatFixedP(s.PeakB * Units.CvrtPress, 7, 0));
+    else if (j == t.ColTimeB)
+      line += Cell(s.TimeB > 0, FormatFixedP(s.TimeB, 7, 0));
+    else if (j == t.ColRiseB)
+      line += Cell(s.RiseB > 0, FormatFixedP(s.RiseB, 7, 0));
+    else if (j == t.ColAreaB)
+      line += Cell(s.AreaB > 0, FormatFixedP(s.AreaB * Units.CvrtArea, 7, 0));
+    // The horizontal target column prints nothing itself: the vertical one prints both.
+  }
+  c_->Print(line);
+
+  if (f.PressCurveA && !omitted && n >= 1 && n <= kMaxNormalShots) {
+    auto sample = [&](const TPressureSamples& p, int k) {
+      return static_cast<double>(p[k - 1][n - 1].get());
+    };
+    if (FirstCurve) {
+      FirstCurve = false;
+      CurveScale = 0.007;
+      double m = 0;
+      for (int k = 1; k <= kPressureSamples; ++k) {
+        m = std::max(m, sample(PressSamplesA, k));
+        if (f.PressCurveB) m = std::max(m, sample(PressSamplesB, k));
+      }
+      if (0.15 * n + 1.15 < 0.007 * m) CurveScale = (0.15 * n + 1.15) / m;
+    }
+    const double x0 = TableRight + 0.1;
+    const double y0 = c_->LinePos();
+    auto curve = [&](const TPressureSamples& p, RptColor color) {
+      c_->SetPen(color, -1);
+      c_->MoveTo(x0, y0);
+      for (int k = 1; k <= kPressureSamples; ++k)
+        c_->LineTo(x0 + k * 0.004375, y0 - sample(p, k) * CurveScale);
+    };
+    curve(PressSamplesA, Settings.ColorPrint ? CurveColorA : kRptBlack);
+    if (f.PressCurveB) curve(PressSamplesB, Settings.ColorPrint ? CurveColorB : kRptSilver);
+    if (Settings.ColorPrint) c_->SetPen(kRptBlack, -1);
+  }
+  c_->NewLine();
+}
+
+void ReportPages::PrintSummaryRow(int k) {
+  static const char* const labels[] = {"Avg", "SD", "HI", "LO", "ES"};
+  k = std::clamp(k, 1, 5);
+  const ReportColumnTable& t = Columns;
+  const TMeasurementFlags f = GroupFlags();
+  c_->SetBold(true);
+  c_->Print(Tab(labels[k - 1]));
+  c_->SetBold(false);
+  ++LeadTabs;
+  auto value = [&](int base) { return Results[U(base + k - 1)]; };
+  const int count = std::clamp(t.ColumnCount, 0, 20);
+  std::string line;
+  if (f.BurstRateOfFire) {
+    for (int j = 1; j <= count; ++j) {
+      if (j == t.ColVel)
+        line += Cell(value(ResVelocity) >= 0, Velocity(value(ResVelocity)));
+      else if (j == t.ColRate)
+        line += Cell(value(ResRate) >= 0, FormatFixedP(value(ResRate), 7, 0));
+    }
+    c_->Print(line);
+    return;
+  }
+  for (int j = 1; j <= count; ++j) {
+    if (j == t.ColTime) {
+      line += Cell(value(ResTime) > 0, FormatTimeOfDay(value(ResTime)));
+    } else if (j == t.ColVel) {
+      line += Cell(value(ResVelocity) >= 0, Velocity(value(ResVelocity)));
+      ++LeadTabs;
+    } else if (j == t.ColPrf) {
+      line += Cell(value(ResProof) > -99998, Velocity(value(ResProof)));
+      ++LeadTabs;
+    } else if (j == t.ColTOF) {
+      line += Cell(value(ResTimeOfFlight) >= 0, FormatFixedP(value(ResTimeOfFlight) * 1000000, 9, 0));
+      ++LeadTabs;
+    } else if (j == t.ColVelT) {
+      line += Cell(value(ResDownrangeVel) >= 0, Velocity(value(ResDownrangeVel)));
+      ++LeadTabs;
+    } else if (j == t.ColBC) {
+      line += Cell(value(ResBC) >= 0, FormatFixedP(value(ResBC), 7, ParamDPFormat[32]));
+      ++LeadTabs;
+    } else if (j == t.ColVert) {
+      line += Cell(value(ResHorz) > -99998,
+                   FormatFixedP(value(ResHorz) * Units.CvrtDist3to5, 7, ParamDPFormat[50]));
+      line += Cell(value(ResVert) > -99998,
+                   FormatFixedP(value(ResVert) * Units.CvrtDist3to5, 7, ParamDPFormat[50]));
+    } else if (j == t.ColPeakA) {
+      line += Cell(value(ResPeakA) >= 0, FormatFixedP(value(ResPeakA) * Units.CvrtPress, 7, 0));
+    } else if (j == t.ColPeakB) {
+      line += Cell(value(ResPeakB) >= 0, FormatFixedP(value(ResPeakB) * Units.CvrtPress, 7, 0));
+    } else if (j == t.ColAreaA) {
+      line += Cell(value(ResAreaA) >= 0, FormatFixedP(value(ResAreaA) * Units.CvrtArea, 7, 0));
+    } else if (j == t.ColAreaB) {
+      line += Cell(value(ResAreaB) >= 0, FormatFixedP(value(ResAreaB) * Units.CvrtArea, 7, 0));
+    } else if (j == t.ColRiseA) {
+      line += Cell(value(ResRiseA) >= 0, FormatFixedP(value(ResRiseA), 7, 0));
+    } else if (j == t.ColRiseB) {
+      line += Cell(value(ResRiseB) >= 0, FormatFixedP(value(ResRiseB), 7, 0));
+    } else if (j == t.ColTimeA) {
+      line += Cell(value(ResTimeA) >= 0, FormatFixedP(value(ResTimeA), 7, 0));
+    } else if (j == t.ColTimeB) {
+      line += Cell(value(ResTimeB) >= 0, FormatFixedP(value(ResTimeB), 7, 0));
+    }
+  }
+  c_->Print(line);
+  c_->NewLine();
+}
+
+void ReportPages::PrintBurstRow(int n) {
+  const ReportColumnTable& t = Columns;
+  const TShotResultRecord& s = ShotTable[U(std::clamp(n, 0, kShotTableSize))];
+  c_->SetStrikeOut(ShotOmitted(n));
+  std::string line;
+  const int count = std::clamp(t.ColumnCount, 0, 20);
+  for (int j = 1; j <= count; ++j) {
+    if (j == t.ColRnd)
+      line += Tab(std::to_string(n));
+    else if (j == t.ColEpoch)
+      line += Cell(s.EpochTime >= 0, FormatFixedP(s.EpochTime, 15, 6));
+    else if (j == t.ColVel)
+      line += Cell(s.Velocity > 0, Velocity(s.Velocity + CurrentTest.Gun.VelCrctn));
+    else if (j == t.ColRate)
+      line += Tab(s.RateOfFire > 0 ? FormatFixedP(s.RateOfFire, 7, 0)
+                                   : std::string(n == 1 ? "xxx" : kNoValueText));
+  }
+  c_->Print(line);
+  c_->SetStrikeOut(false);
+}
+
+void ReportPages::PrintRawTimeHeading() {
+  const TMeasurementFlags f = GroupFlags();
+  const bool shade = Settings.ColorPrint;
+  if (f.BurstRateOfFire) {
+    c_->ClearTabs();
+    c_->SetTabShadeColor(shade ? Settings.ColorShade : kRptWhite);
+    c_->SetTab(0.7, TabJustify::Center, 7.0, 3, kBoxBottom, shade ? 25 : 0);
+    const double y0 = c_->LinePos();
+    c_->SetPen(kRptBlack, -2);
+    c_->SetBold(true);
+    c_->PrintLn("\tRAW  TIME  DATA");
+    c_->SetTabShadeColor(kRptWhite);
+    HeadingHeight = c_->LinePos() - y0;
+    c_->ClearTabs();
+    for (double left : {0.7, 3.2, 5.6}) {
+      c_->SetTab(left, TabJustify::Right, 0.4, 3, 0, 0);
+      c_->SetTab(kTabAfterPrevious, TabJustify::Right, 0.8, 3, 0, 0);
+      c_->SetTab(kTabAfterPrevious, TabJustify::Right, 0.8, 3, 0, 0);
+    }
+    c_->SetLinePos(c_->LinePos() + HeadingHeight / 4);
+    c_->PrintLn("\tRnd\tScreen 1\tScreen 3\tRnd\tScreen 1\tScreen 3\tRnd\tScreen 1\tScreen 3");
+    c_->SetBold(false);
+    return;
+  }
+  if (!f.EquipMuzzleScreens)
+    RawColumns = 1;
+  else if (f.EquipAcousticTarget)
+    RawColumns = f.EquipThreeScreens ? 8 : 7;
+  else
+    RawColumns = f.EquipThreeScreens ? 4 : 3;
+  const double w = std::max(3.0, 0.8 * RawColumns);
+  const double x = PageCenterX - 0.5 - w / 2;
+  c_->ClearTabs();
+  c_->SetTabShadeColor(shade ? Settings.ColorShade : kRptWhite);
+  c_->SetTab(x, TabJustify::Center, w, 3, kBoxBottom, shade ? 25 : 0);
+  const double y0 = c_->LinePos();
+  c_->SetPen(kRptBlack, -2);
+  c_->SetBold(true);
+  c_->PrintLn("\tRAW  TIME  DATA");
+  c_->SetTabShadeColor(kRptWhite);
+  const double band = c_->LinePos() - y0;
+  c_->ClearTabs();
+  for (int k = 0; k < RawColumns; ++k)
+    c_->SetTab(k == 0 ? x - 0.3 : kTabAfterPrevious, TabJustify::Right, 0.8, 3, 0, 0);
+  c_->SetLinePos(c_->LinePos() + band / 4);
+  if (RawColumns < 2) {
+    c_->ClearTabs();
+    c_->SetTab(x, TabJustify::Center, w, 3, 0, 0);
+    c_->PrintLn("\tThere is no time data for this test");
+  } else {
+    std::string line = "\tRnd\tScreen 1";
+    if (f.EquipThreeScreens) line += "\tScreen 2";
+    line += "\tScreen 3";
+    if (RawColumns > 4)
+      for (char mic : {'A', 'B', 'C', 'D'}) line += std::string("\tMic. ") + mic;
+    c_->PrintLn(line);
+  }
+  c_->SetBold(false);
+}
+
+void ReportPages::PrintRawTimeRow(int n) {
+  const TMeasurementFlags f = GroupFlags();
+  c_->SetBold(false);
+  auto micro = [](double v) { return Cell(v >= 0, FormatNumberP(v, 9, 0)); };
+  if (f.BurstRateOfFire) {
+    std::string line = Tab(std::to_string(n));
+    if (n >= 1 && n <= kMaxBurstRounds && CurrentTest.IsBurst()) {
+      line += micro(CurrentTest.Burst.BurstChannels[0][n - 1]);
+      line += micro(CurrentTest.Burst.BurstChannels[2][n - 1]);
+    } else {
+      line += Tab(kNoValueText) + Tab(kNoValueText);
+    }
+    c_->Print(line);
+    return;
+  }
+  std::string line = Tab(std::to_string(n));
+  if (n >= 1 && n <= kMaxNormalShots && !CurrentTest.IsBurst()) {
+    auto channel = [&](int c) { return CurrentTest.Normal.Channels[c][n - 1].get() * 1000000; };
+    std::vector<int> channels = {0};
+    if (f.EquipThreeScreens) channels.push_back(1);
+    channels.push_back(2);
+    if (RawColumns > 4)
+      for (int c = 3; c <= 6; ++c) channels.push_back(c);
+    for (int c : channels) line += micro(channel(c));
+  }
+  c_->PrintLn(line);
+}
+
+// ---- Target view ----
+
+void ReportPages::ScaleTargetView(double size) {
+  const int count = std::min(ShotCountClamped(), kShotTableSize);
+  if (count == 0) return;
+  HitMinX = HitMinY = 99999;
+  HitMaxX = HitMaxY = -99999;
+  GroupCenterX = GroupCenterY = 0;
+  double sumX = 0, sumY = 0;
+  int hits = 0;
+  for (int n = 1; n <= count; ++n) {
+    if (ShotOmitted(n)) continue;
+    const TShotResultRecord& s = ShotTable[n];
+    if (!(s.TargetX > -99998)) continue;
+    ++hits;
+    HitMinX = std::min(HitMinX, s.TargetX);
+    HitMaxX = std::max(HitMaxX, s.TargetX);
+    HitMinY = std::min(HitMinY, s.TargetY);
+    HitMaxY = std::max(HitMaxY, s.TargetY);
+    sumX += s.TargetX;
+    sumY += s.TargetY;
+  }
+  if (hits == 0) {
+    ViewMinX = ViewMinY = -0.75;
+    ViewMaxX = ViewMaxY = 0.75;
+  } else if (hits == 1) {
+    ViewMinX = HitMinX - 0.75;
+    ViewMaxX = HitMaxX + 0.75;
+    ViewMinY = HitMinY - 0.75;
+    ViewMaxY = HitMaxY + 0.75;
+    GroupCenterX = sumX;
+    GroupCenterY = sumY;
+  } else {
+    const double e = 4 * CurrentTest.Gun.HoleSize;
+    ViewMinX = HitMinX - e;
+    ViewMaxX = HitMaxX + e;
+    ViewMinY = HitMinY - e;
+    ViewMaxY = HitMaxY + e;
+    GroupCenterX = sumX / hits;
+    GroupCenterY = sumY / hits;
+  }
+  // Coincident hits without a hole size would give a view of no width.
+  const double larger = std::max({ViewMaxX - ViewMinX, ViewMaxY - ViewMinY, kMinimumTargetView});
+  ViewScale = size > 0 ? size / larger : 1;
+  if (ViewMaxX - ViewMinX < larger) {
+    const double mid = (ViewMinX + ViewMaxX) / 2;
+    ViewMinX = mid - larger / 2;
+    ViewMaxX = mid + larger / 2;
+  }
+  if (ViewMaxY - ViewMinY < larger) {
+    const double mid = (ViewMinY + ViewMaxY) / 2;
+    ViewMinY = mid - larger / 2;
+    ViewMaxY = mid + larger / 2;
+  }
+}

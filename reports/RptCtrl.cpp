@@ -1,0 +1,409 @@
+#include "RptCtrl.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "Cp1252.h"
+#include "GroupRecompute.h"
+#include "Helpers.h"
+#include "MainFormAccess.h"
+#include "PrjConst.h"
+#include "RecordFiles.h"
+#include "ReportColumns.h"
+#include "ShotCalculation.h"
+#include "SpreadsheetExport.h"
+#include "Statistics.h"
+#include "UserInterface.h"
+
+namespace {
+
+ExportGroupHandler& ExportHandler() {
+  static ExportGroupHandler handler;
+  return handler;
+}
+
+std::string GroupTitle() {
+  return TrimText(CurrentTest.TestName.text()) + " Group " +
+         std::to_string(static_cast<int>(CurrentTest.Group));
+}
+
+QString CaptionOf(const char* name) {
+  QLabel* l = MainFormChild<QLabel>(name);
+  return l ? l->text() : QString();
+}
+
+}  // namespace
+
+void SetExportGroupHandler(ExportGroupHandler handler) {
+  ExportHandler() = std::move(handler);
+}
+
+bool HasExportGroupHandler() {
+  return static_cast<bool>(ExportHandler());
+}
+
+TFormRptCtrl::TFormRptCtrl(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("FormRptCtrl"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPixelSize(15);
+  setFont(font);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  notebook_ = new QStackedWidget(this);
+  notebook_->setObjectName(QStringLiteral("NotebookMain"));
+  layout->addWidget(notebook_);
+
+  auto* page0 = new QWidget(notebook_);
+  page0->setObjectName(QStringLiteral("Print Report"));
+  auto* l0 = new QVBoxLayout(page0);
+  label1_ = new QLabel(page0);
+  label1_->setObjectName(QStringLiteral("Label1"));
+  label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  QFont bold = font;
+  bold.setBold(true);
+  label1_->setFont(bold);
+  listBoxStatus_ = new QListWidget(page0);
+  listBoxStatus_->setObjectName(QStringLiteral("ListBoxStatus"));
+  panelBottom0_ = new QFrame(page0);
+  panelBottom0_->setObjectName(QStringLiteral("PanelBottom0"));
+  panelBottom0_->setFixedHeight(12);
+  l0->addWidget(label1_);
+  l0->addWidget(listBoxStatus_);
+  l0->addWidget(panelBottom0_);
+  notebook_->addWidget(page0);
+
+  auto* page1 = new QWidget(notebook_);
+  page1->setObjectName(QStringLiteral("Report Options"));
+  auto* l1 = new QVBoxLayout(page1);
+  label2_ = new QLabel(QStringLiteral("Enter Report Title"), page1);
+  label2_->setObjectName(QStringLiteral("Label2"));
+  QFont titleFont = font;
+  titleFont.setPixelSize(17);
+  titleFont.setBold(true);
+  label2_->setFont(titleFont);
+  label2_->setAutoFillBackground(true);
+  label2_->setStyleSheet(QStringLiteral("color: white; background-color: #800000;"));
+  label2_->setAlignment(Qt::AlignCenter);
+  editReportTitle_ = new QLineEdit(page1);
+  editReportTitle_->setObjectName(QStringLiteral("EditReportTitle"));
+  editReportTitle_->setMaxLength(70);
+  auto* buttons = new QHBoxLayout;
+  bbnOK_ = new QPushButton(QStringLiteral("OK"), page1);
+  bbnOK_->setObjectName(QStringLiteral("bbnOK"));
+  bbnOK_->setDefault(true);
+  bbnClear_ = new QPushButton(QStringLiteral("Clear"), page1);
+  bbnClear_->setObjectName(QStringLiteral("bbnClear"));
+  bbnCancel_ = new QPushButton(QStringLiteral("Cancel"), page1);
+  bbnCancel_->setObjectName(QStringLiteral("bbnCancel"));
+  buttons->addStretch();
+  buttons->addWidget(bbnOK_);
+  buttons->addWidget(bbnClear_);
+  buttons->addWidget(bbnCancel_);
+  l1->addWidget(label2_);
+  l1->addWidget(editReportTitle_);
+  l1->addLayout(buttons);
+  notebook_->addWidget(page1);
+  connect(bbnOK_, &QPushButton::clicked, this, [this] { bbnOKClick(); });
+  connect(bbnClear_, &QPushButton::clicked, this, [this] { bbnClearClick(); });
+  connect(bbnCancel_, &QPushButton::clicked, this, [this] { bbnCancelClick(); });
+
+  timerAutoClose_ = new QTimer(this);
+  timerAutoClose_->setObjectName(QStringLiteral("TimerAutoClose"));
+  timerAutoClose_->setInterval(250);
+  connect(timerAutoClose_, &QTimer::timeout, this, [this] { TimerAutoCloseTimer(); });
+
+  reportSystem_.DialogParent = this;
+  reportSystem_.TitleSetup = "Output Options";
+  reportSystem_.TitleStatus = "Report Status";
+  reportSystem_.TitlePreview = "Report Preview";
+  reportSystem_.PreviewWidth = 700;
+  reportSystem_.PreviewHeight = 500;
+  reportSystem_.PreviewZoom = 100;
+  reportSystem_.LastPage = 99;
+
+  // FormCreate
+  timerAutoClose_->stop();
+  activated_ = false;
+  listBoxStatus_->clear();
+  if (TitleRequest) {
+    setFixedSize(500, 100);
+    setWindowTitle(QStringLiteral("Report Options"));
+    notebook_->setCurrentIndex(1);
+    editReportTitle_->setText(FromCp1252(Settings.TitleReport));
+  } else {
+    setFixedSize(350, 200);
+    notebook_->setCurrentIndex(0);
+    const bool printing = PrintRequest || AutoReportRequest;
+    if (printing && !AutoExportRequest)
+      setWindowTitle(QStringLiteral("Printout Status"));
+    else if (printing && AutoExportRequest)
+      setWindowTitle(QStringLiteral("Printout and Export Status"));
+    else if (AutoExportRequest)
+      setWindowTitle(QStringLiteral("Export Status"));
+  }
+}
+
+TFormRptCtrl::~TFormRptCtrl() = default;
+
+void TFormRptCtrl::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!activated_) QTimer::singleShot(0, this, [this] { FormActivate(); });
+}
+
+void TFormRptCtrl::FormActivate() {
+  if (activated_) return;
+  activated_ = true;
+  if (QScreen* s = screen()) {
+    const QRect r = s->availableGeometry();
+    move(r.center().x() - width() / 2, r.center().y() - height() / 2 + 100);
+  } else {
+    move(x(), y() + 100);
+  }
+  if (TitleRequest) {
+    editReportTitle_->setFocus();
+    return;
+  }
+  if (PrintRequest || AutoReportRequest || AutoExportRequest)
+    RunBatch();
+  else
+    timerAutoClose_->start();
+}
+
+void TFormRptCtrl::bbnOKClick() {
+  Settings.TitleReport = ToCp1252(editReportTitle_->text());
+  close();
+}
+
+void TFormRptCtrl::bbnClearClick() {
+  editReportTitle_->clear();
+  editReportTitle_->setFocus();
+}
+
+void TFormRptCtrl::bbnCancelClick() {
+  close();
+}
+
+void TFormRptCtrl::TimerAutoCloseTimer() {
+  timerAutoClose_->stop();
+  close();
+}
+
+bool TFormRptCtrl::AskCancel(const std::string& text) {
+  return UI().ShowMessage(text + "\r\n\r\n" + "Cancel any remaining printouts?", MsgKind::Error,
+                          MsgButtons::YesNo) == MsgResult::Yes;
+}
+
+bool TFormRptCtrl::ExportGroup() {
+  if (ExportHandler()) {
+    ExportHandler()();
+    return true;
+  }
+  const ExportResult r = ::ExportGroup();
+  return r.ok || !AskCancelAfterExportFailure(r);
+}
+
+// ---- The batch ----
+
+void TFormRptCtrl::RunBatch() {
+  try {
+    Results[ResRadialSD] = 0;
+    Results[ResGroupSize] = 0;
+    Results[ResMeanRadius] = 0;
+    const std::string logoFile = ProgramFolder + (Settings.ColorPrint ? "ClrLogo.bmp" : "BWLogo.bmp");
+    if (!FileExists(logoFile)) {
+      UI().ShowMessage("     <<< REPORT ABORTED >>>\r\n\r\nLogo file missing: " + logoFile, MsgKind::Error,
+                       MsgButtons::Ok);
+      timerAutoClose_->start();
+      return;
+    }
+    logo_ = LoadReportImage(logoFile);
+    if (!logo_) {
+      UI().ShowMessage("     <<< REPORT ABORTED >>>\r\n\r\nLogo file unreadable: " + logoFile, MsgKind::Error,
+                       MsgButtons::Ok);
+      timerAutoClose_->start();
+      return;
+    }
+    if (Settings.LargeSampleReport) ClearTestSummary();
+    firstReport_ = true;
+    pages_.SummaryPage = false;
+    summaryItems_.clear();
+
+    const TSelectionList items = SelectionList;
+    const int count = static_cast<int>(items.size());
+    for (int i = 0; i < count; ++i)
+      if (!RunGroup(i, count, items[static_cast<std::size_t>(i)])) break;
+
+    if (Settings.LargeSampleReport && PrintRequest && !SelectionList.empty() && !summaryItems_.empty()) {
+      try {
+        ComputeTestSummaryStatistics();
+        pages_.SummaryPage = true;
+        const ReportRunResult r = RunReport(false);
+        if (r.status == ReportRunResult::Failed)
+          UI().ShowMessage("Could not print the summary report: " + r.reason, MsgKind::Error, MsgButtons::Ok);
+      } catch (const std::exception& e) {
+        UI().ShowMessage(std::string("Could not print the summary report: ") + e.what(), MsgKind::Error,
+                         MsgButtons::Ok);
+      }
+      pages_.SummaryPage = false;
+    }
+  } catch (const std::exception& e) {
+    UI().ShowMessage(std::string("The report run stopped: ") + e.what(), MsgKind::Error, MsgButtons::Ok);
+  }
+  timerAutoClose_->start();
+}
+
+bool TFormRptCtrl::ReportFailed(const ReportRunResult& r) {
+  std::string what;
+  if (r.destination == ReportDestination::File)
+    what = "Could not write the report file " + r.file + "\r\n" + r.reason;
+  else
+    what = "Could not print the report of " + GroupTitle() + "\r\n" + r.reason;
+  return AskCancel(what);
+}
+
+bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
+  if (!ReadTestRecord(Settings.TestFile, item.record)) {
+    return !AskCancel("Could not load record " + std::to_string(item.record) + "\r\n" + "of test file " +
+                      Settings.TestFile);
+  }
+  try {
+    // The count of this group first: showing the record filters the curves of 1 .. ShotCount.
+    ShotCount = ClampShotCount(CurrentTest.ShotCount, CurrentTest);
+    if (MainFormAccess* m = MainForm()) {
+      m->ShowTestRecord();
+      m->RefreshSetup();
+      m->EnableSetupEdits(false);
+    } else {
+      MeasurementFlags = FlagsFromRecord(CurrentTest);
+    }
+    const TMeasurementFlags flags = FlagsFromRecord(CurrentTest);
+    const double size = CurrentTest.TrgtSize;
+    if (flags.TargetCoordinates && size > 0) {
+      TargetHalfSize = size / 2;
+      TargetDiagScale = 1.4142136 / size;
+    }
+    label1_->setText(QStringLiteral("Printing report %1 of %2").arg(i + 1).arg(count));
+    const std::string statusItem =
+        CurrentTest.TestName.text() + " |" + std::to_string(static_cast<int>(CurrentTest.Group));
+    listBoxStatus_->addItem(FromCp1252(statusItem));
+    QCoreApplication::processEvents();
+
+    const bool autoFile = Settings.AutoGenerateReport;
+    const std::string baseName = Settings.AutoReportFolder +
+                                 MakeFileNameSafe(TrimText(CurrentTest.TestName.text())) + " Group " +
+                                 std::to_string(static_cast<int>(CurrentTest.Group));
+    pages_.LabelLoad12Caption = ToCp1252(CaptionOf("LabelLoad12"));
+    pages_.LabelLoad13Caption = ToCp1252(CaptionOf("LabelLoad13"));
+
+    if (Settings.StandardReport || Settings.LargeSampleReport) {
+      if (autoFile) outputFile_ = baseName + ".pdf";
+      FileErrorState = 0;
+      const GroupRecomputeResult rc = RecomputeCurrentGroup();
+      if (!rc.DragTableLoaded) return !AskCancel(FileErrorText);
+      if (ShotCount == 0) return true;
+      pages_.PageNumber = 1;
+      const bool measured =
+          flags.InstrumentalVelocity || flags.BurstInstVelocity || flags.PressCurveA || flags.BurstRateOfFire;
+      if (!measured) return true;
+      AddGroupToTestSummary();
+      if (Settings.LargeSampleReport) summaryItems_.push_back(statusItem);
+      if (PrintRequest || AutoReportRequest) {
+        const ReportRunResult r = RunReport(firstReport_);
+        firstReport_ = false;
+        if (r.status == ReportRunResult::Failed && ReportFailed(r)) return false;
+      }
+      if (AutoExportRequest && !ExportGroup()) return false;
+    } else {
+      // Raw data: no drag table and no shot calculation, but the count of this record.
+      if (PrintRequest || AutoReportRequest) {
+        if (autoFile) outputFile_ = baseName + " Raw.pdf";
+        pages_.PageNumber = 1;
+        const ReportRunResult r = RunReport(firstReport_);
+        firstReport_ = false;
+        if (r.status == ReportRunResult::Failed && ReportFailed(r)) return false;
+      }
+      if (AutoExportRequest && !ExportGroup()) return false;
+    }
+  } catch (const std::exception& e) {
+    return !AskCancel("Could not complete the report of " + GroupTitle() + " (record " +
+                      std::to_string(item.record) + " of " + Settings.TestFile + ")\r\n" + e.what());
+  }
+  return true;
+}
+
+ReportRunResult TFormRptCtrl::RunReport(bool firstOfRun) {
+  ReportSystem& rs = reportSystem_;
+  rs.NativeOutput = true;
+  rs.PdfInfo = PdfInformation{};
+  rs.PdfInfo.Title = GroupTitle();
+  rs.PdfInfo.Creator = kReportCreator;
+  using namespace ReportSetups;
+  const unsigned manual = AllowSetup | AllowCopies | AllowDestPreview | AllowDestPrinter | AllowPrinterSetup;
+  if (AutoReportRequest && Settings.AutoGenerateReport) {
+    rs.DefaultDest = ReportDestination::File;
+    rs.NativeOutput = false;
+    // The file is written beside its name and renamed into place; a name that cannot be
+    // replaced gives way to the numbered names.
+    rs.OutputFileName = outputFile_;
+    rs.SystemSetups = AllowCopies | AllowCollate | AllowDuplex;
+  } else {
+    if (firstOfRun) {
+      rs.DefaultDest = ReportDestination::Preview;
+      rs.SystemSetups = Settings.PreviewAll ? manual | AllowDestFile : manual;
+    } else if (Settings.PreviewAll) {
+      rs.SystemSetups = manual | AllowDestFile;
+      rs.DefaultDest = ReportDestination::Preview;
+    } else {
+      rs.SystemSetups = 0;
+      rs.DefaultDest = ReportDestination::Printer;
+    }
+    rs.PreviewMaximized = Settings.PreviewMaximized;
+  }
+  rs.PrinterTitle = "Print Report";
+  pages_.Logo = logo_;
+  pages_.SummaryItems = summaryItems_;
+  pages_.Columns = CurrentReportColumns();
+  rs.OnBeforePrint = [this](ReportCanvas& c) { pages_.ReportSystem1BeforePrint(c); };
+  rs.OnNewPage = [this](ReportCanvas& c) { pages_.ReportSystem1NewPage(c); };
+  ReportRunResult r = rs.Execute();
+  runs_.push_back(r);
+  return r;
+}
+
+// ---- Callers ----
+
+void ShowReportWindow(QWidget* parent) {
+  TFormRptCtrl form(parent);
+  form.exec();
+}
+
+void RunAutoReportExport(const std::string& file, const std::string& name, int group, QWidget* parent) {
+  SelectionList.clear();
+  try {
+    if (FindTestRecord(file, name, group)) {
+      SelectionList.push_back({TrimText(name) + "|" + std::to_string(group), FoundRecord});
+      PrintRequest = false;
+      TitleRequest = false;
+      AutoExportRequest = Settings.AutoExportTest;
+      AutoReportRequest = Settings.AutoGenerateReport;
+      ShowReportWindow(parent);
+    }
+  } catch (...) {
+    AutoReportRequest = false;
+    throw;
+  }
+  AutoReportRequest = false;
+}

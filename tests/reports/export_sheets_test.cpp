@@ -1,0 +1,239 @@
+// Sheet contents without a workbook: the cases the fixture group of the export tests does not
+// reach (display units, burst tests, one transducer, two screens, garbled shot counts).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ExportFixtures.h"
+#include "ExportSheets.h"
+#include "XlsWorkbook.h"
+
+using namespace export_fixtures;
+
+namespace {
+
+// Expects a text cell.
+void ExpectText(const SheetContent& s, int row, int col, const std::u16string& text, bool bold = false) {
+  const SheetContent::Cell* c = s.Find(row, col);
+  ASSERT_NE(c, nullptr) << "no cell (" << row << ", " << col << ")";
+  EXPECT_TRUE(c->isText) << "(" << row << ", " << col << ") = " << c->number;
+  EXPECT_EQ(c->text, text) << "(" << row << ", " << col << ")";
+  EXPECT_EQ(c->bold, bold) << "(" << row << ", " << col << ")";
+}
+
+void ExpectNumber(const SheetContent& s, int row, int col, double value) {
+  const SheetContent::Cell* c = s.Find(row, col);
+  ASSERT_NE(c, nullptr) << "no cell (" << row << ", " << col << ")";
+  EXPECT_FALSE(c->isText) << "(" << row << ", " << col << ") = " << Utf16ToUtf8(c->text);
+  EXPECT_EQ(c->number, value) << "(" << row << ", " << col << ")";
+  EXPECT_FALSE(c->bold);
+}
+
+int LastRow(const SheetContent& s) {
+  int r = -1;
+  for (const auto& c : s.cells) r = std::max(r, c.row);
+  return r;
+}
+
+struct Group {
+  std::unique_ptr<TTestRecord> test = std::make_unique<TTestRecord>();
+  std::unique_ptr<TShotResultRecord[]> shots = std::make_unique<TShotResultRecord[]>(kShotTableSize + 1);
+  std::string mics[kMaxNormalShots + 1];
+  Group() { std::memset(static_cast<void*>(test.get()), 0, sizeof(TTestRecord)); }
+};
+
+ExportColumns BurstColumns() {
+  ExportColumns k;
+  k.ColumnCount = 4;
+  k.ColumnTitle[1] = u"Rnd";
+  k.ColumnTitle[2] = u"Epoch Time";
+  k.ColumnTitle[3] = u"Vel13";
+  k.ColumnTitle[4] = u"Rate of Fire";
+  k.ColRnd = 1;
+  k.ColEpoch = 2;
+  k.ColVel = 3;
+  k.ColRate = 4;
+  return k;
+}
+
+void MakeBurst(TTestRecord& t, int rounds) {
+  TMeasurementFlags f;
+  f.EquipMuzzleScreens = true;
+  f.RoundNumber = f.BurstRateOfFire = f.BurstInstVelocity = f.BurstEpochTime = true;
+  FlagsToRecord(f, t);
+  t.ShotCount = static_cast<std::int16_t>(rounds);
+  for (int n = 1; n <= kMaxBurstRounds; ++n) {
+    t.Burst.BurstChannels[0][n - 1] = 1000.0 * n;
+    t.Burst.BurstChannels[2][n - 1] = 1000.0 * n + 250;
+  }
+}
+
+}  // namespace
+
+TEST(ExportSheets, DisplayUnitsAndVelocityWithoutDecimals) {
+  Group g;
+  LoadFixtureGroup("/x/");
+  *g.test = CurrentTest;
+  for (int n = 1; n <= 3; ++n) g.shots[n] = ShotTable[n];
+  ExportFormats f;
+  f.VelocityDecimals = 0;
+  f.BCDecimals = 3;
+  f.TargetDecimals = 1;
+  f.CvrtDist1 = 0.3048;
+  f.CvrtDist3to5 = 25.4;
+  f.CvrtPress = 0.0689476;
+  f.LabelDist0 = u"m";
+  g.shots[1].Velocity = 2840.47;  // + 10 ft/s correction: 2850.47 ft/s
+  SheetContent s = DataSheetContent(*g.test, g.shots.get(), MissingMics, FixtureColumns(), f);
+  ExpectText(s, 1, 4, u"94.0 m", true);  // 308.5 ft
+  ExpectNumber(s, 3, 2, 869);            // 2850.47 ft/s = 868.82 m/s
+  ExpectNumber(s, 3, 3, -1);             // -3.26 ft/s = -0.99 m/s
+  ExpectNumber(s, 3, 7, -31.3);          // -1.234 in
+  ExpectNumber(s, 3, 9, 3149);           // 45678.4 psi in bar
+
+  // English units, no decimals: 2850.47 ft/s is stored as the 2850 shown.
+  f = ExportFormats{};
+  f.VelocityDecimals = 0;
+  s = DataSheetContent(*g.test, g.shots.get(), MissingMics, FixtureColumns(), f);
+  ExpectNumber(s, 3, 2, 2850);
+
+  // No screen-2-to-target distance: "xxx" and the unit.
+  g.test->MuzlToTrgt = 12;
+  s = DataSheetContent(*g.test, g.shots.get(), MissingMics, FixtureColumns(), f);
+  ExpectText(s, 1, 4, u"xxx ft", true);
+  s = SummarySheetContent(*g.test, Results, FixtureColumns(), f);
+  ExpectText(s, 1, 4, u"xxx ft", true);
+}
+
+TEST(ExportSheets, BurstDataSummaryAndRawTimes) {
+  Group g;
+  MakeBurst(*g.test, 400);
+  for (int n = 1; n <= 400; ++n) {
+    g.shots[n].Velocity = 2000 + n;
+    g.shots[n].EpochTime = n == 1 ? 0 : 0.0612345678 * (n - 1);
+    g.shots[n].RateOfFire = n == 1 ? 0 : 980.4;
+  }
+  g.shots[5].RateOfFire = 0;
+  g.test->Omitted[6] = true;  // round 7
+  const ExportColumns k = BurstColumns();
+  SheetContent data = DataSheetContent(*g.test, g.shots.get(), g.mics, k, ExportFormats{});
+  ExpectText(data, 1, 2, u"Muzzle", true);
+  ExpectText(data, 2, 1, u"Epoch Time", true);
+  ExpectNumber(data, 3, 0, 1);
+  ExpectNumber(data, 3, 1, 0);
+  ExpectNumber(data, 3, 2, 2001);
+  ExpectText(data, 3, 3, u"xxx");  // the first round has no rate
+  ExpectNumber(data, 4, 1, 0.061235);
+  ExpectNumber(data, 4, 3, 980);
+  ExpectText(data, 7, 3, u"----");  // round 5 without a rate
+  ExpectNumber(data, 9, 0, 7);
+  ExpectText(data, 9, 1, u"----");
+  ExpectText(data, 9, 3, u"----");
+  EXPECT_EQ(LastRow(data), 402);
+
+  // The summary leaves out the round number and the epoch time.
+  TResultsTable results;
+  results.fill(kNoValue);
+  results[5] = 2200.5;  // average velocity
+  results[89] = 980.4;  // average rate of fire
+  SheetContent summary = SummarySheetContent(*g.test, results, k, ExportFormats{});
+  ExpectText(summary, 2, 1, u"Vel13", true);
+  ExpectText(summary, 2, 2, u"Rate of Fire", true);
+  EXPECT_EQ(summary.Find(2, 3), nullptr);
+  ExpectText(summary, 1, 1, u"Muzzle", true);
+  ExpectText(summary, 3, 0, u"Avg", true);
+  ExpectNumber(summary, 3, 1, 2201);  // no decimals: an exact half rounds away from zero
+  ExpectNumber(summary, 3, 2, 980);
+  ExpectText(summary, 4, 1, u"----");
+  ExpectText(summary, 7, 0, u"ES", true);
+
+  // Raw times: start and stop screen of every round, in microseconds already; at most 400.
+  g.test->ShotCount = 420;
+  SheetContent raw = RawTimeSheetContent(*g.test);
+  ExpectText(raw, 1, 0, u"Rnd", true);
+  ExpectText(raw, 1, 1, u"Screen 1", true);
+  ExpectText(raw, 1, 2, u"Screen 3", true);
+  EXPECT_EQ(raw.Find(1, 3), nullptr);
+  ExpectNumber(raw, 401, 0, 400);
+  ExpectNumber(raw, 401, 1, 400000);
+  ExpectNumber(raw, 401, 2, 400250);
+  EXPECT_EQ(LastRow(raw), 401);
+}
+
+TEST(ExportSheets, OneTransducerAndTwoScreens) {
+  Group g;
+  LoadFixtureGroup("/x/");
+  *g.test = CurrentTest;
+  g.test->Equipment[1] = false;  // transducer A only
+  g.test->Equipment[3] = false;  // two screens
+  g.test->Equipment[4] = false;  // no target
+  SheetContent p = RawPressureSheetContent(*g.test);
+  ExpectText(p, 1, 1, u"PrA R1", true);
+  ExpectText(p, 1, 3, u"PrA R3", true);
+  EXPECT_EQ(p.Find(1, 4), nullptr);
+  ExpectNumber(p, 2, 2, 202);
+  ExpectNumber(p, 402, 3, SampleA(400, 3));
+  ExpectText(p, 402, 0, u"3990 \u00B5s");
+  EXPECT_EQ(p.widths, (std::vector<std::pair<int, int>>{{0, 90}}));
+
+  SheetContent t = RawTimeSheetContent(*g.test);
+  ExpectText(t, 1, 1, u"PrA Thresh", true);
+  ExpectText(t, 1, 2, u"Screen 1", true);
+  ExpectText(t, 1, 3, u"Screen 3", true);
+  EXPECT_EQ(t.Find(1, 4), nullptr);
+  ExpectNumber(t, 2, 3, ScreenTime(3, 1) * 1e6);
+
+  // 2 ms and 8 ms time scales: 5 and 20 microseconds a sample.
+  g.test->TimeBase = 5;
+  ExpectText(RawPressureSheetContent(*g.test), 4, 0, u"5 \u00B5s");
+  g.test->TimeBase = 15;
+  p = RawPressureSheetContent(*g.test);
+  ExpectText(p, 4, 0, u"20 \u00B5s");
+  ExpectNumber(p, 2, 1, 0);  // threshold 1001 less 80 samples of 20 us: below 0
+}
+
+TEST(ExportSheets, ShotCountFromTheRecordIsChecked) {
+  Group g;
+  LoadFixtureGroup("/x/");
+  *g.test = CurrentTest;
+  for (int count : {-5, 0, 21, 32767}) {
+    SCOPED_TRACE(count);
+    g.test->ShotCount = static_cast<std::int16_t>(count);
+    const int shots = count < 0 ? 0 : (count > 20 ? 20 : count);
+    EXPECT_EQ(ExportShotCount(*g.test, 400), shots);
+    EXPECT_EQ(LastRow(DataSheetContent(*g.test, g.shots.get(), g.mics, FixtureColumns(), ExportFormats{})),
+              shots + 2);
+    EXPECT_EQ(LastRow(RawTimeSheetContent(*g.test)), shots + 1);
+    EXPECT_EQ(LastRow(RawPressureSheetContent(*g.test)), shots ? 402 : 1);
+  }
+  Group b;
+  MakeBurst(*b.test, 32767);
+  EXPECT_EQ(ExportShotCount(*b.test, 400), 400);
+  EXPECT_EQ(LastRow(DataSheetContent(*b.test, b.shots.get(), b.mics, BurstColumns(), ExportFormats{})),
+            kShotTableSize + 2);
+}
+
+TEST(ExportSheets, SetupRowsFollowTheFolderSwitches) {
+  auto field = [](std::string_view name) -> std::u16string {
+    if (name == "MemoLoadNote") return u"one\r\ntwo";
+    if (name == "EditBC") return u"0.457";
+    if (name == "EditAltitude") return u"12 ft";
+    if (name == "EditHumidity") return u"n/a";
+    return u"";
+  };
+  SetupFolders folders{u"/t.qln", u"/r/", u"/e/", true, false};
+  SheetContent s = SetupSheetContent(field, folders);
+  ExpectText(s, 16, 0, u"Report Folder:", true);
+  ExpectText(s, 16, 1, u"/r/");
+  EXPECT_EQ(s.Find(17, 0), nullptr);
+  ExpectText(s, 13, 7, u"one two");
+  ExpectNumber(s, 5, 7, 0.457);  // stays 0.457
+  ExpectNumber(s, 10, 1, 12);
+  ExpectNumber(s, 9, 1, 0);         // not a number
+  ExpectText(s, 5, 6, u" ", true);  // drag table and label captions are missing here
+  folders.AutoReport = false;
+  folders.AutoExport = false;
+  s = SetupSheetContent(field, folders);
+  EXPECT_EQ(s.Find(16, 0), nullptr);
+  ExpectText(s, 15, 0, u"File:", true);
+}

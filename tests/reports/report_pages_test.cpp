@@ -1,0 +1,288 @@
+// Whole report pages of fixture groups, drawn with the program's own metric into PDF files that
+// independent tools read back: pdftotext for the texts and their boxes, pdfinfo for the document
+// information and page counts, pdftoppm for pictures a person looks at (build/snapshots/).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "GroupRecompute.h"
+#include "Helpers.h"
+#include "ReportColumns.h"
+#include "ReportEngine.h"
+#include "ReportPages.h"
+#include "ReportPainter.h"
+#include "ReportTestSupport.h"
+#include "ShotCalculation.h"
+
+namespace {
+
+struct Word {
+  std::string text;
+  double xMin, yMin, xMax, yMax;  // inches
+};
+
+// The words of each page of a PDF, with their boxes, by pdftotext -bbox.
+std::vector<std::vector<Word>> PdfWords(const std::string& pdf) {
+  const std::string html = RunTool("pdftotext", {"-bbox", QString::fromStdString(pdf), "-"});
+  std::vector<std::vector<Word>> pages;
+  QRegularExpression page("<page ");
+  QRegularExpression word(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  std::istringstream in(html);
+  std::string line;
+  while (std::getline(in, line)) {
+    const QString l = QString::fromStdString(line);
+    if (page.match(l).hasMatch()) pages.emplace_back();
+    auto m = word.match(l);
+    if (m.hasMatch() && !pages.empty())
+      pages.back().push_back({m.captured(5).toStdString(), m.captured(1).toDouble() / 72,
+                              m.captured(2).toDouble() / 72, m.captured(3).toDouble() / 72,
+                              m.captured(4).toDouble() / 72});
+  }
+  return pages;
+}
+
+const Word* FindWord(const std::vector<Word>& words, const std::string& text, int nth = 0) {
+  for (const Word& w : words)
+    if (w.text == text && nth-- == 0) return &w;
+  return nullptr;
+}
+
+// The value of a pdfinfo field ("Title", "Creator", "Pages").
+std::string PdfInfo(const std::string& pdf, const std::string& key) {
+  std::istringstream in(RunTool("pdfinfo", {QString::fromStdString(pdf)}));
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key + ":", 0) == 0) return TrimText(line.substr(key.size() + 1));
+  return {};
+}
+
+std::string PdfText(const std::string& pdf) {
+  return RunTool("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+}
+
+class ReportPagesTest : public ReportStateTest {
+ protected:
+  void SetUp() override {
+    ReportStateTest::SetUp();
+    QDir().mkpath(SnapshotDir());
+    pages.Logo = LoadReportImage(ProgramFolder + "BWLogo.bmp");
+    ASSERT_NE(pages.Logo, nullptr);
+    pages.LabelLoad12Caption = "Case Lot";
+    pages.LabelLoad13Caption = "Crimp";
+  }
+  static QString SnapshotDir() { return QStringLiteral(QUELLON_SNAPSHOT_DIR) + "/reports"; }
+
+  // Recomputes the group in CurrentTest as the batch does and draws its report.
+  void Recompute() {
+    FileErrorState = 0;
+    const GroupRecomputeResult r = RecomputeCurrentGroup();
+    ASSERT_TRUE(r.DragTableLoaded) << FileErrorText;
+    pages.Columns = ReportColumnsFromFlags(FlagsFromRecord(CurrentTest), Units.LabelDist0);
+  }
+  ReportDocument Draw() {
+    pages.PageNumber = 1;
+    return GenerateReport([this](ReportCanvas& c) { pages.ReportSystem1BeforePrint(c); },
+                          [this](ReportCanvas& c) { pages.ReportSystem1NewPage(c); }, 8.5, 11);
+  }
+  // The document as a PDF in build/snapshots/reports/<name>.pdf, and its pages as PNG pictures.
+  std::string WritePdf(const ReportDocument& doc, const std::string& name) {
+    PdfInformation info;
+    info.Title = TrimText(CurrentTest.TestName.text()) + " Group " + std::to_string(int(CurrentTest.Group));
+    info.Creator = kReportCreatorText;
+    const QByteArray bytes = RenderReportPdf(doc, info);
+    EXPECT_FALSE(bytes.isEmpty());
+    const std::string path = (SnapshotDir() + "/" + QString::fromStdString(name) + ".pdf").toStdString();
+    QFile f(QString::fromStdString(path));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    RunTool("pdftoppm", {"-png", "-r", "60", QString::fromStdString(path),
+                         SnapshotDir() + "/" + QString::fromStdString(name)});
+    return path;
+  }
+
+  static constexpr const char* kReportCreatorText = "Brantmoor Quellon";
+  ReportPages pages;
+};
+
+void PressureABWithTarget(TMeasurementFlags& f) {
+  f.EquipPressXducers = f.EquipXducerAB = f.EquipAcousticTarget = true;
+  f.InstrumentalVelocity = f.ProofDifference = true;
+  f.PressCurveA = f.PeakPressA = f.TimeToPeakA = f.RiseTimeA = f.AreaUnderCurveA = true;
+  f.PressCurveB = f.PeakPressB = true;
+  f.TargetCoordinates = f.TimeOfFlight = true;
+}
+
+TEST_F(ReportPagesTest, StandardPageWithPressureAAndBAndTarget) {
+  NewGroup("Lot A/12", 7, PressureABWithTarget);
+  TargetShots();
+  CurrentTest.Gun.PressVoltA = 10000;
+  CurrentTest.Gun.PressVoltB = 16000;
+  for (int n = 1; n <= 5; ++n) {
+    Curve(n, 4000 + 300 * n, false);
+    Curve(n, 2500 + 200 * n, true);
+  }
+  CurrentTest.Omitted[3] = true;  // shot 4: struck out, no curves
+  CurrentTest.ShotCount = 5;
+  CurrentTest.Load.LoadNote = "Lot from the spring batch, conditioned at 70 F for 24 hours before firing.";
+  CurrentTest.Note = "Acceptance group for the pressure and dispersion requirement of the contract.";
+  Settings.FillBulletHoles = true;
+  Settings.ShowGroupCenter = true;
+  Recompute();
+  const ReportDocument doc = Draw();
+  ASSERT_EQ(doc.pages.size(), 1u);
+  const std::string pdf = WritePdf(doc, "standard_pressure_ab_target");
+
+  EXPECT_EQ(PdfInfo(pdf, "Title"), "Lot A/12 Group 7");
+  EXPECT_EQ(PdfInfo(pdf, "Creator"), "Brantmoor Quellon");
+  EXPECT_EQ(PdfInfo(pdf, "Pages"), "1");
+  const std::string text = PdfText(pdf);
+  for (const char* s : {"QUELLON SHOT DATA", "SUMMARY", "Target", "Rad SD:", "Mean Radius:", "Grid:",
+                        "Comment:", "PeakA", "PeakB", "Vel13", "300.0 ft", "Case Lot:"})
+    EXPECT_NE(text.find(s), std::string::npos) << s;
+
+  // Positions against the layout's inches (within 0.01 in). The header's first label is
+  // right-justified in a 0.4 in tab at M - 2G = 0.55 with a margin of 0.03; its baseline is the
+  // body top 0.6. A word box's bottom is the baseline plus the font's descent.
+  const auto words = PdfWords(pdf);
+  ASSERT_EQ(words.size(), 1u);
+  const ReportFont body{"Arial", 8, true};
+  const double descent = ReportMetric().Descent(body);
+  const Word* test = FindWord(words[0], "Test:");
+  ASSERT_NE(test, nullptr);
+  EXPECT_NEAR(test->xMax, 0.55 + 0.4 - 0.03, 0.01);
+  EXPECT_NEAR(test->yMax - descent, 0.6, 0.01);
+  // "Gun:" at M - G = 2.775, tab 0.4: right edge 3.145; "Load:" at M = 5.0: right edge 5.37.
+  EXPECT_NEAR(FindWord(words[0], "Gun:")->xMax, 2.775 + 0.37, 0.01);
+  EXPECT_NEAR(FindWord(words[0], "Load:")->xMax, 5.0 + 0.37, 0.01);
+  // The target caption: centred over the square's middle, baseline 0.075 above its top.
+  const Word* target = FindWord(words[0], "Target", 1);  // the first "Target" is the group heading
+  ASSERT_NE(target, nullptr);
+  const double l = pages.TableRight + 0.2, t = pages.ShotTableBottom + 0.075;
+  EXPECT_NEAR((target->xMin + target->xMax) / 2, l + 0.875, 0.01);
+  EXPECT_NEAR(target->yMax - descent, t - 0.075, 0.01);
+  // The comment label: left-justified at PageCenterX - a / 2 + margin = 4.25 - 3.25 + 0.03.
+  EXPECT_NEAR(FindWord(words[0], "Comment:")->xMin, 1.03, 0.01);
+  // Group centre and the square are there; the omitted shot has no curve: 4 shots x 2 curves.
+  int curveSegments = 0;
+  for (const ReportItem& it : doc.pages[0].items)
+    if (it.kind == ReportItem::Line && std::fabs(it.x2 - it.x1 - 0.004375) < 1e-9) ++curveSegments;
+  EXPECT_EQ(curveSegments, 4 * 2 * 400);
+}
+
+TEST_F(ReportPagesTest, StandardPageWithoutTarget) {
+  NewGroup("Velocity Lot", 2,
+           [](TMeasurementFlags& f) { f.InstrumentalVelocity = f.ProofDifference = true; });
+  for (int n = 1; n <= 8; ++n) Screens(n, 0, 0.0018 + n * 0.00001, 0.004 + n * 0.00002);
+  CurrentTest.ShotCount = 8;
+  Recompute();
+  const ReportDocument doc = Draw();
+  const std::string pdf = WritePdf(doc, "standard_no_target");
+  const std::string text = PdfText(pdf);
+  EXPECT_EQ(text.find("Rad SD:"), std::string::npos);
+  EXPECT_EQ(text.find("Grid:"), std::string::npos);
+  EXPECT_NE(text.find("Muzzle"), std::string::npos);
+  // The comments follow 0.4 below the line after the last statistics row.
+  const auto words = PdfWords(pdf);
+  const ReportFont bold{"Arial", 8, true};
+  const Word* es = FindWord(words[0], "ES");
+  const Word* comment = FindWord(words[0], "Comment:");
+  ASSERT_TRUE(es && comment);
+  const double expected =
+      (es->yMax - ReportMetric().Descent(bold)) + ReportMetric().LineHeight(bold) + 0.025 + 0.4;
+  EXPECT_NEAR(comment->yMax - ReportMetric().Descent(bold), expected, 0.01);
+}
+
+TEST_F(ReportPagesTest, RawDataPage) {
+  Settings.StandardReport = false;
+  Settings.RawDataReport = true;
+  NewGroup("Raw Lot", 3, [](TMeasurementFlags& f) {
+    f.EquipAcousticTarget = true;
+    f.InstrumentalVelocity = f.TargetCoordinates = true;
+  });
+  TargetShots();
+  CurrentTest.ShotCount = 5;
+  ShotCount = 5;
+  MeasurementFlags = FlagsFromRecord(CurrentTest);
+  pages.Columns = ReportColumnsFromFlags(MeasurementFlags, Units.LabelDist0);
+  const ReportDocument doc = Draw();
+  const std::string pdf = WritePdf(doc, "raw_data");
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(doc.PageText(0).find("RAW  TIME  DATA"), std::string::npos);
+  for (const char* s : {"Screen 1", "Screen 2", "Screen 3", "Mic. A", "Mic. D",
+                        "Time data is in microseconds", "3,571", "114,154"})
+    EXPECT_NE(text.find(s), std::string::npos) << s;
+
+  // Without screens and target: the line of no data, no rows.
+  NewGroup("Raw Lot", 4, [](TMeasurementFlags& f) { f.EquipMuzzleScreens = f.EquipThreeScreens = false; });
+  CurrentTest.ShotCount = 2;
+  ShotCount = 2;
+  const std::string none = PdfText(WritePdf(Draw(), "raw_no_time_data"));
+  EXPECT_NE(none.find("There is no time data for this test"), std::string::npos);
+  EXPECT_EQ(none.find("Time data is in microseconds"), std::string::npos);
+}
+
+TEST_F(ReportPagesTest, BurstOf400RoundsOverSeveralPages) {
+  NewGroup("Burst Lot", 5, [](TMeasurementFlags& f) {
+    f.EquipThreeScreens = false;
+    f.BurstRateOfFire = f.BurstInstVelocity = f.BurstEpochTime = true;
+  });
+  auto& ch = CurrentTest.Burst.BurstChannels;
+  for (int k = 1; k <= 400; ++k) {
+    ch[0][k - 1] = (k - 1) * 60000.0;
+    ch[2][k - 1] = (k - 1) * 60000.0 + (k % 2 ? 4000 : 5000);
+  }
+  CurrentTest.ShotCount = 400;
+  Recompute();
+  const ReportDocument doc = Draw();
+  ASSERT_GE(doc.pages.size(), 3u);
+  const std::string pdf = WritePdf(doc, "burst_400");
+  EXPECT_EQ(PdfInfo(pdf, "Pages"), std::to_string(doc.pages.size()));
+  const auto words = PdfWords(pdf);
+  ASSERT_EQ(words.size(), doc.pages.size());
+  for (std::size_t p = 1; p < words.size(); ++p) {
+    const std::string number = std::to_string(p + 1);
+    // "---- Page N ----" centred at 4.25 with its baseline at 0.6.
+    const auto& ws = words[p];
+    std::size_t i = 0;
+    while (i < ws.size() && ws[i].text != "Page") ++i;
+    ASSERT_TRUE(i >= 1 && i + 2 < ws.size()) << p;
+    EXPECT_EQ(ws[i + 1].text, number);
+    EXPECT_NEAR((ws[i - 1].xMin + ws[i + 2].xMax) / 2, 4.25, 0.01);
+    EXPECT_NEAR(ws[i].yMax - ReportMetric().Descent(ReportFont{"Arial", 12, true}), 0.6, 0.01);
+    EXPECT_NE(doc.PageText(p).find("---- Page " + number + " ----"), std::string::npos);
+  }
+  // Every round printed once, the summary at the end.
+  std::string all;
+  for (std::size_t p = 0; p < doc.pages.size(); ++p) all += doc.PageText(p);
+  EXPECT_NE(all.find("\n400\n"), std::string::npos);
+  EXPECT_NE(doc.PageText(doc.pages.size() - 1).find("SUMMARY"), std::string::npos);
+  EXPECT_NE(doc.PageText(0).find("xxx"), std::string::npos);  // round 1 has no rate of fire
+}
+
+TEST_F(ReportPagesTest, BurstThatNeedsMoreThan19PagesStopsWithoutItsClosingBlock) {
+  NewGroup("Burst Lot", 6, [](TMeasurementFlags& f) {
+    f.EquipThreeScreens = false;
+    f.BurstRateOfFire = f.BurstInstVelocity = true;
+  });
+  CurrentTest.ShotCount = 400;
+  Recompute();
+  pages.BottomLimit = 1.5;  // a page holding a few rows only
+  pages.PageNumber = 1;
+  ReportDocument doc = GenerateReport([](ReportCanvas& c) { c.SetMargins(0, 0, 0, 0); },
+                                      [this](ReportCanvas& c) {
+                                        pages.ReportSystem1NewPage(c);
+                                        pages.BottomLimit = 1.5;
+                                      },
+                                      8.5, 11);
+  EXPECT_EQ(doc.pages.size(), 19u);
+  EXPECT_FALSE(pages.BurstSummaryDone);
+}
+
+}  // namespace
