@@ -1,14 +1,19 @@
 // Recomputing stored groups: a full 20-shot acoustic-target group with pressure channels A and B
-// (filtered), a burst of 400 rounds, and the report-run statistics over 1000 impacts.
+// (filtered), a burst of 400 rounds, and the report-run statistics over 1000 impacts; and the
+// costliest shots a garbled record can make, whose work the target solution bounds.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
+#include "AcousticTarget.h"
+#include "Ballistics.h"
 #include "DragTables.h"
 #include "GroupRecompute.h"
 #include "PrjConst.h"
+#include "ShotCalculation.h"
 #include "Statistics.h"
 
 namespace {
@@ -119,6 +124,57 @@ void BM_RecomputeBurst400(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 400);
 }
 BENCHMARK(BM_RecomputeBurst400)->Unit(benchmark::kMicrosecond);
+
+// Garbled records found by fuzzing the recompute (24 in target, screens 10 ft apart 10 ft from
+// the muzzle): crawling BC-search trajectories, a solution that never settles, and two
+// distances no trajectory reaches. The worst case of one shot is the budget spent.
+struct WorstRecord {
+  double D, v0, vAvg, x, y;
+};
+constexpr WorstRecord kWorstRecords[] = {
+    {2670, 5276, 2883, -3, 7},    // crawling: the whole budget
+    {99, 3318, 2095, 9, 8},       // 286 trajectories
+    {2000000, 2800, 2600, 2, 0},  // two million feet
+    {300000, 5000, 3570, 2, 0},   // 84 s of flight
+};
+
+void StoreWorstRecord(const WorstRecord& r) {
+  CurrentTest.MuzlToTrgt = r.D + 15;
+  const double T = r.D / r.vAvg, t3 = 10 / r.v0;
+  const double vd = std::max(2 * r.vAvg - r.v0, 1175.0), c = 1120.27;
+  const double k = 12 / std::sqrt(1 / (c * c) - 1 / (vd * vd));
+  const double mics[4][2] = {{-12, 12}, {-12, -12}, {12, -12}, {12, 12}};
+  auto& ch = CurrentTest.Normal.Channels;
+  ch[0][0] = 0;
+  ch[2][0] = t3;
+  for (int m = 0; m < 4; ++m) ch[3 + m][0] = t3 / 2 + T + std::hypot(r.x - mics[m][0], r.y - mics[m][1]) / k;
+  CurrentTest.RefSource[0] = 4;
+}
+
+void BM_WorstCaseShot(benchmark::State& state) {
+  if (!Prepare()) {
+    state.SkipWithError("G1.dct not found beside the benchmark");
+    return;
+  }
+  TMeasurementFlags f;
+  f.EquipMuzzleScreens = f.EquipThreeScreens = f.EquipAcousticTarget = true;
+  f.InstrumentalVelocity = f.TargetCoordinates = f.TimeOfFlight = f.BallisticCoefficient = true;
+  f.DownrangeVelocity = true;
+  NewGroup(f);
+  MeasurementFlags = f;
+  SetAtmosphere();
+  TargetHalfSize = 12;
+  TargetDiagScale = 1.4142136 / 24;
+  StoreWorstRecord(kWorstRecords[state.range(0)]);
+  for (auto _ : state) {
+    ComputeShot(1);
+    benchmark::DoNotOptimize(ShotTable[1]);
+  }
+  state.counters["sub_steps"] = static_cast<double>(LastSolutionWork.SubSteps);
+  state.counters["trajectories"] = LastSolutionWork.Trajectories;
+  state.counters["flag21"] = CurrentTest.ErrorFlags[21][0];
+}
+BENCHMARK(BM_WorstCaseShot)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_TestSummaryStatistics1000(benchmark::State& state) {
   ResetProgramState();

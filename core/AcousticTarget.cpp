@@ -17,12 +17,11 @@ double SolvedDownrangeVel = 0;
 double ShockFrontSpeed = 0;
 double HitDistance = 0;
 double AcousticDelay = 0;
+SolutionWork LastSolutionWork;
 
 namespace {
+
 [[maybe_unused]] const bool kResetRegistered = RegisterStateReset(&ResetTargetState);
-}  // namespace
-
-namespace {
 
 double Finite(double x, const char* what) {
   if (!std::isfinite(x))
@@ -204,6 +203,11 @@ TargetSolution SolveTargetShot(const TargetShot& shot, const FlightSolver& fligh
     s.CalculationError = true;
     return s;
   }
+  // A flight longer than any trajectory: no BC search can reproduce it.
+  if (!(rawFlightTime < LongestTrajectoryTime())) {
+    s.CalculationError = true;
+    return s;
+  }
   downrange = locate(downrange);
   if (HitOutside(s.HitDistance, 4 * size)) {
     s.Failed = true;
@@ -218,8 +222,12 @@ TargetSolution SolveTargetShot(const TargetShot& shot, const FlightSolver& fligh
     delay = s.AcousticDelay;
     flightTime = rawFlightTime - delay;
     const FlightSolution f = flight(distance, flightTime, v0);
-    bc = f.BC;
     ++s.Passes;
+    if (f.OutOfWork) {
+      s.CalculationError = true;
+      return s;
+    }
+    bc = f.BC;
     downrange = locate(f.Velocity);
     if (HitOutside(s.HitDistance, 2 * size)) {
       s.Failed = true;
@@ -290,6 +298,7 @@ void SolveTarget(int n) {
   SolvedFlightTime = kNoValue;
   SolvedDownrangeVel = kNoValue;
   SolvedBC = -1;
+  LastSolutionWork = {};
 
   TargetShot shot;
   shot.Mics = TimesOf(n);
@@ -305,13 +314,16 @@ void SolveTarget(int n) {
   shot.MissingIndex = MissingMicIndex;
   shot.EarliestMicTime = EarliestMicTime;
 
+  IntegrationBudget budget;
+  budget.Limit = kSolutionSubSteps;
   const TargetSolution s = SolveTargetShot(
       shot,
-      [](double distance, double flightTime, double v0) {
-        const double v = ComputeBCFromFlight(distance, flightTime, v0);
-        return FlightSolution{v, SolvedBC};
+      [&budget](double distance, double flightTime, double v0) {
+        const double v = ComputeBCFromFlight(distance, flightTime, v0, &budget);
+        return FlightSolution{v, SolvedBC, budget.Spent};
       },
       PointOf(n));
+  LastSolutionWork = {budget.SubSteps, budget.Trajectories};
 
   if (s.Located) {
     StorePoint(n, s.Point);
@@ -377,4 +389,5 @@ void ResetTargetState() {
   ShockFrontSpeed = 0;
   HitDistance = 0;
   AcousticDelay = 0;
+  LastSolutionWork = {};
 }

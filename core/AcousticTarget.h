@@ -30,6 +30,13 @@ extern double SolvedDownrangeVel;  // ft/s at the target; no value -99999
 extern double ShockFrontSpeed;     // ft/s across the target plane
 extern double HitDistance;         // in, impact to the nearest corner
 extern double AcousticDelay;       // s, HitDistance / (ShockFrontSpeed x 12)
+// The integration the last SolveTarget spent (sub-steps and BC-search trajectories), within
+// kSolutionSubSteps.
+struct SolutionWork {
+  long SubSteps = 0;
+  int Trajectories = 0;
+};
+extern SolutionWork LastSolutionWork;
 // SolvedBC (-1 when none) is the ballistics' value (Ballistics.h).
 
 inline constexpr double kNoMicTime = 999999.9;
@@ -102,10 +109,11 @@ struct TargetShot {
 };
 
 // The velocity at the target and the BC of a flight over distance (ft) in time (s) from v0 (ft/s);
-// BC -1 when none.
+// BC -1 when none. OutOfWork: the solver was stopped by the work the shot allows.
 struct FlightSolution {
   double Velocity = -1;
   double BC = -1;
+  bool OutOfWork = false;
 };
 using FlightSolver = std::function<FlightSolution(double distance, double flightTime, double v0)>;
 
@@ -120,16 +128,25 @@ struct TargetSolution {
   double DownrangeVel = -99999;
   double BC = -1;
   bool FlightTimeTooLow = false;  // error flag 16
-  bool CalculationError = false;  // error flag 21: downrange estimate below 1 ft/s
-  bool NoBC = false;              // error flag 18
+  // Error flag 21, no trajectory fits the flight: the downrange estimate is below 1 ft/s, the
+  // flight lasts longer than any trajectory (LongestTrajectoryTime), or the solution ran out of
+  // the work a shot is allowed.
+  bool CalculationError = false;
+  bool NoBC = false;                                          // error flag 18
   double FrontSpeed = 0, HitDistance = 0, AcousticDelay = 0;  // of the last location step
   int Passes = 0;                                             // passes of the acoustic-delay iteration
 };
 
 // Solves one shot: the flight time from the earliest microphone, the downrange velocity by
 // constant deceleration, then alternately the impact (for the acoustic delay) and the flight over
-// the delay-corrected time, until the delay settles. previous: the point before the solution.
+// the delay-corrected time, until the delay settles (2 to 30 passes). previous: the point before
+// the solution.
 TargetSolution SolveTargetShot(const TargetShot& shot, const FlightSolver& flight, TargetPoint previous = {});
+
+// The integration one shot's solution may spend, in trajectory sub-steps over all its passes and
+// BC searches: a few milliseconds. A solution that needs more describes no flight the drag table
+// can carry (a real shot at 3000 ft needs a small fraction of it) and ends with error flag 21.
+inline constexpr long kSolutionSubSteps = 200000;
 
 struct GroupGeometry {
   double RadialSD = 0;

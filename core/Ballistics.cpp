@@ -159,8 +159,15 @@ void CalcScaledDragTable(const TDragTable& table, const TAtmosphere& atm, int to
   }
 }
 
+double LongestTrajectoryTime() {
+  constexpr double r = -0.65;
+  constexpr double leastDropFactor = (14.0069 + 6.59285 * r - 1.94051 * r * r) * 12;
+  static const double longest = std::sqrt(kTrajectoryDropLimit / leastDropFactor);
+  return longest;
+}
+
 bool CalcTrajectory(const TDragTable& table, const TAtmosphere& atm, const TScaledDragTable& scaled,
-                    double v0, double D, int points, TTrajectory& out) {
+                    double v0, double D, int points, TTrajectory& out, IntegrationBudget* budget) {
   out.Velocity.fill(-1);
   out.Time.fill(-1);
   out.Drop.fill(-1);
@@ -195,6 +202,13 @@ bool CalcTrajectory(const TDragTable& table, const TAtmosphere& atm, const TScal
       xBefore = x;
       vBefore = v;
       ++j;
+      if (budget) {
+        if (budget->SubSteps >= budget->Limit) {
+          budget->Spent = true;
+          return false;
+        }
+        ++budget->SubSteps;
+      }
       const double vr = v - atm.AlongWind;
       vm = vr * mach;
       // A velocity outside the scaled part of the table ends the trajectory.
@@ -220,7 +234,7 @@ bool CalcTrajectory(const TDragTable& table, const TAtmosphere& atm, const TScal
 }
 
 TBCResult CalcBCFromFlight(const TDragTable& table, const TAtmosphere& atm, double D, double T, double V0,
-                           TScaledDragTable& scaled, TTrajectory& trajectory) {
+                           TScaledDragTable& scaled, TTrajectory& trajectory, IntegrationBudget* budget) {
   TBCResult result;
   if (!(T > 0)) return result;
   const double vAvg = D / T;
@@ -249,10 +263,12 @@ TBCResult CalcBCFromFlight(const TDragTable& table, const TAtmosphere& atm, doub
   const int top = TruncClamped(V0 + 50, 0, std::numeric_limits<int>::max());
   for (int pass = 0; pass < 10; ++pass) {
     CalcScaledDragTable(table, atm, top, bc, scaled);
-    if (!CalcTrajectory(table, atm, scaled, V0, D, 1, trajectory)) {
+    if (budget) ++budget->Trajectories;
+    if (!CalcTrajectory(table, atm, scaled, V0, D, 1, trajectory, budget)) {
       // A trajectory that ends before the target gives no BC; going on would feed the -1 time
       // back into the next guess.
       result.TrajectoryFailed = true;
+      result.BudgetSpent = budget && budget->Spent;
       result.Velocity = trajectory.Velocity[1];
       return result;
     }
@@ -305,8 +321,9 @@ bool IntegrateTrajectory(double v0, double D, int points) {
   return false;
 }
 
-double ComputeBCFromFlight(double D, double T, double V0) {
-  const TBCResult result = CalcBCFromFlight(LoadedDragTable, Atmosphere, D, T, V0, ScaledDrag, Trajectory);
+double ComputeBCFromFlight(double D, double T, double V0, IntegrationBudget* budget) {
+  const TBCResult result =
+      CalcBCFromFlight(LoadedDragTable, Atmosphere, D, T, V0, ScaledDrag, Trajectory, budget);
   SolvedBC = result.BC;
   if (result.TrajectoryFailed) FileErrorState = FileState::Trajectory;
   return result.Velocity;

@@ -55,7 +55,25 @@ struct TBCResult {
   double Velocity = -1;           // velocity at the distance, or D / T when no BC can be had
   double BC = -1;                 // -1 when none
   bool TrajectoryFailed = false;  // an integration ended before the distance
+  bool BudgetSpent = false;       // it ended because the budget below was spent
 };
+
+// The integration work a caller allows: trajectories count their sub-steps into it, and one that
+// would take a sub-step beyond Limit ends there as a trajectory that did not arrive. The BC
+// search counts its trajectories too.
+struct IntegrationBudget {
+  long Limit = 0;
+  long SubSteps = 0;
+  int Trajectories = 0;
+  bool Spent = false;
+};
+
+// The drop at which the integration takes a trajectory as ended (inches).
+inline constexpr double kTrajectoryDropLimit = 750000;
+// The flight time (s) after which every trajectory has dropped that far, whatever its velocity:
+// the drop polynomial (14.0069 + 6.59285 r - 1.94051 r²) x 12 t² is least for a bullet that has
+// lost all its velocity (r = -0.65), 106.82 t² inches, so no trajectory lasts 83.79 s.
+double LongestTrajectoryTime();
 
 // ---- Program-wide state ----
 extern TAtmosphere Atmosphere;
@@ -92,8 +110,9 @@ void ScaleDragTable(int topVelocity, double bc);
 // early sets FileErrorState 111 and gives false.
 bool IntegrateTrajectory(double v0, double D, int points);
 // The velocity at distance D (ft) of a shot that covered it in T (s) from V0 (ft/s); sets
-// SolvedBC (-1 when none). An average velocity D / T outside the loaded table gives D / T.
-double ComputeBCFromFlight(double D, double T, double V0);
+// SolvedBC (-1 when none). An average velocity D / T outside the loaded table gives D / T. With a
+// budget, its trajectories are counted into it and the search ends without a BC once it is spent.
+double ComputeBCFromFlight(double D, double T, double V0, IntegrationBudget* budget = nullptr);
 
 // Puts the atmosphere, scaled table, trajectory and SolvedBC back to zero, as at start-up.
 void ResetBallisticsState();
@@ -108,10 +127,11 @@ void CalcScaledDragTable(const TDragTable& table, const TAtmosphere& atm, int to
                          TScaledDragTable& out);
 // True when every point was reached; otherwise the points from the failing one on are -1.
 bool CalcTrajectory(const TDragTable& table, const TAtmosphere& atm, const TScaledDragTable& scaled,
-                    double v0, double D, int points, TTrajectory& out);
+                    double v0, double D, int points, TTrajectory& out, IntegrationBudget* budget = nullptr);
 // The BC search; scaled and trajectory are its scratch space and hold the last pass afterwards.
 TBCResult CalcBCFromFlight(const TDragTable& table, const TAtmosphere& atm, double D, double T, double V0,
-                           TScaledDragTable& scaled, TTrajectory& trajectory);
+                           TScaledDragTable& scaled, TTrajectory& trajectory,
+                           IntegrationBudget* budget = nullptr);
 
 // Saturation vapour pressure of water (inHg) at 0, 2, .. 168 °F.
 extern const std::array<double, 85> VapourPressureTable;

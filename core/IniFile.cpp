@@ -1,14 +1,21 @@
 #include "IniFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <thread>
+
+#include "DurableWrites.h"
 
 namespace {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -63,19 +70,79 @@ std::string OneLine(std::string_view value) {
 }
 
 bool WriteAll(int fd, const std::string& data) {
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  return WriteBytesAt(fd, data.data(), data.size(), 0) == data.size();
+}
+
+// The temporary files of a save: "." + the file's name + ".save-" + six letters or digits.
+constexpr std::string_view kTempInfix = ".save-";
+constexpr std::size_t kTempRandom = 6;
+
+std::string TempPrefix(const std::string& base) {
+  return "." + base + std::string(kTempInfix);
+}
+
+bool IsOurTempName(std::string_view name, const std::string& prefix) {
+  if (name.size() != prefix.size() + kTempRandom || !name.starts_with(prefix)) return false;
+  for (char c : name.substr(prefix.size()))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   return true;
 }
+
+// Removes what saves of this file left behind when they were cut short before their rename.
+// Only while the file's lock is held: no save of ours is under way then.
+void RemoveLeftovers(const std::string& folder, const std::string& base) {
+  const std::string prefix = TempPrefix(base);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (!IsOurTempName(entry->d_name, prefix)) continue;
+    const std::string path = folder + entry->d_name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+  }
+}
+
+// Takes the exclusive lock of the file open as fd, waiting a little for another save. The lock
+// only keeps two saves of ours apart; a save goes on without it.
+bool LockForSave(int fd) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Writes the text over the file open as fd, in place: keeps the file, its owner and its mode.
+// The new text goes first and the old tail is cut after it.
+bool WriteInPlace(int fd, const std::string& text) {
+  return WriteAll(fd, text) && CutFile(fd, static_cast<std::int64_t>(text.size())) && FlushFile(fd);
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  bool close() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0 || errno == EINTR;
+  }
+
+ private:
+  int fd_;
+};
 }  // namespace
 
 IniFile::IniFile(std::string path) {
@@ -267,36 +334,84 @@ bool IniFile::Save() {
   if (!modified_) return true;
   if (path_.empty()) return false;
 
-  // Through a symbolic link the file it names is replaced, not the link.
-  std::string target = path_;
-  if (char* real = ::realpath(path_.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
+  // Through a symbolic link the file it names is saved, not the link.
+  const std::string target = RealPathOf(path_);
   const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+  const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = folder + (folder.back() == '/' ? "" : "/") + "." + base + ".XXXXXX";
+  const std::string text = Text();
 
-  mode_t mode;
+  // The file's own permissions decide: a file we may not write is left as it is, and one
+  // without any write permission counts as read-only for the administrator too.
+  Descriptor file;
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
+  bool exists = false;
+  for (int round = 0; round < 4; ++round) {
+    int fd;
+    do fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      if (errno != ENOENT) return false;
+      exists = false;
+      break;
+    }
+    file.reset(fd);
+    exists = true;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) return false;
+    // Another save that renamed its file into place while this one waited: lock that one.
+    if (!LockForSave(fd)) break;
+    if (IsFileAtPath(fd, target)) {
+      RemoveLeftovers(folder, base);
+      break;
+    }
+  }
+
+  std::string temp = folder + TempPrefix(base) + std::string(kTempRandom, 'X');
+  Descriptor tfd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (tfd.get() < 0) {
+    // The folder takes no temporary file; a file we may write is then written in place.
+    if (exists && (errno == EACCES || errno == EPERM || errno == EROFS) && WriteInPlace(file.get(), text)) {
+      modified_ = false;
+      return true;
+    }
+    return false;
+  }
+  auto abandon = [&] {
+    tfd.close();
+    RemoveFile(temp);
+  };
+
+  // The new file keeps the old one's owner and mode. When the owner cannot be kept (another
+  // user's file that we may write), the file is written in place instead.
+  mode_t mode;
+  if (exists) {
     mode = st.st_mode & 07777;
+    struct stat ts {};
+    if (::fstat(tfd.get(), &ts) != 0) {
+      abandon();
+      return false;
+    }
+    if ((ts.st_uid != st.st_uid || ts.st_gid != st.st_gid) &&
+        ::fchown(tfd.get(), st.st_uid, st.st_gid) != 0) {
+      abandon();
+      if (!WriteInPlace(file.get(), text)) return false;
+      modified_ = false;
+      return true;
+    }
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
     mode = 0666 & ~mask;
   }
 
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, Text()) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  bool ok = ::fchmod(tfd.get(), mode) == 0 && WriteAll(tfd.get(), text) && FlushFileAll(tfd.get());
+  ok = tfd.close() && ok;
+  if (ok) ok = RenameFile(temp, target);
   if (!ok) {
-    ::unlink(temp.c_str());
+    RemoveFile(temp);
     return false;
   }
+  FlushFolderOf(target);
   modified_ = false;
   found_ = true;
   readFailed_ = false;

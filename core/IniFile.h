@@ -4,7 +4,8 @@
 // missing key after the last key of its section and a missing section at the end, and leave
 // every other byte alone: comments, unknown keys, blank lines, line ends and key order.
 // Writes are collected in memory; Save() replaces the file in one step through a temporary
-// file in the same folder, so a crash never leaves a truncated file behind.
+// file in the same folder, so a crash never leaves a truncated file behind. The file's own
+// permissions decide whether it is saved, not the folder's (see Save).
 #pragma once
 
 #include <string>
@@ -43,8 +44,14 @@ class IniFile {
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   // True when a write changed the document since it was loaded or saved.
   bool Modified() const { return modified_; }
-  // Writes the document back when it was modified: to a temporary file beside the file, then
-  // renamed over it. False when that failed (the file is then as it was).
+  // Writes the document back when it was modified: to a temporary file beside the file
+  // ("." + its name + ".save-" + 6 letters or digits), flushed, renamed over it, and the folder
+  // flushed; the file keeps its owner and mode. A file we may not write (or one without any
+  // write permission, for the administrator too) is left alone. Where the folder takes no
+  // temporary file, or the owner of another user's file cannot be kept, a file we may write is
+  // written in place. Temporary files that an interrupted save of the same file left behind are
+  // removed, under the file's lock so that a save of another program is never disturbed.
+  // False when nothing was saved (the file is then as it was).
   bool Save();
 
   // The whole document as it would be saved.

@@ -17,6 +17,7 @@
 #include <random>
 #include <thread>
 
+#include "DurableWrites.h"
 #include "Helpers.h"
 #include "PrjConst.h"
 #include "UserInterface.h"
@@ -86,18 +87,8 @@ std::size_t ReadAt(int fd, void* buf, std::size_t size, std::int64_t offset) {
 // Writes size bytes at offset; the number written, fewer when the disk or the file size limit
 // is full.
 std::size_t WriteAt(int fd, const void* buf, std::size_t size, std::int64_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t r =
-        ::pwrite(fd, static_cast<const char*>(buf) + done, size - done, static_cast<off_t>(offset + done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) break;
-      throw IoError{};
-    }
-    if (r == 0) break;
-    done += static_cast<std::size_t>(r);
-  }
+  std::size_t done = WriteBytesAt(fd, buf, size, offset);
+  if (done < size && !(errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) throw IoError{};
   return done;
 }
 
@@ -368,6 +359,38 @@ int LastRecord(const std::string& file, const RecordKind& kind) {
   }
 }
 
+// Writes one record under the exclusive open: a file that holds nothing but record 1 gets a new
+// content by a side file renamed over it (the temporary test file after every shot); a record
+// over existing bytes goes through the journal; an append past the end straight to the file.
+// Either way the record is on the disk when the write reports success, and a kill or a power
+// cut leaves the old record or the new one.
+int StoreRecord(const FileHandle& h, const std::string& file, std::int64_t size, int n,
+                const RecordKind& kind, const void* src) {
+  if (n == 1 && size <= kind.recordSize) {
+    switch (ReplaceFileContents(h.fd(), file, src, static_cast<std::size_t>(kind.recordSize))) {
+      case ReplaceResult::Done:
+        return FileState::None;
+      case ReplaceResult::DiskFull:
+        return FileState::ShortWrite;
+      case ReplaceResult::Failed:
+        return FileState::Exception;
+      case ReplaceResult::NotPossible:
+        break;  // in place through the journal
+    }
+  }
+  FileBatch batch;
+  batch.Write(RecordOffset(n, kind), src, static_cast<std::size_t>(kind.recordSize));
+  switch (CommitFileBatch(h.fd(), file, batch)) {
+    case CommitResult::Done:
+      return FileState::None;
+    case CommitResult::DiskFull:
+      return FileState::ShortWrite;
+    case CommitResult::Failed:
+      break;
+  }
+  return FileState::Exception;
+}
+
 bool WriteRecord(const std::string& file, int n, const RecordKind& kind, const void* src) {
   FileHandle h;
   try {
@@ -394,14 +417,17 @@ bool WriteRecord(const std::string& file, int n, const RecordKind& kind, const v
     // end. When the last live record cannot be determined, the scan fails and nothing is written.
     if (n == 0) n = LastLiveOfOpen(h.fd(), RecordCount(size, kind), kind) + 1;
     FoundRecord = n;
-    std::size_t written =
-        WriteAt(h.fd(), src, static_cast<std::size_t>(kind.recordSize), RecordOffset(n, kind));
+    int state = StoreRecord(h, file, size, n, kind, src);
+    if (state == FileState::Exception) {
+      FailOpen(h);
+      return false;
+    }
     if (!h.close()) {
       FileErrorState = FileState::CloseFailed;
       return false;
     }
-    if (written != static_cast<std::size_t>(kind.recordSize)) {
-      FileErrorState = FileState::ShortWrite;
+    if (state != FileState::None) {
+      FileErrorState = state;
       return false;
     }
     return true;
@@ -409,6 +435,16 @@ bool WriteRecord(const std::string& file, int n, const RecordKind& kind, const v
     FailOpen(h);
     return false;
   }
+}
+
+// Deletes a data file; a journal or side file that a write of it left goes with it (a link is
+// removed alone: the file it names stays).
+bool RemoveDataFile(const std::string& file) {
+  struct stat st;
+  bool regular = ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (::unlink(file.c_str()) != 0) return false;
+  if (regular) DiscardSideFiles(file);
+  return true;
 }
 
 // Nesting depth of OpenFileRetry's wait; a call from the event pump during a wait tries once.
@@ -425,18 +461,31 @@ FileHandle TryOpen(const std::string& file, int mode) {
   if ((mode & 0xF0) == 0x20) lock = LOCK_SH;
   if ((mode & 0xF0) == 0x40) lock = 0;
 
-  int fd;
-  do fd = ::open(file.c_str(), access | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return {};
-  FileHandle h(fd);
-  if (lock != 0) {
-    int r;
-    do r = ::flock(fd, lock | LOCK_NB);
-    while (r != 0 && errno == EINTR);
-    if (r != 0) return {};
+  // A few rounds: the name may be given to a new file (a rewrite by rename) while the lock is
+  // awaited, and an interrupted write is undone before the file is opened as asked.
+  for (int round = 0; round < 4; ++round) {
+    int fd;
+    do fd = ::open(file.c_str(), access | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {};
+    FileHandle h(fd);
+    if (lock != 0) {
+      int r;
+      do r = ::flock(fd, lock | LOCK_NB);
+      while (r != 0 && errno == EINTR);
+      if (r != 0) return {};
+      if (!IsFileAtPath(fd, file)) continue;
+    }
+    if (!JournalPending(file)) return h;
+    if (lock == LOCK_EX && access == O_RDWR) {
+      if (RecoverInterruptedWrite(fd, file) == Recovery::Failed) return {};
+      return h;
+    }
+    // Undone under an exclusive lock of its own, then opened again as asked.
+    h.close();
+    if (!RecoverFileIfInterrupted(file)) return {};
   }
-  return h;
+  return {};
 }
 
 }  // namespace
@@ -558,6 +607,11 @@ int NextGroupNumber() {
       FileErrorState = FileState::CloseFailed;
       return 0;
     }
+    // The group field holds 16 bits: past 32767 there is no next group number.
+    if (maxGroup >= INT16_MAX) {
+      FileErrorState = FileState::OutOfRange;
+      return 0;
+    }
     return maxGroup + 1;
   } catch (...) {
     FailOpen(h);
@@ -575,26 +629,29 @@ bool RenameTestRecords(const std::string& file, const std::string& oldName, cons
     if (!h) return false;
     const std::string oldKey = NameKey(oldName);
     const std::string stored = TrimText(newName);
+    // Every header of the rename is written in one all-or-nothing change.
+    FileBatch batch;
     bool renamed = false;
-    bool headerFailed = false;
     ScanHeaders(h.fd(), count, kTestKind, false, [&](std::int64_t n, const HeaderInfo& info) {
       if (!info.live || !SameName(info.name, oldKey)) return false;
       bool match = (mode == 1 && info.group == group) || (mode == 2 && info.group > 0) ||
                    (mode == 3 && info.group >= 0);
       if (!match) return false;
       TestHeader.TestName.assign(stored);  // cut to 30 characters
-      if (WriteAt(h.fd(), &TestHeader, kTestHeaderSize, RecordOffset(n, kTestKind)) != kTestHeaderSize) {
-        headerFailed = true;
-        return true;
-      }
+      batch.Write(RecordOffset(n, kTestKind), &TestHeader, kTestHeaderSize);
       renamed = true;
       return mode == 1;
     });
+    CommitResult result = CommitFileBatch(h.fd(), file, batch);
+    if (result == CommitResult::Failed) {
+      FailOpen(h);
+      return false;
+    }
     if (!h.close()) {
       FileErrorState = FileState::CloseFailed;
       return false;
     }
-    if (headerFailed) {
+    if (result == CommitResult::DiskFull) {
       FileErrorState = FileState::HeaderNotWritten;
       return false;
     }
@@ -663,9 +720,11 @@ void CreateDataFile(const std::string& file) {
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return;
     FileHandle h(fd);
-    // Emptied only once nobody else has the file open through these routines.
+    // Emptied only once nobody else has the file open through these routines. Whatever an
+    // interrupted write of the old content left beside it goes with that content.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return;
-    if (::ftruncate(fd, 0) != 0) return;
+    DiscardSideFiles(file);
+    if (!CutFile(fd, 0)) return;
     static constexpr std::uint8_t kStart[2] = {0x05, 0x0A};
     WriteAt(fd, kStart, sizeof kStart, 0);
   } catch (...) {
@@ -673,6 +732,9 @@ void CreateDataFile(const std::string& file) {
 }
 
 std::int64_t FileSizeOf(const std::string& file) {
+  // The size an interrupted change would leave is no size of the file: undo it first (when
+  // nobody holds the file; otherwise the holder does).
+  if (JournalPending(file)) RecoverFileIfInterrupted(file);
   struct stat st;
   if (::stat(file.c_str(), &st) != 0) return (errno == ENOENT || errno == ENOTDIR) ? 0 : -1;
   return static_cast<std::int64_t>(st.st_size);
@@ -680,16 +742,12 @@ std::int64_t FileSizeOf(const std::string& file) {
 
 int TruncateFile(const std::string& file, std::int64_t n) {
   if (n <= 0) {
-    ::unlink(file.c_str());
+    RemoveDataFile(file);
     return 0;
   }
-  int fd;
-  do fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  FileHandle h(fd);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, static_cast<off_t>(n)) != 0)
-    return h.close() ? -1 : -2;
+  FileHandle h = TryOpen(file, kWriteOpenMode);
+  if (!h) return -1;
+  if (!CutFile(h.fd(), n) || !FlushFile(h.fd())) return h.close() ? -1 : -2;
   return h.close() ? 0 : -1;
 }
 
@@ -697,7 +755,7 @@ bool ForceDeleteFile(const std::string& file) {
   struct stat st;
   if (::lstat(file.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
   if (S_ISREG(st.st_mode)) ::chmod(file.c_str(), st.st_mode | S_IWUSR);
-  return ::unlink(file.c_str()) == 0;
+  return RemoveDataFile(file);
 }
 
 FileHandle OpenFileRetry(const std::string& file, int mode) {

@@ -6,6 +6,14 @@
 // Reads take a shared lock and writes an exclusive one (advisory flock): readers share a file, a
 // writer excludes everybody, in this program and in any other that uses these routines. A lock
 // that cannot be had counts as a failed open.
+//
+// Writes survive a kill or a power cut (DurableWrites.h): a record overwritten in place is kept
+// in the file's journal "<file>.jnl" until the new one is on the disk; a file that holds nothing
+// but record 1 (the temporary test file) gets its new content through a side file "<file>.new"
+// renamed over it; an append past the end is flushed. A write reports success only once its
+// record is on the disk. Every routine here that opens a file first undoes a write that was
+// interrupted (under the file's exclusive lock), so no reader sees a record half old, half new;
+// the file formats are unchanged.
 #pragma once
 
 #include <cstdint>
@@ -69,7 +77,8 @@ bool FindGunRecord(const std::string& file, const std::string& name);
 bool FindLoadRecord(const std::string& file, const std::string& name);
 
 // Writes CurrentTest / CurrentGun / CurrentLoad as record n; n = 0 appends after the last live
-// record. FoundRecord := the number written.
+// record. FoundRecord := the number written. All or nothing, on the disk when true; state 9 when
+// the disk is full (the file is then as it was).
 bool WriteTestRecord(const std::string& file, int n);
 bool WriteGunRecord(const std::string& file, int n);
 bool WriteLoadRecord(const std::string& file, int n);
@@ -80,11 +89,11 @@ int LastGunRecord(const std::string& file);
 int LastLoadRecord(const std::string& file);
 
 // Largest group of CurrentTest's name in Settings.TestFile plus 1; 0 when the file could not be
-// read.
+// read, or (state 1) when the largest group is 32767, the last one the group field holds.
 int NextGroupNumber();
 
 // Renames matching test headers. Mode 1: the group given; 2: every test group of the name;
-// 3: the groups and the template.
+// 3: the groups and the template. The headers change together or not at all.
 bool RenameTestRecords(const std::string& file, const std::string& oldName, const std::string& newName,
                        int group, int mode);
 
@@ -101,23 +110,29 @@ bool CheckTestFileConverted(const std::string& file);
 // The FileID of record 1; empty for a file of 9 bytes or less or one that cannot be opened.
 std::string ReadFileID(const std::string& file);
 
-// Creates (or empties) the file and writes the two bytes 05 0A; failures are not reported.
+// Creates (or empties) the file and writes the two bytes 05 0A; failures are not reported. A
+// journal or side file left beside the old content goes with it.
 void CreateDataFile(const std::string& file);
 
-// Size in bytes; 0 when the file does not exist, -1 when the lookup fails.
+// Size in bytes; 0 when the file does not exist, -1 when the lookup fails. An interrupted write
+// is undone first when nobody holds the file.
 std::int64_t FileSizeOf(const std::string& file);
 
-// n > 0 cuts the file to n bytes, n <= 0 deletes it. 0 done, -1 I/O error, -2 the close after
-// the error failed too.
+// n > 0 cuts the file to n bytes (flushed), n <= 0 deletes it with its journal and side file.
+// 0 done, -1 I/O error, -2 the close after the error failed too. A deletion that must be all or
+// nothing cuts through a FileBatch instead (DurableWrites.h).
 int TruncateFile(const std::string& file, std::int64_t n);
 
-// Deletes the file, read-only or not; true when it is gone (or was never there).
+// Deletes the file, read-only or not, with its journal and side file; true when it is gone (or
+// was never there).
 bool ForceDeleteFile(const std::string& file);
 
 // Opens the file in an open mode (32 read, shared; 18 read and write, exclusive). When it cannot
 // be opened it keeps trying for 1.1 s, letting the window process its messages, then asks
 // Abort / Retry. An empty handle after Abort. A call made from the event pump while another one
-// waits tries once and never asks.
+// waits tries once and never asks. The file handed back is the one the name gives now, with any
+// interrupted write undone; an interrupted write that cannot be undone yet counts as a failed
+// open. The record deletion opens its file so, and changes it through a FileBatch.
 FileHandle OpenFileRetry(const std::string& file, int mode);
 
 // Waits the given seconds plus a random 0..199 ms, without processing window messages.

@@ -25,7 +25,7 @@ enum ShotErrorFlag : int {
   kFlagFlightTimeLow = 16,
   kFlagMicsMissing = 17,  // number of microphones missing, when two or more
   kFlagNoBC = 18,
-  kFlagTargetCalculation = 21,  // no trajectory can be fitted to the flight (see AcousticTarget.h)
+  kFlagTargetCalculation = 21,  // no trajectory fits the flight (TargetSolution::CalculationError)
   kFlagRateOfFire = 22,         // burst: rate of fire not calculated
   kFlagOneMicMissing = 23,      // located with the other three
 };

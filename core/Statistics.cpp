@@ -14,10 +14,8 @@ TTestSummaryRecord TestSummaryTable[kTestSummaryRows + 1];
 TTestSummaryCounts TestSummaryCounts;
 
 namespace {
-[[maybe_unused]] const bool kResetRegistered = RegisterStateReset(&ResetTestSummaryState);
-}  // namespace
 
-namespace {
+[[maybe_unused]] const bool kResetRegistered = RegisterStateReset(&ResetTestSummaryState);
 
 // Enough room for every shot of a record or every row of a summary column.
 constexpr std::size_t kValueRoom = std::max<std::size_t>(kShotTableSize, kTestSummaryRows);
@@ -43,14 +41,14 @@ bool Signed(double v) {
   return HasSignedValue(v) && std::isfinite(v);
 }
 
-// A value read from the record, or none when it is not finite.
-double RecordValue(double v, double none) {
+// The value, or none when it is not finite.
+double FiniteOr(double v, double none) {
   return std::isfinite(v) ? v : none;
 }
 
 // The gun's velocity correction; a corrupt one corrects nothing.
 double VelocityCorrection() {
-  return RecordValue(CurrentTest.Gun.VelCrctn, 0);
+  return FiniteOr(CurrentTest.Gun.VelCrctn, 0);
 }
 
 // The last shot of the current group that statistics look at.
@@ -90,7 +88,7 @@ double MeanOr(std::span<const double> values, double none) {
   if (values.empty()) return none;
   double sum = 0;
   for (double v : values) sum += v;
-  return RecordValue(sum / static_cast<double>(values.size()), none);
+  return FiniteOr(sum / static_cast<double>(values.size()), none);
 }
 
 // The group's values of one quantity into its entries.
@@ -322,7 +320,7 @@ double AverageDownrangeVelocity() {
 }
 
 double AverageBC() {
-  if (!FlagsFromRecord(CurrentTest).BallisticCoefficient) return RecordValue(CurrentTest.Load.BC, 0);
+  if (!FlagsFromRecord(CurrentTest).BallisticCoefficient) return FiniteOr(CurrentTest.Load.BC, 0);
   ValueBuffer buf;
   return MeanOr(GroupValues(
                     buf, 1, [](const TShotResultRecord& s) { return s.BC; }, Positive),

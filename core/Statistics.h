@@ -77,7 +77,10 @@ struct QuantityStatistics {
 
 // The statistics of the valid values: their mean, sample standard deviation (0 for one value),
 // high, low and extreme spread (0 for one value). No values: everything stays no value. A low
-// above lowLimit (it started at lowSentinel and no value was smaller) has no value.
+// above lowLimit (it started at lowSentinel and no value was smaller) has no value, and so has
+// any statistic that comes out without a finite value (values so large that a sum overflows).
+// The routines below take record values that are not finite (a velocity correction, the load's
+// BC) as no value.
 QuantityStatistics StatisticsOf(std::span<const double> values, SpreadRule rule,
                                 double lowSentinel = kLowSentinel, double lowLimit = kLowLimit);
 

@@ -12,10 +12,9 @@
 int VelocityDPFormat = 0;
 
 namespace {
-[[maybe_unused]] const bool kResetRegistered = RegisterStateReset([] { VelocityDPFormat = 0; });
-}  // namespace
 
-namespace {
+[[maybe_unused]] const bool kResetRegistered = RegisterStateReset([] { VelocityDPFormat = 0; });
+
 constexpr int kLabelLength = 9;
 
 struct LabelKey {

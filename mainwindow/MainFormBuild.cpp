@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -624,17 +623,6 @@ void TPrjMainForm::BuildTimersAndDialogs() {
   TimerSafety->setInterval(9000);
   connect(TimerAbort, &QTimer::timeout, this, &TPrjMainForm::TimerAbortTimer);
   connect(TimerSafety, &QTimer::timeout, this, &TPrjMainForm::TimerSafetyTimer);
-
-  const QString filter = "Quellon files (*.qln);;all files (*.*)";
-  auto* open = Named(new QFileDialog(this), "OpenDialogTools");
-  open->setNameFilter(filter);
-  open->setFileMode(QFileDialog::AnyFile);
-  open->setAcceptMode(QFileDialog::AcceptOpen);
-  open->setOption(QFileDialog::DontUseNativeDialog);
-  auto* save = Named(new QFileDialog(this), "SaveDialog1");
-  save->setNameFilter(filter);
-  save->setAcceptMode(QFileDialog::AcceptSave);
-  save->setOption(QFileDialog::DontUseNativeDialog);
 
   connect(Component<QPushButton>("bbnClose1"), &QPushButton::clicked, this, &TPrjMainForm::bbnClose1Click);
   connect(Component<QToolButton>("sbnTestNote"), &QToolButton::clicked, this,

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -259,6 +260,27 @@ std::string TPrjMainForm::TestNameFieldText() {
 void TPrjMainForm::PopupBelow(QMenu* menu, QWidget* button) {
   const QPoint at = mapToGlobal(QPoint(0, 0)) + button->mapTo(this, QPoint(0, 0)) + QPoint(0, 22);
   menu->popup(at);
+}
+
+namespace {
+QFileDialog* MakeFileDialog(TPrjMainForm* form, const char* name, QFileDialog::AcceptMode mode) {
+  auto* d = new QFileDialog(form);
+  d->setObjectName(name);
+  d->setNameFilter("Quellon files (*.qln);;all files (*.*)");
+  d->setAcceptMode(mode);
+  d->setFileMode(QFileDialog::AnyFile);
+  return d;
+}
+}  // namespace
+
+QFileDialog* TPrjMainForm::OpenDialogTools() {
+  if (auto* d = Component<QFileDialog>("OpenDialogTools")) return d;
+  return MakeFileDialog(this, "OpenDialogTools", QFileDialog::AcceptOpen);
+}
+
+QFileDialog* TPrjMainForm::SaveDialog1() {
+  if (auto* d = Component<QFileDialog>("SaveDialog1")) return d;
+  return MakeFileDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
 }
 
 void TPrjMainForm::sbnTestNoteClick() {

@@ -25,6 +25,7 @@
 class CanvasView;
 class QAbstractButton;
 class QComboBox;
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -136,6 +137,12 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   // when the file was converted). Without one, no file is converted.
   using FileConverterFn = bool (*)(QWidget* parent, const std::string& file);
   static void SetFileConverter(FileConverterFn converter);
+
+  // --- The window's file dialogs (filter "Quellon files (*.qln)|*.qln|all files (*.*)|*.*"),
+  // created at their first use as children "OpenDialogTools" (choose an existing or new file)
+  // and "SaveDialog1" (name a new file); the commands set folder, file name and title.
+  QFileDialog* OpenDialogTools();
+  QFileDialog* SaveDialog1();
 
   // --- Dialogs of this window
   // The note of CurrentTest (test note button), the optional load labels (options menu), the

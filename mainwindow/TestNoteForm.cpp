@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <algorithm>
 
 #include "Cp1252.h"
 #include "PrjConst.h"
@@ -53,9 +54,9 @@ TFormTestNote::TFormTestNote(QWidget* parent) : QDialog(parent) {
   memo_ = new QPlainTextEdit(this);
   memo_->setObjectName("MemoTest");
   memo_->setGeometry(0, 35, kClientWidth, kClientHeight - 35);
-  connect(memo_, &QPlainTextEdit::textChanged, this, &TFormTestNote::MemoTestChange);
 
   FormCreate();
+  connect(memo_, &QPlainTextEdit::textChanged, this, &TFormTestNote::MemoTestChange);
 }
 
 void TFormTestNote::FormCreate() {
@@ -70,6 +71,7 @@ void TFormTestNote::FormCreate() {
   c.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor);
   memo_->setTextCursor(c);
   memo_->setFocus();
+  lastLength_ = TypedLength(memo_->toPlainText());
   noteChanged_ = false;
 }
 
@@ -88,11 +90,13 @@ void TFormTestNote::showEvent(QShowEvent* event) {
 void TFormTestNote::MemoTestChange() {
   if (limiting_) return;
   const QString text = memo_->toPlainText();
-  if (TypedLength(text) > kMaxTyped) {
-    // Take back what goes beyond the memo's limit, from where it was typed.
+  // Typing stops at the limit; a longer note read from the record stays as it is.
+  const int allowed = std::max(kMaxTyped, lastLength_);
+  if (TypedLength(text) > allowed) {
+    // Take back what goes beyond the limit, from where it was typed.
     limiting_ = true;
     QTextCursor c = memo_->textCursor();
-    int excess = TypedLength(text) - kMaxTyped;
+    int excess = TypedLength(text) - allowed;
     while (excess > 0 && c.position() > 0) {
       c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor);
       excess -= c.selectedText().endsWith(QChar(0x2029)) ? 2 : 1;
@@ -101,6 +105,7 @@ void TFormTestNote::MemoTestChange() {
     memo_->setTextCursor(c);
     limiting_ = false;
   }
+  lastLength_ = TypedLength(memo_->toPlainText());
   noteChanged_ = true;
 }
 

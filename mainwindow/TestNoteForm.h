@@ -35,4 +35,5 @@ class TFormTestNote : public QDialog {
   bool noteChanged_ = false;
   bool activated_ = false;
   bool limiting_ = false;
+  int lastLength_ = 0;
 };

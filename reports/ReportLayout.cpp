@@ -70,13 +70,13 @@ const HeaderLayoutSpec* FindHeaderLayout(int number) {
 
 std::vector<ReportTab> HeaderTabs(int number, double M, double G) {
   std::vector<ReportTab> tabs;
-  const HeaderLayoutSpec* spec = FindHeaderLayout(number);
-  if (!spec) return tabs;
-  for (const HeaderTabSpec& t : spec->tabs) {
+  const HeaderLayoutSpec* layout = FindHeaderLayout(number);
+  if (!layout) return tabs;
+  for (const HeaderTabSpec& t : layout->tabs) {
     ReportTab tab;
     switch (t.group) {
       case 1:
-        tab.left = M - 2 * G + spec->shift;
+        tab.left = M - 2 * G + layout->shift;
         break;
       case 2:
         tab.left = M - G;

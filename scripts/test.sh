@@ -12,6 +12,16 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLON_WERROR=
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# One start of Quellon under a real X server: it shows its main window, runs the first activation
+# (splash, recovery) and closes again with exit code 0. It runs on a copy of the program and its
+# data files, so the build's settings stay as they are.
+start_dir=$(mktemp -d)
+cp build/bin/Quellon build/bin/*.ini build/bin/*.dct build/bin/*.tsr "$start_dir"/
+QT_QPA_PLATFORM=xcb QUELLON_INSTRUMENT=simulator QUELLON_EXIT_AFTER_START=1 \
+  timeout 60 xvfb-run -a "$start_dir/Quellon"
+rm -rf "$start_dir"
+echo "Quellon started and closed under Xvfb"
+
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELLON_WERROR=ON -DQUELLON_SANITIZE=ON \
   -DQUELLON_BENCH=OFF
 cmake --build build-asan -j "$jobs"

@@ -243,33 +243,35 @@ struct ClosedForm {
 
 }  // namespace
 
-// One point of 10 ft from 2000 ft/s worked by hand: the step is the whole 10 ft (less than 15),
-// split into n = Int(2000 / (2000 BC + 1)) sub-steps (4..40) of dt = 10 / (2000 n), fixed for the
-// point; the point is passed on sub-step j and interpolated between j - 1 and j; the drop is
+// One point from 2000 ft/s worked by hand: the step is the distance but at most 15 ft, split into
+// n = Int(2000 / (2000 BC + 1)) sub-steps (4..40) of dt = step / (2000 n), fixed for the point;
+// the point is passed on sub-step j and interpolated between j - 1 and j; the drop is
 // (14.0069 + 6.59285 r - 1.94051 r²) x 12 t² with r = v / V0 - 0.65.
 TEST_F(BallisticsTest, OnePointWorkedByHand) {
   struct Case {
     double bc;
     const char* drag;  // G = 50 BC, so that k = 50 per second
+    double D;
     int n, j;
   };
   const Case cases[] = {
-      {0.095, "4.75", 10, 12},  // 2000 / 191 = 10.47
-      {1.0, "50", 4, 5},        // 2000 / 2001 = 0.99, raised to 4
-      {0.02, "1", 40, 47},      // 2000 / 41 = 48.8, limited to 40
+      {0.095, "4.75", 10, 10, 12},  // 2000 / 191 = 10.47
+      {1.0, "50", 10, 4, 5},        // 2000 / 2001 = 0.99, raised to 4
+      {0.02, "1", 10, 40, 47},      // 2000 / 41 = 48.8, limited to 40
+      {0.095, "4.75", 30, 10, 38},  // steps of 15 ft: the point lies two steps on
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.bc);
+    SCOPED_TRACE(std::to_string(c.bc) + " over " + std::to_string(c.D) + " ft");
     UseTable(ConstantTable(100, 100, 30, c.drag));
     DensityRatio = 1;
     MachScale = 1;
     ScaleDragTable(2050, c.bc);
-    ASSERT_TRUE(IntegrateTrajectory(2000, 10, 1));
-    const double dt = 10.0 / (2000 * c.n);
+    ASSERT_TRUE(IntegrateTrajectory(2000, c.D, 1));
+    const double dt = std::min(c.D, 15.0) / (2000 * c.n);
     const ClosedForm f{2000, std::stod(c.drag) / c.bc, dt};
-    ASSERT_LT(f.X(c.j - 1), 10);
-    ASSERT_GE(f.X(c.j), 10);
-    const double fraction = (10 - f.X(c.j - 1)) / (f.X(c.j) - f.X(c.j - 1));
+    ASSERT_LT(f.X(c.j - 1), c.D);
+    ASSERT_GE(f.X(c.j), c.D);
+    const double fraction = (c.D - f.X(c.j - 1)) / (f.X(c.j) - f.X(c.j - 1));
     const double v = f.V(c.j - 1) - (f.V(c.j - 1) - f.V(c.j)) * fraction;
     const double t = (c.j - 1) * dt + dt * fraction;
     const double r = v / 2000 - 0.65;
@@ -312,6 +314,52 @@ TEST_F(BallisticsTest, BCSearchWorkedByHand) {
   EXPECT_GE(passes, 2);
   EXPECT_NEAR(ComputeBCFromFlight(D, T, V0), velocity, velocity * 1e-12);
   EXPECT_NEAR(SolvedBC, bc, bc * 1e-12);
+}
+
+// A budget stops the integration at its limit, as a trajectory that did not arrive, and the BC
+// search with it; without one the same search finds its BC.
+TEST_F(BallisticsTest, ABudgetEndsTheIntegration) {
+  ScaleDragTable(3050, 0.4);
+  IntegrationBudget budget{.Limit = 50};
+  TTrajectory trajectory;
+  EXPECT_FALSE(CalcTrajectory(LoadedDragTable, Atmosphere, ScaledDrag, 3000, 300, 1, trajectory, &budget));
+  EXPECT_TRUE(budget.Spent);
+  EXPECT_EQ(budget.SubSteps, 50);
+  EXPECT_EQ(trajectory.Time[1], -1);
+
+  IntegrationBudget ample{.Limit = 1000000};
+  ASSERT_TRUE(CalcTrajectory(LoadedDragTable, Atmosphere, ScaledDrag, 3000, 300, 1, trajectory, &ample));
+  EXPECT_FALSE(ample.Spent);
+  EXPECT_GT(ample.SubSteps, 50);  // 20 steps of 15 ft, 4 sub-steps each and a few more
+  const double T = trajectory.Time[1] * 1.01;
+
+  ComputeBCFromFlight(300, T, 3000);
+  const double bc = SolvedBC;
+  ASSERT_GT(bc, 0);
+  IntegrationBudget search{.Limit = 1000000};
+  ComputeBCFromFlight(300, T, 3000, &search);
+  EXPECT_EQ(SolvedBC, bc);
+  EXPECT_GE(search.Trajectories, 2);
+  IntegrationBudget scarce{.Limit = ample.SubSteps + 10};  // the first pass and a little
+  FileErrorState = 0;
+  ComputeBCFromFlight(300, T, 3000, &scarce);
+  EXPECT_EQ(SolvedBC, -1);
+  EXPECT_TRUE(scarce.Spent);
+  EXPECT_EQ(scarce.SubSteps, scarce.Limit);
+  EXPECT_EQ(FileErrorState, 111);
+}
+
+TEST(TrajectoryEnd, NoTrajectoryOutlastsItsDropLimit) {
+  const double t = LongestTrajectoryTime();
+  EXPECT_NEAR(t, 83.79, 0.01);
+  // The least drop at that time, r = -0.65, is the limit.
+  const double r = -0.65;
+  EXPECT_NEAR((14.0069 + 6.59285 * r - 1.94051 * r * r) * 12 * t * t, kTrajectoryDropLimit, 1e-6);
+  for (double ratio : {0.0, 0.5, 1.0}) {
+    const double rr = ratio - 0.65;
+    EXPECT_GE((14.0069 + 6.59285 * rr - 1.94051 * rr * rr) * 12 * t * t, kTrajectoryDropLimit - 1e-6)
+        << ratio;
+  }
 }
 
 // Every way out of the table ends the trajectory with -1 points and state 111, never reading

@@ -560,6 +560,45 @@ TEST_F(GroupRecompute, ShotsThatFaultAreLeftUnmarkedAndTheOthersComputed) {
   EXPECT_EQ(Results[ResVelocity + ResDeviation], 0);
 }
 
+// A garbled distance of 2,000,015 ft with microphone times to match: no trajectory of the table
+// lasts that long, so every shot is a target calculation error at once, its velocity still
+// stands, and the recompute does not hang on the file.
+TEST_F(GroupRecompute, ADistanceNoTrajectoryReachesIsATargetCalculationError) {
+  NewGroup([](TMeasurementFlags& f) {
+    f.EquipAcousticTarget = true;
+    f.InstrumentalVelocity = f.TargetCoordinates = f.TimeOfFlight = f.BallisticCoefficient = true;
+    f.DownrangeVelocity = true;
+  });
+  CurrentTest.MuzlToTrgt = 2000015;
+  CurrentTest.Load.BC = 0.3;
+  for (int n = 1; n <= 20; ++n) {
+    const double t3 = 10 / (2790.0 + n);
+    Screens(n, 0, 0, t3);
+    for (int mic = 0; mic < 4; ++mic)
+      CurrentTest.Normal.Channels[3 + mic][n - 1] = t3 / 2 + 2000000 / 2600.0 + 0.0001 * mic;
+  }
+  CurrentTest.ShotCount = 20;
+  StoreAndReload();
+  const GroupRecomputeResult r = RecomputeCurrentGroup();
+  EXPECT_EQ(r.FaultedShots, 0);
+  for (int n = 1; n <= 20; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(ShotPresent[n]);
+    EXPECT_NEAR(ShotTable[n].Velocity, 2790 + n, 1e-6);
+    EXPECT_EQ(Flag(kFlagTargetCalculation, n), 1);
+    EXPECT_EQ(Flag(kFlagOutsideTarget, n), 0);
+    EXPECT_EQ(ShotTable[n].TimeOfFlight, kNoValue);
+    EXPECT_EQ(ShotTable[n].DownrangeVel, kNoValue);
+    EXPECT_EQ(ShotTable[n].BC, -1);
+    EXPECT_EQ(Explain(n),
+              "Target calculation error.\r\nCheck \"Scr1 to Scr3\" and \"Muzl to Trgt\" setting.\r\n"
+              "All down range measurements are affected.");
+  }
+  EXPECT_NEAR(Results[ResVelocity + ResAverage], 2800.5, 1e-6);
+  EXPECT_EQ(Results[ResBC + ResAverage], kNoValue);
+  EXPECT_EQ(CurrentTest.Load.BC, 0.3);
+}
+
 TEST_F(GroupRecompute, AMissingDragTableStopsBeforeAnyShot) {
   NewGroup([](TMeasurementFlags& f) { f.InstrumentalVelocity = true; });
   CurrentTest.Load.DragTable = "NOSUCH";

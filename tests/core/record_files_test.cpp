@@ -346,16 +346,36 @@ TEST_F(RecordFileTest, RenameCutsTheNameToThirtyCharacters) {
 
 TEST_F(RecordFileTest, NextGroupNumberFollowsTheLargestGroupOfTheName) {
   std::string file = (folder / "test.qln");
-  WriteTestFile(file, {{"Alpha", 0}, {"alpha ", 4}, {"ALPHA", 9, kDeletedMark}, {"Beta", 7}, {"Tmpl", 0}});
+  WriteTestFile(file, {{"Alpha", 0},
+                       {"alpha ", 4},
+                       {"ALPHA", 9, kDeletedMark},
+                       {"Beta", 7},
+                       {"Tmpl", 0},
+                       {"Near", 32766},
+                       {"Full", 32767},
+                       {"Full", 12}});
   Settings.TestFile = file;
   struct Case {
     const char* name;
     int next;
+    int state;
   };
-  for (const Case& c : {Case{" ALPHA", 5}, Case{"beta", 8}, Case{"Tmpl", 1}, Case{"Gamma", 1}}) {
+  const Case cases[] = {
+      {" ALPHA", 5, 0},
+      {"beta", 8, 0},
+      {"Tmpl", 1, 0},
+      {"Gamma", 1, 0},
+      {"Near", 32767, 0},
+      // The 16-bit group field has no room for 32768: no group number, as for an unreadable file.
+      {"Full", 0, FileState::OutOfRange},
+  };
+  for (const Case& c : cases) {
+    FileErrorState = 0;
     CurrentTest.TestName.assign(c.name);
     EXPECT_EQ(NextGroupNumber(), c.next) << c.name;
+    EXPECT_EQ(FileErrorState, c.state) << c.name;
   }
+  FileErrorState = 0;
   Settings.TestFile = (folder / "missing.qln");
   EXPECT_EQ(NextGroupNumber(), 1);
   EXPECT_EQ(FileErrorState, 0);

@@ -525,6 +525,14 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsNotRewritten) {
   EXPECT_TRUE(fs::is_fifo(dir / "qlnparam.ini"));
 }
 
+TEST_F(SettingsFile, AReadOnlyFileLosesTheChanges) {
+  WriteSettingsText("[Program Behavior]\nAutoOpenSummary=False\n");
+  ASSERT_EQ(::chmod((dir / "qlnparam.ini").c_str(), 0444), 0);
+  Settings.AutoOpenSummary = true;
+  WriteSettings();
+  EXPECT_EQ(SettingsText(), "[Program Behavior]\nAutoOpenSummary=False\n");
+}
+
 TEST_F(SettingsFile, ReadingClearsTheCachedDragTableName) {
   WriteSettingsText("[Program Settings]\n");
   LoadedDragTableName = "G1";

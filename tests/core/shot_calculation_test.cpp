@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "AcousticTarget.h"
@@ -511,6 +512,82 @@ TEST_F(TargetShots, TheSolutionsOutcomeGoesIntoTheShot) {
       EXPECT_NEAR(ShotTable[1].DownrangeVel, c.downrangeValue, 0.003 * c.downrangeValue);
     else
       EXPECT_EQ(ShotTable[1].DownrangeVel, kNoValue);
+  }
+}
+
+// No record, however garbled, makes one shot's target solution integrate more than
+// kSolutionSubSteps sub-steps, in at most 30 passes of at most 10 BC-search trajectories each:
+// that bounds the worst case by counting (bench/core_shots.cpp measures its time). A flight no
+// trajectory of the table can carry is error flag 21 of that shot, without values.
+TEST_F(TargetShots, NoShotSpendsMoreThanItsBudget) {
+  Select({kVel, kBC, kFlight, kDownrange, kTarget});
+  // A shot from the screens (10 ft apart, 10 ft from the muzzle) over D ft at an average vAvg,
+  // hitting (x, y) of a target of the given size.
+  auto store = [](double D, double v0, double vAvg, double size, double x, double y) {
+    CurrentTest.MuzlToTrgt = D + 15;
+    CurrentTest.TrgtSize = size;
+    TargetHalfSize = size / 2;
+    TargetDiagScale = 1.4142136 / size;
+    const double T = D / vAvg, t3 = 10 / v0, h = size / 2;
+    const double k = ShockFrontSpeedFor(SoundSpeed, std::max(2 * vAvg - v0, 1175.0)) * 12;
+    const double mics[4][2] = {{-h, h}, {-h, -h}, {h, -h}, {h, h}};
+    for (int i = 0; i < 4; ++i)
+      CurrentTest.Normal.Channels[3 + i][0] = t3 / 2 + T + std::hypot(x - mics[i][0], y - mics[i][1]) / k;
+    CurrentTest.Normal.Channels[0][0] = 0;
+    CurrentTest.Normal.Channels[2][0] = t3;
+  };
+  auto check = [](const char* name) {
+    SCOPED_TRACE(name);
+    FileErrorState = 0;
+    ComputeShot(1);
+    EXPECT_LE(LastSolutionWork.SubSteps, kSolutionSubSteps);
+    EXPECT_LE(LastSolutionWork.Trajectories, 300);
+    EXPECT_TRUE(ShotPresent[1] || FileErrorState == 3);
+    if (ShotFlag(CurrentTest, kFlagTargetCalculation, 1)) {
+      EXPECT_EQ(ShotTable[1].TimeOfFlight, kNoValue);
+      EXPECT_EQ(ShotTable[1].DownrangeVel, kNoValue);
+      EXPECT_EQ(ShotTable[1].BC, -1);
+    }
+  };
+
+  // Records found by fuzzing the recompute, and the distance of 2,000,015 ft from a garbled file.
+  struct Named {
+    const char* name;
+    double D, v0, vAvg, x, y;
+    bool flag21;
+    long subSteps;  // at least
+    int trajectories;
+  } named[] = {
+      // The BC search's bullets crawl down to the table's 10 ft/s in sub-steps fixed from the
+      // start velocity: without the budget 1.6 million sub-steps.
+      {"crawling trajectories", 2670, 5276, 2883, -3, 7, true, kSolutionSubSteps, 2},
+      // The delay never settles and the BC searches take their 10 passes: 286 trajectories,
+      // within the budget.
+      {"a solution that never settles", 99, 3318, 2095, 9, 8, false, 100000, 250},
+      // Decided before any integration; without the bound 2.3 and 1.4 million sub-steps.
+      {"two million feet", 2000000, 2800, 2600, 2, 0, true, 0, 0},
+      {"longer than any trajectory", 300000, 5000, 3570, 2, 0, true, 0, 0},
+  };
+  for (const Named& r : named) {
+    store(r.D, r.v0, r.vAvg, 24, r.x, r.y);
+    check(r.name);
+    EXPECT_EQ(ShotFlag(CurrentTest, kFlagTargetCalculation, 1), r.flag21 ? 1 : 0) << r.name;
+    EXPECT_GE(LastSolutionWork.SubSteps, r.subSteps) << r.name;
+    EXPECT_GE(LastSolutionWork.Trajectories, r.trajectories) << r.name;
+    EXPECT_EQ(ShotTable[1].Velocity, r.v0) << r.name;  // the rest of the shot stands
+  }
+  EXPECT_EQ(ShotFlag(CurrentTest, kFlagOutsideTarget, 1), 0);
+
+  // And a spread of garbled ones: distances from 1 ft to 10^7 ft, any velocity the table holds,
+  // any average below it, any target size, now and then a microphone missing.
+  std::mt19937 random(9);
+  auto uniform = [&random](double lo, double hi) { return lo + (hi - lo) * (random() / 4294967296.0); };
+  for (int i = 0; i < 40; ++i) {
+    const double D = std::exp(uniform(0, std::log(1e7))), v0 = uniform(1000, 5500);
+    const double size = uniform(6, 240);
+    store(D, v0, v0 * uniform(0.2, 1.05), size, uniform(-0.5, 0.5) * size, uniform(-0.5, 0.5) * size);
+    if (i % 4 == 0) CurrentTest.Normal.Channels[3 + i / 4 % 4][0] = 0;
+    check(("garbled record " + std::to_string(i)).c_str());
   }
 }
 

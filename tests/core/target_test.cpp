@@ -288,6 +288,40 @@ TEST(TargetSolution, EarlyStopsLeaveNoValuesAndACompletedSolutionKeepsThem) {
   EXPECT_NEAR(s.FlightTime, 2 * 300 / (1500 + 1150.0), 1e-7);
 }
 
+// A flight longer than any trajectory, and a solution that has spent the work a shot is allowed,
+// are no flights the table can carry: error flag 21, no values.
+TEST(TargetSolution, FlightsNoTrajectoryCanCarry) {
+  // 300,000 ft from the screens: 84 s and 83.7 s at about 3570 ft/s.
+  auto far = [](double seconds) {
+    TargetShot s = MakeShot(0, 0, 5000, 0.1, 2500);
+    s.MuzlToTrgt = 300012;
+    s.EarliestMicTime = (s.Screen1 + s.Screen3) / 2 + seconds;
+    return s;
+  };
+  const TargetSolution beyond = SolveTargetShot(far(84), ConstantDeceleration, {-99999, -99999});
+  EXPECT_TRUE(beyond.CalculationError);
+  EXPECT_FALSE(beyond.Located);
+  EXPECT_EQ(beyond.Passes, 0);
+  EXPECT_EQ(beyond.FlightTime, -99999);
+  EXPECT_EQ(beyond.BC, -1);
+  const TargetSolution within = SolveTargetShot(far(83.7), ConstantDeceleration);
+  EXPECT_FALSE(within.CalculationError);
+  EXPECT_GT(within.FlightTime, 83);
+
+  int calls = 0;
+  const TargetSolution spent =
+      SolveTargetShot(MakeShot(2, 3, 2800, 600 / 5300.0, 2500), [&calls](double, double, double) {
+        return FlightSolution{2500, 0.42, ++calls == 2};
+      });
+  EXPECT_TRUE(spent.CalculationError);
+  EXPECT_FALSE(spent.Failed);
+  EXPECT_EQ(spent.Passes, 2);
+  EXPECT_EQ(spent.FlightTime, -99999);
+  EXPECT_EQ(spent.DownrangeVel, -99999);
+  EXPECT_EQ(spent.BC, -1);
+  EXPECT_FALSE(spent.NoBC);
+}
+
 // The iteration makes at least two passes and at most thirty.
 TEST(TargetSolution, TwoToThirtyPasses) {
   const TargetShot shot = MakeShot(2, 3, 2800, 600 / 5300.0, 2500);

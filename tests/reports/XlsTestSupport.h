@@ -163,6 +163,42 @@ inline DecodedSst DecodeSst(const std::vector<const Record*>& recs) {
   return out;
 }
 
+// The sheets of a workbook stream with their text and number cells, decoded here (for tests that
+// need no independent reader).
+struct ReadSheet {
+  std::u16string name;
+  std::map<std::pair<int, int>, std::u16string> texts;
+  std::map<std::pair<int, int>, double> numbers;
+};
+inline std::vector<ReadSheet> ReadSheets(const std::vector<std::uint8_t>& stream) {
+  const std::vector<Record> globals = Substream(stream, 0);
+  std::vector<const Record*> sst;
+  for (std::size_t i = 0; i < globals.size(); ++i)
+    if (globals[i].id == 0x00FC)
+      for (std::size_t j = i; j < globals.size() && (j == i || globals[j].id == 0x003C); ++j)
+        sst.push_back(&globals[j]);
+  const DecodedSst strings = sst.empty() ? DecodedSst{} : DecodeSst(sst);
+  std::vector<ReadSheet> out;
+  for (const Record& r : globals) {
+    if (r.id != 0x0085) continue;
+    ReadSheet sheet;
+    const std::size_t cch = r.data.at(6);
+    const bool wide = r.data.at(7) & 1;
+    for (std::size_t i = 0; i < cch; ++i)
+      sheet.name += static_cast<char16_t>(wide ? U16(r.data, 8 + 2 * i) : r.data.at(8 + i));
+    for (const Record& c : Substream(stream, U32(r.data, 0))) {
+      if (c.id != 0x00FD && c.id != 0x0203) continue;
+      const std::pair<int, int> at{static_cast<int>(U16(c.data, 0)), static_cast<int>(U16(c.data, 2))};
+      if (c.id == 0x00FD)
+        sheet.texts[at] = strings.strings.at(U32(c.data, 6));
+      else
+        sheet.numbers[at] = F64(c.data, 6);
+    }
+    out.push_back(std::move(sheet));
+  }
+  return out;
+}
+
 // ---- Expected cells, checked by an independent reader ----
 
 enum class CellType { Text, Number };

@@ -13,8 +13,8 @@ import sys
 import xlrd
 
 
-def check_book(book_spec, problems):
-    path = book_spec["file"]
+def check_book(book_table, problems):
+    path = book_table["file"]
     log = io.StringIO()
     try:
         book = xlrd.open_workbook(path, formatting_info=True, logfile=log, verbosity=0)
@@ -24,16 +24,16 @@ def check_book(book_spec, problems):
     if log.getvalue():
         problems.append(f"{path}: xlrd logged: {log.getvalue().strip()}")
 
-    names = [s["name"] for s in book_spec["sheets"]]
+    names = [s["name"] for s in book_table["sheets"]]
     if book.sheet_names() != names:
         problems.append(f"{path}: sheets {book.sheet_names()}, expected {names}")
         return 0
 
     checked = 0
-    for spec, sheet in zip(book_spec["sheets"], book.sheets()):
-        where = f"{path} [{spec['name']}]"
+    for table, sheet in zip(book_table["sheets"], book.sheets()):
+        where = f"{path} [{table['name']}]"
         expected = {}
-        for row, col, kind, value, bold in spec["cells"]:
+        for row, col, kind, value, bold in table["cells"]:
             if (row, col) in expected:
                 problems.append(f"{where}: expectation for ({row}, {col}) given twice")
             expected[(row, col)] = (kind, value, bold)
@@ -61,7 +61,7 @@ def check_book(book_spec, problems):
             if (font.weight == 700) != bold or font.weight not in (400, 700):
                 problems.append(f"{where}: ({row}, {col}) font weight {font.weight}, expected"
                                 f" {'bold' if bold else 'plain'}")
-        widths = {int(c): w for c, w in spec["widths"].items()}
+        widths = {int(c): w for c, w in table["widths"].items()}
         got = {c: info.width for c, info in sheet.colinfo_map.items()}
         if got != widths:
             problems.append(f"{where}: column widths {got}, expected {widths}")
@@ -73,8 +73,8 @@ def main():
         books = json.load(f)
     problems = []
     cells = 0
-    for spec in books:
-        cells += check_book(spec, problems)
+    for table in books:
+        cells += check_book(table, problems)
     for p in problems[:60]:
         print(p)
     if len(problems) > 60:

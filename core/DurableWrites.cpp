@@ -1,0 +1,622 @@
+#include "DurableWrites.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+WriteLayerHook* gHook = nullptr;
+
+StepAction Ask(WriteStep step, int fd, std::int64_t offset, std::size_t& size) {
+  return gHook ? gHook->Before(step, fd, offset, size) : StepAction::Do;
+}
+
+StepAction Ask(WriteStep step, int fd) {
+  std::size_t none = 0;
+  return Ask(step, fd, 0, none);
+}
+
+bool Stopped() {
+  errno = EIO;
+  return false;
+}
+
+// An fd closed when it goes.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  bool close() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0 || errno == EINTR;
+  }
+
+ private:
+  int fd_;
+};
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do fd = ::open(path, flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Reads exactly size bytes at offset; false on an error or an early end.
+bool ReadExactly(int fd, void* dest, std::size_t size, std::int64_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t r = ::pread(fd, static_cast<char*>(dest) + done, size - done, static_cast<off_t>(offset + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    done += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+std::int64_t LengthOf(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+bool IsFullError(int e) {
+  return e == ENOSPC || e == EFBIG || e == EDQUOT;
+}
+
+bool IsPermissionError(int e) {
+  return e == EACCES || e == EPERM || e == EROFS;
+}
+
+// 64-bit FNV-1a.
+constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ull;
+std::uint64_t Hash(const std::uint8_t* p, std::size_t n, std::uint64_t h = kHashStart) {
+  for (std::size_t i = 0; i < n; ++i) {
+    h ^= p[i];
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+constexpr char kMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '1'};
+
+void Put64(std::vector<std::uint8_t>& out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// Reads the journal's fields in order; any read past its end makes it invalid.
+class JournalReader {
+ public:
+  JournalReader(const std::vector<std::uint8_t>& data, std::size_t end) : data_(data), end_(end) {}
+  bool ok() const { return ok_; }
+  std::uint64_t Get(int bytes) {
+    if (!ok_ || end_ - pos_ < static_cast<std::size_t>(bytes)) {
+      ok_ = false;
+      return 0;
+    }
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(data_[pos_ + i]) << (8 * i);
+    pos_ += static_cast<std::size_t>(bytes);
+    return v;
+  }
+  const std::uint8_t* Take(std::uint64_t n) {
+    if (!ok_ || end_ - pos_ < n) {
+      ok_ = false;
+      return nullptr;
+    }
+    const std::uint8_t* p = data_.data() + pos_;
+    pos_ += static_cast<std::size_t>(n);
+    return p;
+  }
+  bool AtEnd() const { return pos_ == end_; }
+
+ private:
+  const std::vector<std::uint8_t>& data_;
+  std::size_t end_;
+  std::size_t pos_ = 0;
+  bool ok_ = true;
+};
+
+// A range of the file that a change replaces or cuts off, with its old bytes.
+struct KeptRange {
+  std::int64_t offset;
+  std::vector<std::uint8_t> old;
+};
+
+// The ranges of [0, oldLength) that the change touches: the writes that reach into it and what
+// the new length cuts off, merged.
+std::vector<std::pair<std::int64_t, std::int64_t>> TouchedRanges(const FileBatch& batch,
+                                                                 std::int64_t oldLength,
+                                                                 std::int64_t finalLength) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> ranges;  // [begin, end)
+  for (const auto& [offset, bytes] : batch.Writes()) {
+    std::int64_t end =
+        std::min<std::int64_t>({offset + static_cast<std::int64_t>(bytes.size()), oldLength, finalLength});
+    if (offset < end) ranges.emplace_back(offset, end);
+  }
+  if (finalLength < oldLength) ranges.emplace_back(finalLength, oldLength);
+  std::sort(ranges.begin(), ranges.end());
+  std::vector<std::pair<std::int64_t, std::int64_t>> merged;
+  for (const auto& r : ranges) {
+    if (!merged.empty() && r.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, r.second);
+    else
+      merged.push_back(r);
+  }
+  return merged;
+}
+
+// The bytes at [offset, offset + n) as the batch leaves them; only for bytes it writes.
+void NewBytes(const FileBatch& batch, std::int64_t offset, std::int64_t n, std::uint8_t* out) {
+  const auto& writes = batch.Writes();
+  auto it = writes.upper_bound(offset);
+  if (it != writes.begin()) --it;
+  for (; it != writes.end() && it->first < offset + n; ++it) {
+    std::int64_t begin = std::max(offset, it->first);
+    std::int64_t end = std::min(offset + n, it->first + static_cast<std::int64_t>(it->second.size()));
+    if (begin < end)
+      std::memcpy(out + (begin - offset), it->second.data() + (begin - it->first),
+                  static_cast<std::size_t>(end - begin));
+  }
+}
+
+std::vector<std::uint8_t> BuildJournal(const std::vector<KeptRange>& kept, const FileBatch& batch,
+                                       std::int64_t oldLength, std::int64_t finalLength) {
+  std::vector<std::uint8_t> out(std::begin(kMagic), std::end(kMagic));
+  Put64(out, static_cast<std::uint64_t>(oldLength));
+  Put64(out, static_cast<std::uint64_t>(finalLength));
+  Put32(out, static_cast<std::uint32_t>(kept.size()));
+  Put32(out, 0);
+  for (const KeptRange& r : kept) {
+    const std::int64_t length = static_cast<std::int64_t>(r.old.size());
+    const std::int64_t stays = std::clamp<std::int64_t>(finalLength - r.offset, 0, length);
+    Put64(out, static_cast<std::uint64_t>(r.offset));
+    Put64(out, static_cast<std::uint64_t>(length));
+    out.insert(out.end(), r.old.begin(), r.old.end());
+    // The new bytes of the part the change keeps; the rest it cuts off.
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(stays));
+    NewBytes(batch, r.offset, stays, out.data() + at);
+  }
+  Put64(out, Hash(out.data(), out.size()));
+  return out;
+}
+
+// Applies the batch's writes and length to the file and flushes it.
+bool Apply(int fd, const FileBatch& batch, std::int64_t finalLength) {
+  for (const auto& [offset, bytes] : batch.Writes()) {
+    if (offset >= finalLength) continue;
+    std::size_t n = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(bytes.size()), finalLength - offset));
+    if (WriteBytesAt(fd, bytes.data(), n, offset) != n) return false;
+  }
+  std::int64_t now = LengthOf(fd);
+  if (now < 0) return false;
+  if (now != finalLength && !CutFile(fd, finalLength)) return false;
+  return FlushFile(fd);
+}
+
+// Puts the kept bytes and the old length back and flushes the file.
+bool RollBack(int fd, const std::vector<KeptRange>& kept, std::int64_t oldLength) {
+  for (const KeptRange& r : kept)
+    if (WriteBytesAt(fd, r.old.data(), r.old.size(), r.offset) != r.old.size()) return false;
+  std::int64_t now = LengthOf(fd);
+  if (now < 0) return false;
+  if (now != oldLength && !CutFile(fd, oldLength)) return false;
+  return FlushFile(fd);
+}
+
+// Ends a journal that no longer describes a pending change: empties it on the disk first, so
+// that it can never undo a finished change even if its removal is lost, then removes it.
+bool EndJournal(int jfd, const std::string& journal) {
+  bool emptied = CutFile(jfd, 0) && FlushFile(jfd);
+  bool removed = RemoveFile(journal);
+  if (emptied) return true;
+  return removed && FlushFolderOf(journal);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Side files
+
+std::string RealPathOf(const std::string& file) {
+  if (char* real = ::realpath(file.c_str(), nullptr)) {
+    std::string out = real;
+    std::free(real);
+    return out;
+  }
+  return file;
+}
+
+std::string JournalPathOf(const std::string& file) {
+  return RealPathOf(file) + ".jnl";
+}
+
+std::string SidePathOf(const std::string& file) {
+  return RealPathOf(file) + ".new";
+}
+
+bool JournalPending(const std::string& file) {
+  // An emptied journal that could not be removed describes nothing.
+  struct stat st;
+  return ::lstat(JournalPathOf(file).c_str(), &st) == 0 && (st.st_size > 0 || !S_ISREG(st.st_mode));
+}
+
+void DiscardSideFiles(const std::string& file) {
+  const std::string real = RealPathOf(file);
+  for (const char* ext : {".jnl", ".new"}) {
+    const std::string side = real + ext;
+    struct stat st;
+    if (::lstat(side.c_str(), &st) == 0 && S_ISREG(st.st_mode)) RemoveFile(side);
+  }
+}
+
+bool IsFileAtPath(int fd, const std::string& path) {
+  struct stat a, b;
+  if (::fstat(fd, &a) != 0 || ::stat(path.c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// ---------------------------------------------------------------------------------------------
+// FileBatch
+
+void FileBatch::Write(std::int64_t offset, const void* data, std::size_t size) {
+  if (size == 0 || offset < 0) return;
+  const auto* src = static_cast<const std::uint8_t*>(data);
+  std::int64_t begin = offset;
+  std::int64_t end = offset + static_cast<std::int64_t>(size);
+  // Every earlier write that overlaps or touches the new one merges with it.
+  auto first = writes_.upper_bound(begin);
+  if (first != writes_.begin()) {
+    auto p = std::prev(first);
+    if (p->first + static_cast<std::int64_t>(p->second.size()) >= begin) first = p;
+  }
+  auto last = first;
+  while (last != writes_.end() && last->first <= end) {
+    begin = std::min(begin, last->first);
+    end = std::max(end, last->first + static_cast<std::int64_t>(last->second.size()));
+    ++last;
+  }
+  std::vector<std::uint8_t> merged(static_cast<std::size_t>(end - begin));
+  for (auto it = first; it != last; ++it)
+    std::copy(it->second.begin(), it->second.end(), merged.begin() + (it->first - begin));
+  std::memcpy(merged.data() + (offset - begin), src, size);
+  writes_.erase(first, last);
+  writes_.emplace(begin, std::move(merged));
+}
+
+void FileBatch::SetLength(std::int64_t length) {
+  length_ = std::max<std::int64_t>(length, 0);
+}
+
+std::int64_t FileBatch::FinalLength(std::int64_t fileLength) const {
+  if (length_) return *length_;
+  std::int64_t end = fileLength;
+  if (!writes_.empty()) {
+    const auto& lastWrite = *writes_.rbegin();
+    end = std::max(end, lastWrite.first + static_cast<std::int64_t>(lastWrite.second.size()));
+  }
+  return end;
+}
+
+std::int64_t FileBatch::Read(int fd, std::int64_t offset, void* dest, std::size_t size) const {
+  const std::int64_t fileLength = LengthOf(fd);
+  if (fileLength < 0 || offset < 0) return -1;
+  const std::int64_t finalLength = FinalLength(fileLength);
+  if (offset >= finalLength) return 0;
+  const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(size), finalLength - offset);
+  auto* out = static_cast<std::uint8_t*>(dest);
+  // The file's bytes (zeros past its end), then the writes over them.
+  std::memset(out, 0, static_cast<std::size_t>(n));
+  const std::int64_t fromFile = std::min(n, std::max<std::int64_t>(0, fileLength - offset));
+  if (fromFile > 0 && !ReadExactly(fd, out, static_cast<std::size_t>(fromFile), offset)) return -1;
+  NewBytes(*this, offset, n, out);
+  return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commit and recovery
+
+CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& batch) {
+  auto failure = [](int e) { return IsFullError(e) ? CommitResult::DiskFull : CommitResult::Failed; };
+  if (batch.Empty()) return CommitResult::Done;
+  // A journal left by an earlier change is settled first; it must not be overwritten.
+  if (JournalPending(file) && RecoverInterruptedWrite(fd, file) == Recovery::Failed)
+    return CommitResult::Failed;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return CommitResult::Failed;
+  const std::int64_t oldLength = static_cast<std::int64_t>(st.st_size);
+  const std::int64_t finalLength = batch.FinalLength(oldLength);
+
+  std::vector<KeptRange> kept;
+  for (const auto& [begin, end] : TouchedRanges(batch, oldLength, finalLength)) {
+    KeptRange r{begin, std::vector<std::uint8_t>(static_cast<std::size_t>(end - begin))};
+    if (!ReadExactly(fd, r.old.data(), r.old.size(), begin)) return CommitResult::Failed;
+    kept.push_back(std::move(r));
+  }
+
+  // Nothing replaced: an append. A cut-short one leaves a short tail, cut off again here.
+  if (kept.empty()) {
+    if (Apply(fd, batch, finalLength)) return CommitResult::Done;
+    int e = errno;
+    if (CutFile(fd, oldLength)) FlushFile(fd);
+    return failure(e);
+  }
+
+  const std::string journal = JournalPathOf(file);
+  Fd jfd(OpenRetrying(journal.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600));
+  if (jfd.get() < 0) {
+    if (!IsPermissionError(errno)) return CommitResult::Failed;
+    // The folder takes no journal: in place, flushed, without protection.
+    if (Apply(fd, batch, finalLength)) return CommitResult::Done;
+    int e = errno;
+    RollBack(fd, kept, oldLength);
+    return failure(e);
+  }
+  // Whoever may change the file may read its journal to put it back.
+  ::fchmod(jfd.get(), st.st_mode & 0666);
+  if (::fchown(jfd.get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // another group than ours: the journal stays with ours
+  }
+
+  const std::vector<std::uint8_t> bytes = BuildJournal(kept, batch, oldLength, finalLength);
+  if (WriteBytesAt(jfd.get(), bytes.data(), bytes.size(), 0) != bytes.size() || !FlushFile(jfd.get()) ||
+      !FlushFolderOf(journal)) {
+    int e = errno;
+    RemoveFile(journal);
+    return failure(e);
+  }
+
+  if (!Apply(fd, batch, finalLength)) {
+    int e = errno;
+    if (RollBack(fd, kept, oldLength)) EndJournal(jfd.get(), journal);
+    return failure(e);
+  }
+  if (!EndJournal(jfd.get(), journal)) return CommitResult::Failed;
+  return CommitResult::Done;
+}
+
+Recovery RecoverInterruptedWrite(int fd, const std::string& file) {
+  const std::string journal = JournalPathOf(file);
+  Fd jfd(OpenRetrying(journal.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK));
+  if (jfd.get() < 0) {
+    if (errno == ENOENT) return Recovery::Clean;
+    // Not writable for us: it can still be read to put the file back, but not emptied.
+    jfd.reset(OpenRetrying(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+    if (jfd.get() < 0) return errno == ENOENT ? Recovery::Clean : Recovery::Failed;
+  }
+  struct stat js;
+  if (::fstat(jfd.get(), &js) != 0) return Recovery::Failed;
+  if (!S_ISREG(js.st_mode)) return Recovery::Clean;  // not one of ours
+
+  auto drop = [&] { return EndJournal(jfd.get(), journal) ? Recovery::Clean : Recovery::Failed; };
+
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(js.st_size));
+  if (!data.empty() && !ReadExactly(jfd.get(), data.data(), data.size(), 0)) return Recovery::Failed;
+  // Incomplete or damaged: written in full and flushed before any change, so none was made.
+  if (data.size() < sizeof kMagic + 8 || std::memcmp(data.data(), kMagic, sizeof kMagic) != 0) return drop();
+  const std::size_t body = data.size() - 8;
+  JournalReader tail(data, data.size());
+  tail.Take(body);
+  if (tail.Get(8) != Hash(data.data(), body)) return drop();
+
+  JournalReader in(data, body);
+  in.Take(sizeof kMagic);
+  const std::int64_t oldLength = static_cast<std::int64_t>(in.Get(8));
+  const std::int64_t finalLength = static_cast<std::int64_t>(in.Get(8));
+  const std::uint32_t count = static_cast<std::uint32_t>(in.Get(4));
+  in.Get(4);
+  if (!in.ok() || oldLength < 0 || finalLength < 0) return drop();
+
+  struct Range {
+    std::int64_t offset;
+    std::int64_t length;
+    const std::uint8_t* old;
+    std::int64_t kept;  // bytes of it that the change keeps (new bytes), from its start
+    const std::uint8_t* fresh;
+  };
+  std::vector<Range> ranges;
+  for (std::uint32_t i = 0; i < count && in.ok(); ++i) {
+    Range r;
+    r.offset = static_cast<std::int64_t>(in.Get(8));
+    r.length = static_cast<std::int64_t>(in.Get(8));
+    if (!in.ok() || r.offset < 0 || r.length < 0 || r.length > oldLength - r.offset) return drop();
+    r.kept = std::clamp<std::int64_t>(finalLength - r.offset, 0, r.length);
+    r.old = in.Take(static_cast<std::uint64_t>(r.length));
+    r.fresh = in.Take(static_cast<std::uint64_t>(r.kept));
+    ranges.push_back(r);
+  }
+  if (!in.ok() || !in.AtEnd()) return drop();
+
+  // Every byte must hold its old or its new value, and only bytes the change cuts off may be
+  // missing; otherwise the journal belongs to another state of the file (which was changed by
+  // other means since), and the file is left as it is.
+  const std::int64_t length = LengthOf(fd);
+  if (length < 0) return Recovery::Failed;
+  std::vector<std::uint8_t> now(1 << 16);
+  for (const Range& r : ranges) {
+    for (std::int64_t at = 0; at < r.length; at += static_cast<std::int64_t>(now.size())) {
+      const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(now.size()), r.length - at);
+      const std::int64_t present = std::clamp<std::int64_t>(length - (r.offset + at), 0, n);
+      if (present < n && r.offset + at + present < finalLength) return drop();
+      if (present > 0 && !ReadExactly(fd, now.data(), static_cast<std::size_t>(present), r.offset + at))
+        return Recovery::Failed;
+      for (std::int64_t i = 0; i < present; ++i) {
+        const std::uint8_t b = now[static_cast<std::size_t>(i)];
+        if (b == r.old[at + i]) continue;
+        if (at + i < r.kept && b == r.fresh[at + i]) continue;
+        return drop();
+      }
+    }
+  }
+
+  for (const Range& r : ranges)
+    if (WriteBytesAt(fd, r.old, static_cast<std::size_t>(r.length), r.offset) !=
+        static_cast<std::size_t>(r.length))
+      return Recovery::Failed;
+  if ((length != oldLength && !CutFile(fd, oldLength)) || !FlushFile(fd)) return Recovery::Failed;
+  return EndJournal(jfd.get(), journal) ? Recovery::RolledBack : Recovery::Failed;
+}
+
+bool RecoverFileIfInterrupted(const std::string& file) {
+  if (!JournalPending(file)) return true;
+  Fd fd(OpenRetrying(file.c_str(), O_RDWR));
+  if (fd.get() < 0) return false;
+  int r;
+  do r = ::flock(fd.get(), LOCK_EX | LOCK_NB);
+  while (r != 0 && errno == EINTR);
+  if (r != 0 || !IsFileAtPath(fd.get(), file)) return false;
+  return RecoverInterruptedWrite(fd.get(), file) != Recovery::Failed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole-file replacement
+
+ReplaceResult ReplaceFileContents(int fd, const std::string& file, const void* data, std::size_t size) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return ReplaceResult::Failed;
+  // A rename would part the file's other names from it.
+  if (st.st_nlink != 1) return ReplaceResult::NotPossible;
+  const std::string real = RealPathOf(file);
+  const std::string side = real + ".new";
+  Fd sfd(OpenRetrying(side.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600));
+  if (sfd.get() < 0) return IsFullError(errno) ? ReplaceResult::DiskFull : ReplaceResult::NotPossible;
+  auto abandon = [&](ReplaceResult r) {
+    sfd.close();
+    RemoveFile(side);
+    return r;
+  };
+  struct stat ss;
+  if (::fstat(sfd.get(), &ss) != 0) return abandon(ReplaceResult::Failed);
+  if ((ss.st_uid != st.st_uid || ss.st_gid != st.st_gid) && ::fchown(sfd.get(), st.st_uid, st.st_gid) != 0)
+    return abandon(ReplaceResult::NotPossible);
+  if (::fchmod(sfd.get(), st.st_mode & 07777) != 0) return abandon(ReplaceResult::NotPossible);
+  if (WriteBytesAt(sfd.get(), data, size, 0) != size || !FlushFileAll(sfd.get())) {
+    int e = errno;
+    return abandon(IsFullError(e) ? ReplaceResult::DiskFull : ReplaceResult::Failed);
+  }
+  if (!sfd.close()) return abandon(ReplaceResult::Failed);
+  if (!RenameFile(side, real)) return abandon(ReplaceResult::Failed);
+  // The rename is the change; a folder flush that fails leaves it made but perhaps not lasting.
+  return FlushFolderOf(real) ? ReplaceResult::Done : ReplaceResult::Failed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The write layer
+
+std::size_t WriteBytesAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
+  std::size_t allowed = size;
+  StepAction action = Ask(WriteStep::Write, fd, offset, allowed);
+  if (action == StepAction::Stop) return Stopped(), 0;
+  allowed = std::min(allowed, size);
+  std::size_t done = 0;
+  while (done < allowed) {
+    ssize_t r = ::pwrite(fd, static_cast<const char*>(data) + done, allowed - done,
+                         static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return done;
+    }
+    if (r == 0) {
+      errno = ENOSPC;
+      return done;
+    }
+    done += static_cast<std::size_t>(r);
+  }
+  if (done < size) errno = EIO;  // cut short by the hook
+  return done;
+}
+
+bool FlushFile(int fd) {
+  switch (Ask(WriteStep::Flush, fd)) {
+    case StepAction::Stop:
+      return Stopped();
+    case StepAction::Skip:
+      return true;
+    case StepAction::Do:
+      break;
+  }
+  int r;
+  do r = ::fdatasync(fd);
+  while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+bool FlushFileAll(int fd) {
+  switch (Ask(WriteStep::Flush, fd)) {
+    case StepAction::Stop:
+      return Stopped();
+    case StepAction::Skip:
+      return true;
+    case StepAction::Do:
+      break;
+  }
+  int r;
+  do r = ::fsync(fd);
+  while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+bool FlushFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  Fd dfd(OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY));
+  if (dfd.get() < 0) return false;
+  switch (Ask(WriteStep::FlushFolder, dfd.get())) {
+    case StepAction::Stop:
+      return Stopped();
+    case StepAction::Skip:
+      return true;
+    case StepAction::Do:
+      break;
+  }
+  int r;
+  do r = ::fsync(dfd.get());
+  while (r != 0 && errno == EINTR);
+  // Some file systems cannot flush a folder; their names are then as lasting as they get.
+  return r == 0 || errno == EINVAL;
+}
+
+bool CutFile(int fd, std::int64_t length) {
+  std::size_t none = 0;
+  if (Ask(WriteStep::Cut, fd, length, none) == StepAction::Stop) return Stopped();
+  int r;
+  do r = ::ftruncate(fd, static_cast<off_t>(length));
+  while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  if (Ask(WriteStep::Rename, -1) == StepAction::Stop) return Stopped();
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RemoveFile(const std::string& path) {
+  if (Ask(WriteStep::Remove, -1) == StepAction::Stop) return Stopped();
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+void SetWriteLayerHook(WriteLayerHook* hook) {
+  gHook = hook;
+}

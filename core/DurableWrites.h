@@ -1,0 +1,182 @@
+// Changes to data files that survive a killed program or a power cut: after either, a file holds
+// its old content or its new content, never a mix, and a change reported done is on the disk.
+//
+// Three ways to change a file, each all or nothing:
+//
+// - CommitFileBatch: a change in place (any number of writes at byte offsets plus a final length)
+//   of a file that the caller holds open for writing under an exclusive lock. The bytes the change
+//   replaces or cuts off, with the file's length, are first kept in the file's journal, a side
+//   file "<file>.jnl" beside it, and flushed; then the change is made and flushed, and the
+//   journal is emptied and removed. A commit that is killed or loses its power before it ends
+//   leaves the journal, and the next open of the file by the record-file routines (of any
+//   program that uses them) puts the old bytes back before anyone reads (RecoverInterruptedWrite).
+//   Writes past the file's end replace nothing and need no journal: a cut-short write there
+//   leaves a tail shorter than a record, which every record count ignores.
+//
+// - ReplaceFileContents: the whole content of a small file written to a side file "<file>.new",
+//   flushed, renamed over the file and the folder flushed. The file keeps its owner and mode.
+//
+// - Plain appends: a FileBatch whose writes all lie past the end goes straight to the file and is
+//   flushed before the commit reports it done.
+//
+// The journal format (little-endian): "QLNJRNL1", the file's length before and after the change
+// (8 bytes each), the count of kept ranges (4 bytes) and 4 reserved bytes; per range its offset
+// and length (8 bytes each), its old bytes, and its new bytes up to the new length (the rest the
+// change cuts off); last a 64-bit FNV-1a checksum of everything before it. A journal that is
+// incomplete or whose checksum fails was never followed by a change of the file and is dropped.
+// Before rolling back, every byte of the ranges must still hold its old or its new value (only
+// bytes the change cuts off may be missing), wherever a write was cut; a journal that does not
+// describe the file (changed meanwhile by other means) is dropped and the file left alone.
+//
+// Where the folder cannot take a journal (no write permission there) but the file is writable,
+// a commit writes in place without one, flushed; a kill in that write is not covered.
+//
+// Every change goes through the write layer below (WriteBytesAt, FlushFile, ...), which a test
+// can watch and cut short through a WriteLayerHook.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------------------------
+// Side files
+
+// The file's path with its symbolic links resolved (as given when it does not exist).
+std::string RealPathOf(const std::string& file);
+// The journal of a file: its real path with ".jnl" appended.
+std::string JournalPathOf(const std::string& file);
+// The side file that ReplaceFileContents renames over a file: its real path with ".new".
+std::string SidePathOf(const std::string& file);
+// True when the file has a journal, that is an interrupted in-place change.
+bool JournalPending(const std::string& file);
+// Removes a file's journal and side file without looking at them (for a file that is being
+// deleted or emptied anyway). The caller holds the file's exclusive lock or has deleted it.
+void DiscardSideFiles(const std::string& file);
+
+// True when fd (locked by the caller) is the file that the path names now. A file replaced by
+// a rename while the caller waited for its lock is no longer the one the path names.
+bool IsFileAtPath(int fd, const std::string& path);
+
+// ---------------------------------------------------------------------------------------------
+// All-or-nothing changes in place
+
+// A change of a file collected in memory and committed at once by CommitFileBatch. The
+// record-file deletion builds on it: it reads the records through the batch (so that it sees its
+// own marks and moves), writes the moved records and the marks into the batch, sets the length
+// after the last live record, and commits; a kill at any moment leaves the file as it was before
+// the deletion or as it is after it.
+//
+//   FileHandle h = OpenFileRetry(file, WriteOpenMode);   // exclusive, recovered
+//   FileBatch batch;
+//   batch.Read(h.fd(), (j - 1) * size, buffer, size);   // record j as the batch leaves it
+//   batch.Write((i - 1) * size, buffer, size);          // record j moved to place i
+//   batch.SetLength(last * size);                       // the file cut after record last
+//   CommitResult r = CommitFileBatch(h.fd(), file, batch);
+class FileBatch {
+ public:
+  // Puts size bytes at offset (>= 0); a later write over the same bytes wins.
+  void Write(std::int64_t offset, const void* data, std::size_t size);
+  // The file ends at length bytes (>= 0) once the batch is committed, whatever the order of
+  // the calls: the writes apply first, bytes of them past the length are dropped, and a file
+  // shorter than the length is extended with zero bytes. Without it the file ends at its old
+  // end or after the last write, whichever is later.
+  void SetLength(std::int64_t length);
+
+  // Reads size bytes at offset as the file will be once the batch is committed: the file's
+  // bytes (read through fd) with the batch's writes and length over them. The number of bytes
+  // read, fewer at that end; -1 (errno set) when the file could not be read.
+  std::int64_t Read(int fd, std::int64_t offset, void* dest, std::size_t size) const;
+
+  bool Empty() const { return writes_.empty() && !length_; }
+  // The file's length after the commit, for a file now of fileLength bytes.
+  std::int64_t FinalLength(std::int64_t fileLength) const;
+
+  // The writes, disjoint and in offset order (adjacent writes are merged).
+  const std::map<std::int64_t, std::vector<std::uint8_t>>& Writes() const { return writes_; }
+
+ private:
+  std::map<std::int64_t, std::vector<std::uint8_t>> writes_;
+  std::optional<std::int64_t> length_;
+};
+
+enum class CommitResult {
+  Done,      // the change is made and on the disk
+  DiskFull,  // the disk (or the file size limit) is full: the file is as it was
+  Failed,    // an I/O error: the file is as it was, or its journal puts it back at the next open
+};
+
+// Commits the batch to the file open as fd, which the caller holds for reading and writing under
+// an exclusive lock (OpenFileRetry with WriteOpenMode). file names it (for the journal's place).
+CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& batch);
+
+enum class Recovery {
+  Clean,       // no interrupted change (a journal that described none was dropped)
+  RolledBack,  // an interrupted change was undone
+  Failed,      // an interrupted change could not be undone now (the journal stays)
+};
+
+// Undoes an interrupted change of the file open as fd (read and write, exclusive lock held).
+Recovery RecoverInterruptedWrite(int fd, const std::string& file);
+// The same for a file given by name: opens it for reading and writing, takes its exclusive lock
+// without waiting and recovers it. True when nothing is left to undo; false when the file could
+// not be opened or locked (another program holds it) or the change could not be undone.
+bool RecoverFileIfInterrupted(const std::string& file);
+
+// ---------------------------------------------------------------------------------------------
+// Whole-file replacement
+
+enum class ReplaceResult {
+  Done,
+  DiskFull,     // the file is as it was
+  Failed,       // the file is as it was
+  NotPossible,  // the file cannot be replaced keeping what it is (the folder takes no side
+                // file, its owner cannot be kept, or it has other names): nothing was done
+};
+
+// Replaces the content of the file open as fd (exclusive lock held) by size bytes of data.
+ReplaceResult ReplaceFileContents(int fd, const std::string& file, const void* data, std::size_t size);
+
+// ---------------------------------------------------------------------------------------------
+// The write layer
+
+// Writes size bytes at offset; the number written. Fewer when the disk or the file size limit is
+// full or an error occurred; errno then says which.
+std::size_t WriteBytesAt(int fd, const void* data, std::size_t size, std::int64_t offset);
+// Flushes the file's data (and the metadata needed to read it) to the disk.
+bool FlushFile(int fd);
+// Flushes the file's data and all of its metadata (owner, mode) to the disk.
+bool FlushFileAll(int fd);
+// Flushes the folder that holds the path, so that names created, renamed or removed there last.
+bool FlushFolderOf(const std::string& path);
+// Cuts (or extends) the file to length bytes.
+bool CutFile(int fd, std::int64_t length);
+// Renames a file over another in the same folder.
+bool RenameFile(const std::string& from, const std::string& to);
+// Removes a file (true when it is gone or was never there).
+bool RemoveFile(const std::string& path);
+
+// What a test sees of the write layer.
+enum class WriteStep { Write, Flush, FlushFolder, Cut, Rename, Remove };
+enum class StepAction {
+  Do,    // go on
+  Skip,  // a flush only: count it done without flushing
+  Stop,  // fail the step with EIO, doing nothing
+};
+
+class WriteLayerHook {
+ public:
+  virtual ~WriteLayerHook() = default;
+  // Called before every step: fd is the file's (-1 for Rename and Remove), offset and size are
+  // the write's; for a Cut, offset is the new length (else both 0). Lowering size on a Write makes the layer
+  // write only that many bytes and then fail the write with EIO, as a write cut short by a power cut.
+  virtual StepAction Before(WriteStep step, int fd, std::int64_t offset, std::size_t& size) = 0;
+};
+
+// The hook for every later step; nullptr for none. Tests only.
+void SetWriteLayerHook(WriteLayerHook* hook);

@@ -1,0 +1,306 @@
+// The journal, the side file and the batch under the record files: what a batch reads and
+// writes, which journals an open trusts, how a replaced file keeps what it is, and the writes that
+// fail for a full disk or a folder that takes no journal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+
+#include "DurableWrites.h"
+#include "RecordFileFixtures.h"
+#include "RecordFiles.h"
+
+namespace {
+
+using namespace record_fixtures;
+
+constexpr std::int64_t kSize = static_cast<std::int64_t>(kTestRecordSize);
+
+Bytes Text(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
+
+// A test record whose body is filled with one byte.
+Bytes Record(const std::string& name, int group, std::uint8_t fill) {
+  Bytes b = BytesOf(*MakeTest(name, group));
+  std::fill(b.begin() + kTestHeaderSize, b.end(), fill);
+  return b;
+}
+
+Bytes Join(const std::vector<Bytes>& records) {
+  Bytes out;
+  for (const Bytes& r : records) out.insert(out.end(), r.begin(), r.end());
+  return out;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Stops the write layer at a step: from then on every step fails, as after a power cut.
+class StopAt : public WriteLayerHook {
+ public:
+  // The step (1-based) at which to stop; a write there is cut after `keep` bytes.
+  StopAt(int step, std::size_t keep = 0) : step_(step), keep_(keep) { SetWriteLayerHook(this); }
+  ~StopAt() override { SetWriteLayerHook(nullptr); }
+  StepAction Before(WriteStep step, int, std::int64_t, std::size_t& size) override {
+    if (++seen_ < step_) return StepAction::Do;
+    if (seen_ > step_ || step != WriteStep::Write) return StepAction::Stop;
+    size = std::min(size, keep_);
+    return size == 0 ? StepAction::Stop : StepAction::Do;
+  }
+
+ private:
+  int step_, seen_ = 0;
+  std::size_t keep_;
+};
+
+// Record 2 of a three-record file rewritten in place, cut 1000 bytes into the record's write:
+// the journal has been written and flushed (steps 1-3), the file holds a torn record 2.
+void TornReplay(const std::string& file, const std::vector<Bytes>& old, const Bytes& fresh) {
+  WriteBytes(file, Join(old));
+  RecordFromBytes(CurrentTest, fresh.data());
+  StopAt stop(4, 1000);
+  EXPECT_FALSE(WriteTestRecord(file, 2));
+}
+
+class DurableWrites : public RecordFileTest {};
+
+// ---------------------------------------------------------------------------------------------
+// FileBatch
+
+TEST_F(DurableWrites, ABatchReadsAsTheFileWillBeAfterItsCommit) {
+  const std::string file = folder / "data.bin";
+  WriteBytes(file, Text("0123456789"));
+  FileHandle h = OpenFileRetry(file, kWriteOpenMode);
+  ASSERT_TRUE(h);
+
+  FileBatch batch;
+  batch.Write(2, "ab", 2);
+  batch.Write(3, "XYZ", 3);  // overlaps: the later write wins
+  batch.Write(12, "!", 1);   // past the end, with a gap of zeros
+  ASSERT_EQ(batch.Writes().size(), 2u);
+  EXPECT_EQ(batch.FinalLength(10), 13);
+  char buf[16] = {};
+  EXPECT_EQ(batch.Read(h.fd(), 0, buf, sizeof buf), 13);
+  EXPECT_EQ(std::string(buf, 13), std::string("01aXYZ6789\0\0!", 13));
+  EXPECT_EQ(batch.Read(h.fd(), 13, buf, 4), 0);
+
+  batch.SetLength(5);  // cuts after the writes
+  EXPECT_EQ(batch.FinalLength(10), 5);
+  EXPECT_EQ(batch.Read(h.fd(), 3, buf, 8), 2);
+  EXPECT_EQ(std::string(buf, 2), "XY");
+
+  ASSERT_EQ(CommitFileBatch(h.fd(), file, batch), CommitResult::Done);
+  ASSERT_TRUE(h.close());
+  EXPECT_EQ(ReadBytes(file), Text("01aXY"));
+  EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"data.bin"});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Which journals an open trusts
+
+TEST_F(DurableWrites, EveryOpenRollsATornWriteBackFirst) {
+  const std::string file = folder / "tests.qln";
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
+  struct Case {
+    const char* routine;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"ReadTestRecord", [&] { EXPECT_TRUE(ReadTestRecord(file, 3)); }},
+      {"FindTestRecord", [&] { EXPECT_TRUE(FindTestRecord(file, "B", 2)); }},
+      {"LastTestRecord", [&] { EXPECT_EQ(LastTestRecord(file), 3); }},
+      {"NextGroupNumber", [&] { EXPECT_EQ(NextGroupNumber(), 4); }},  // after "C" group 3
+      {"ReadFileID", [&] { EXPECT_EQ(ReadFileID(file), "TestQLNP11"); }},
+      {"FileSizeOf", [&] { EXPECT_EQ(FileSizeOf(file), 3 * kSize); }},
+      {"WriteTestRecord (another record)", [&] { EXPECT_TRUE(WriteTestRecord(file, 3)); }},
+      {"OpenFileRetry for reading",
+       [&] {
+         FileHandle h = OpenFileRetry(file, kReadOpenMode);
+         ASSERT_TRUE(h);
+         Bytes record(kTestRecordSize);
+         ASSERT_EQ(::pread(h.fd(), record.data(), record.size(), kSize), kSize);
+         EXPECT_EQ(record, old[1]);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    TornReplay(file, old, Record("B", 2, 0x99));
+    ASSERT_TRUE(JournalPending(file));
+    Bytes torn = ReadBytes(file);
+    ASSERT_NE(torn, Join(old));
+    Settings.TestFile = file;
+    RecordFromBytes(CurrentTest, old[2].data());
+    FileErrorState = 0;
+    c.open();
+    EXPECT_EQ(FileErrorState, 0);
+    EXPECT_EQ(ReadBytes(file), Join(old));
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tests.qln"});
+  }
+}
+
+TEST_F(DurableWrites, AJournalThatDescribesNoChangeOfTheFileIsDropped) {
+  const std::string file = folder / "tests.qln";
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
+  struct Case {
+    const char* what;
+    std::function<void()> damage;  // after the torn write
+    bool fileKeepsItsBytes;        // the open leaves the file as the damage left it
+  };
+  const Case cases[] = {
+      {"a journal cut short while it was written",
+       [&] { ASSERT_EQ(::truncate(JournalPathOf(file).c_str(), 5000), 0); }, true},
+      {"a journal with a changed byte",
+       [&] {
+         Bytes j = ReadBytes(JournalPathOf(file));
+         j[100] ^= 1;
+         WriteBytes(JournalPathOf(file), j);
+       },
+       true},
+      {"a file changed by other means after the crash",
+       [&] {
+         Bytes f = ReadBytes(file);
+         f[kSize + 2000] ^= 0xFF;  // a piece of record 2 that is neither old nor new
+         WriteBytes(file, f);
+       },
+       true},
+      {"an emptied journal", [&] { ASSERT_EQ(::truncate(JournalPathOf(file).c_str(), 0), 0); }, true},
+      {"nothing: the journal puts the old record back", [] {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TornReplay(file, old, Record("B", 2, 0x99));
+    c.damage();
+    const Bytes before = ReadBytes(file);
+    FileErrorState = 0;
+    EXPECT_EQ(LastTestRecord(file), 3);
+    EXPECT_EQ(FileErrorState, 0);
+    EXPECT_EQ(ReadBytes(file), c.fileKeepsItsBytes ? before : Join(old));
+    EXPECT_FALSE(JournalPending(file));
+    // The next write works and leaves no journal behind.
+    RecordFromBytes(CurrentTest, old[1].data());
+    ASSERT_TRUE(WriteTestRecord(file, 2));
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tests.qln"});
+  }
+}
+
+TEST_F(DurableWrites, AJournalLeftBesideAFileThatIsEmptiedOrDeletedGoesWithIt) {
+  const std::string file = folder / "tests.qln";
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22)};
+  TornReplay(file, old, Record("B", 2, 0x99));
+  ASSERT_TRUE(JournalPending(file));
+  CreateDataFile(file);  // a new file under the old name: the old bytes must not come back
+  EXPECT_FALSE(JournalPending(file));
+  EXPECT_EQ(ReadBytes(file), (Bytes{0x05, 0x0A}));
+
+  TornReplay(file, old, Record("B", 2, 0x99));
+  EXPECT_TRUE(ForceDeleteFile(file));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The temporary test file: replaced whole
+
+TEST_F(DurableWrites, TheReplacedFileKeepsItsModeAndAFileWithTwoNamesIsWrittenInPlace) {
+  const std::string temp = folder / "_tstdat_.tmp";
+  WriteBytes(temp, Record("SHOT", 1, 0x01));
+  ASSERT_EQ(::chmod(temp.c_str(), 0640), 0);
+  WriteBytes(SidePathOf(temp), Text("left by a killed write"));
+  CurrentTest = *MakeTest("SHOT", 1);
+  ASSERT_TRUE(WriteTestRecord(temp, 1));
+  struct stat st {};
+  ASSERT_EQ(::stat(temp.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadBytes(temp), BytesOf(CurrentTest));
+  EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"_tstdat_.tmp"});
+
+  // A rename would part the second name from the file: in place through the journal instead.
+  const std::string other = folder / "other.tmp";
+  ASSERT_EQ(::link(temp.c_str(), other.c_str()), 0);
+  CurrentTest = *MakeTest("SHOT", 2);
+  ASSERT_TRUE(WriteTestRecord(temp, 1));
+  EXPECT_EQ(ReadBytes(other), BytesOf(CurrentTest));
+  EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"_tstdat_.tmp", "other.tmp"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failing writes
+
+// Runs fn in a child process; its exit code.
+int InChild(const std::function<int()>& fn) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(fn());
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(DurableWrites, AWriteThatFindsTheDiskFullChangesNothing) {
+  // The file size limit stands in for a full disk.
+  const std::string file = folder / "tests.qln";
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22)};
+  struct Case {
+    const char* what;
+    int record;
+    rlim_t limit;
+  };
+  const Case cases[] = {
+      {"an append that does not fit", 0, 120000},
+      {"a rewrite whose journal does not fit", 1, 40000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(file, Join(old));
+    int state = InChild([&] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{c.limit, c.limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+      RecordFromBytes(CurrentTest, Record("C", 3, 0x33).data());
+      FileErrorState = 0;
+      return WriteTestRecord(file, c.record) ? 0 : FileErrorState;
+    });
+    EXPECT_EQ(state, FileState::ShortWrite);
+    EXPECT_EQ(ReadBytes(file), Join(old));
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tests.qln"});
+  }
+}
+
+TEST_F(DurableWrites, AFolderThatTakesNoJournalGetsTheRecordInPlace) {
+  // The record still gets written (flushed, without protection against a kill in the write).
+  // Needs a user whom the folder's permissions bind: nobody when the tests run as root.
+  TempFolder top;
+  ASSERT_EQ(::chmod(top.path().c_str(), 0755), 0);
+  const std::string dir = top / "data";
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  const std::string tests = dir + "/tests.qln", temp = dir + "/_tstdat_.tmp";
+  WriteBytes(tests, Join({Record("A", 1, 0x11), Record("B", 2, 0x22)}));
+  WriteBytes(temp, Record("SHOT", 1, 0x01));
+  if (::geteuid() == 0) {
+    for (const std::string& p : {dir, tests, temp}) ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  const Bytes fresh = Record("C", 3, 0x33);
+  int result = InChild([&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+    RecordFromBytes(CurrentTest, fresh.data());
+    return WriteTestRecord(tests, 2) && WriteTestRecord(temp, 1) ? 0 : 1;
+  });
+  ::chmod(dir.c_str(), 0755);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadBytes(tests), Join({Record("A", 1, 0x11), fresh}));
+  EXPECT_EQ(ReadBytes(temp), fresh);
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"_tstdat_.tmp", "tests.qln"}));
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The export from the report and export run: a workbook per group into the export folder, and a
+// failed workbook shown with its file and reason while the run goes on with the next group.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Helpers.h"
+#include "ReportTestSupport.h"
+#include "RptCtrl.h"
+#include "XlsTestSupport.h"
+
+namespace fs = std::filesystem;
+using xlstest::ReadSheets;
+using xlstest::ReadWorkbookStream;
+
+namespace {
+
+class ExportRun : public ReportStateTest {
+ protected:
+  void SetUp() override {
+    ReportStateTest::SetUp();
+    Settings.AutoExportFolder = tmp_ / "export/";
+    Settings.AddRawToStdExcel = false;
+    fs::create_directories(Settings.AutoExportFolder);
+  }
+
+  int VelocityGroup(const std::string& name, int group, int shots) {
+    NewGroup(name, group, [](TMeasurementFlags& f) { f.InstrumentalVelocity = f.ProofDifference = true; });
+    for (int n = 1; n <= shots; ++n) Screens(n, 0, 0.0018 + n * 0.00001, 0.004 + n * 0.00002);
+    CurrentTest.ShotCount = static_cast<std::int16_t>(shots);
+    return Store();
+  }
+  void ExportCommand(std::initializer_list<int> records) {
+    SelectionList.clear();
+    for (int r : records) SelectionList.push_back({"", r});
+    PrintRequest = AutoReportRequest = TitleRequest = false;
+    AutoExportRequest = true;
+    ShowReportWindow();
+  }
+  std::vector<xlstest::ReadSheet> Workbook(const std::string& name) {
+    auto stream = ReadWorkbookStream(Settings.AutoExportFolder + name);
+    EXPECT_TRUE(stream.has_value()) << name;
+    return stream ? ReadSheets(*stream) : std::vector<xlstest::ReadSheet>{};
+  }
+  std::set<std::string> ExportFolder() {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(Settings.AutoExportFolder))
+      out.insert(e.path().filename().string());
+    return out;
+  }
+
+  GuiScriptedInterface ui;
+  ScriptedReportOutput output;
+  StandInMainForm mainForm;
+};
+
+}  // namespace
+
+TEST_F(ExportRun, ExportCommandWritesAWorkbookPerGroup) {
+  const int a = VelocityGroup("Lot A/12", 7, 3), b = VelocityGroup("Lot A/12", 8, 2);
+  ExportCommand({a, b});
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_TRUE(output.events.empty());
+  EXPECT_EQ(ExportFolder(), (std::set<std::string>{"Lot_AS12 Group 7.xls", "Lot_AS12 Group 8.xls"}));
+  auto sheets = Workbook("Lot_AS12 Group 8.xls");
+  ASSERT_EQ(sheets.size(), 3u);
+  EXPECT_EQ(sheets[0].name, u"Test Setup");
+  EXPECT_EQ(sheets[1].name, u"Test Data");
+  EXPECT_EQ(sheets[2].name, u"Test Summary");
+  // The group's own shots, computed by the run: Rnd, Vel13, Prf; two rows.
+  EXPECT_EQ(sheets[1].texts.at({2, 1}), u"Vel13");
+  EXPECT_EQ(sheets[1].numbers.at({4, 0}), 2);
+  EXPECT_EQ(sheets[1].numbers.count({5, 0}), 0u);
+  EXPECT_EQ(sheets[1].numbers.at({3, 1}), std::round(ShotTable[1].Velocity));
+  EXPECT_EQ(sheets[0].texts.at({11, 6}), u"Case Lot");  // the main window's caption
+}
+
+TEST_F(ExportRun, FailedWorkbookIsShownAndTheRunGoesOn) {
+  Settings.StandardReport = false;
+  Settings.RawDataReport = true;
+  const int a = VelocityGroup("Lot B", 1, 3);
+  // A garbled record: a channel time the file format cannot hold.
+  NewGroup("Lot B", 2, [](TMeasurementFlags& f) { f.InstrumentalVelocity = true; });
+  CurrentTest.ShotCount = 2;
+  CurrentTest.Normal.Channels[0][1] = std::numeric_limits<double>::infinity();
+  const int bad = Store();
+  const int c = VelocityGroup("Lot B", 3, 2);
+
+  ui.answers = {MsgResult::No};
+  ExportCommand({a, bad, c});
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
+  EXPECT_EQ(ui.shown[0].buttons, MsgButtons::YesNo);
+  const std::string& text = ui.shown[0].text;
+  EXPECT_EQ(
+      text.rfind("Could not write the workbook\r\n" + Settings.AutoExportFolder + "Lot_B Group 2 Raw.xls\r\n",
+                 0),
+      0u)
+      << text;
+  EXPECT_NE(text.find("not finite"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\n\r\nCancel any remaining printouts?"), std::string::npos) << text;
+  EXPECT_EQ(ExportFolder(), (std::set<std::string>{"Lot_B Group 1 Raw.xls", "Lot_B Group 3 Raw.xls"}));
+
+  // Yes: the groups after the failed one are left.
+  fs::remove_all(Settings.AutoExportFolder);
+  fs::create_directories(Settings.AutoExportFolder);
+  ui.shown.clear();
+  ui.answers = {MsgResult::Yes};
+  ExportCommand({bad, a, c});
+  EXPECT_EQ(ui.shown.size(), 1u);
+  EXPECT_TRUE(ExportFolder().empty());
+}
