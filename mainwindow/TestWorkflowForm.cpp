@@ -33,6 +33,7 @@
 #include "Pressure.h"
 #include "PrjMainForm.h"
 #include "ReadyUSBUnit.h"
+#include "RptCtrl.h"
 #include "SelectionGating.h"
 #include "ShotFlags.h"
 #include "ShowSmry.h"
@@ -786,7 +787,10 @@ void TTestingPage::ShowBurstDataDialog() {
 
 void TTestingPage::RunAutoReportExport(const std::string& file, const std::string& name, int group) {
   try {
-    if (gAutoReport) gAutoReport(&form_, file, name, group);
+    if (gAutoReport)
+      gAutoReport(&form_, file, name, group);
+    else
+      ::RunAutoReportExport(file, name, group, &form_);
   } catch (const std::exception& e) {
     UI().ShowMessage(std::string("The automatic report of the group could not be made: ") + e.what(),
                      MsgKind::Error, MsgButtons::Ok);

@@ -222,6 +222,49 @@ TEST_F(WorkflowFormTest, ABurstReadByItsPanel) {
   EXPECT_TRUE(ui.shown.empty());
 }
 
+TEST_F(WorkflowFormTest, AVelocityTestWithTheAutomaticReportAndSummary) {
+  CopySettings({{"Auto Generate Report", "True"},
+                {"Auto Report Folder", folder.path() + "reports"},
+                {"AutoOpenSummary", "True"}});
+  CopyDataFile("ClrLogo.bmp");
+  CopyDataFile("BWLogo.bmp");
+  std::filesystem::create_directories(folder / "reports");
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(TMeasurementFlags::Defaults());
+  int height = 0;
+  BeginTestWhenReady([&](TfrmReadyUSB* dlg) { height = dlg->height(); });
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(LinkConnected);
+  EXPECT_EQ(height, 120);
+  // The summary opened by itself with the test and follows its shots.
+  ASSERT_TRUE(SummaryOpen);
+  ASSERT_NE(form->SummaryWindow, nullptr);
+  EXPECT_TRUE(C<QToolButton>("sbnSummary")->isChecked());
+  for (double v : {2790.0, 2810.0}) {
+    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && sim->armed(); }, 5000));
+    EXPECT_EQ(sim->armedLetter(), 'V');
+    SimulatedShot s;
+    s.velocity = v;
+    const int before = ShotCount;
+    sim->FireNow(s);
+    ASSERT_TRUE(WaitFor([&] { return ShotCount == before + 1; }, 5000));
+  }
+  EXPECT_NEAR(Results[5], 2800, 1);  // the velocity average the summary shows
+  // Main Display once the window is given back after the transfer.
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !TestingPage()->WindowLocked(); }, 5000));
+  Click("bbnToMainScrn2");
+  // Appended, reported, and the summary closed again as it opened by itself.
+  EXPECT_EQ(LastTestRecord(Settings.TestFile), 1);
+  EXPECT_TRUE(FileExists(folder / "reports/" + MakeFileNameSafe("Range test") + " Group 1.pdf"));
+  EXPECT_FALSE(AutoReportRequest);
+  EXPECT_FALSE(SummaryOpen);
+  EXPECT_EQ(form->SummaryWindow, nullptr);
+  EXPECT_FALSE(C<QToolButton>("sbnSummary")->isChecked());
+  EXPECT_TRUE(ui.shown.empty());
+}
+
 TEST_F(WorkflowFormTest, TimerSafetyLeavesTheWindowLockedDuringATransfer) {
   FakeLinkClock clock;
   UseSimulator(clock);
