@@ -378,8 +378,10 @@ TEST_F(TestLoopTest, HandlersInsideALinkWaitAreRefused) {
   Shoot(GoodShot());
   bool tried = false;
   ui.answers = {};
+  const int transfers = sim->transfers;
   ui.onPump = [&] {
-    if (!LinkBusy() || tried) return;
+    // Pumped while the shot's data set is being fetched.
+    if (tried || sim->transfers == transfers) return;
     tried = true;
     // What a click nested in the wait would run.
     loop.ToMainScreenClick();
@@ -409,7 +411,7 @@ TEST_F(TestLoopTest, TheTickChecksItsTestAgainAfterEveryWait) {
   // The test ends while the shot's data set is on its way (as a page switch would end it).
   int lastTransfers = sim->transfers;
   ui.onPump = [&] {
-    if (LinkBusy() && sim->transfers > lastTransfers) TestRunning = false;
+    if (sim->transfers > lastTransfers) TestRunning = false;
   };
   const std::string kept = ReadFileBytes(TempFile);
   sim->FireNow(GoodShot(3, 3));
@@ -428,8 +430,9 @@ TEST_F(TestLoopTest, TimerSafetyKeepsTheWindowLockedWhileTheLinkIsBusy) {
   Begin();
   int safetyTicks = 0;
   bool lockedDuringWait = false;
+  const int transfers = sim->transfers;
   ui.onPump = [&] {
-    if (!LinkBusy() || safetyTicks > 0 || !win.locked) return;
+    if (safetyTicks > 0 || !win.locked || sim->transfers == transfers) return;
     ++safetyTicks;
     loop.TimerSafetyTimer();  // 9 s passed inside a long transfer
     lockedDuringWait = win.locked;
