@@ -19,7 +19,9 @@ const char* const kShortMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 const char* const kLongMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                      "July",    "August",   "September", "October", "November", "December"};
 
+// Two digits at least (the record browser formats thousands of dates in a listing).
 std::string Two(int v) {
+  if (v >= 0 && v < 100) return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d", v);
   return buf;

@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include "DesktopLook.h"
+#include "FileConvert.h"
 #include "MainUserInterface.h"
 #include "MainWindowState.h"
 #include "PrjMainForm.h"
@@ -19,6 +20,7 @@ int QLNMainBlock(int argc, char** argv) {
   SetUserInterface(&ui);
 
   const bool exitAfterStart = qEnvironmentVariable("QUELLON_EXIT_AFTER_START") == "1";
+  TPrjMainForm::SetFileConverter(&RunOldFileConverter);
   TMainFormOptions options;
   if (exitAfterStart) options.splashMs = 0;
   TPrjMainForm form(options);

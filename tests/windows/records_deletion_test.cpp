@@ -1,0 +1,315 @@
+// Record deletion and file compaction: the resulting files byte for byte, for tests, guns and
+// loads; the error boxes; and failures injected into the write layer (a step that fails, a
+// write cut short, the program killed at every step).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DurableWrites.h"
+#include "Helpers.h"
+#include "RecordDeletion.h"
+#include "RecordFiles.h"
+#include "records_fixtures.h"
+
+namespace {
+
+using namespace records_test;
+
+// One kind of file for the typed tests: its records and the deletion's kind.
+template <typename R>
+struct KindOf;
+template <>
+struct KindOf<TTestRecord> {
+  static constexpr StoredKind kind = StoredKind::Tests;
+  static std::unique_ptr<TTestRecord> Make(int n, std::uint8_t deleted) {
+    return MakeTest("Test " + std::to_string(n), n, deleted, 36000, n * 13);
+  }
+};
+template <>
+struct KindOf<TGunRecord> {
+  static constexpr StoredKind kind = StoredKind::Guns;
+  static std::unique_ptr<TGunRecord> Make(int n, std::uint8_t deleted) {
+    return MakeGun("Gun " + std::to_string(n), deleted, n * 13);
+  }
+};
+template <>
+struct KindOf<TLoadRecord> {
+  static constexpr StoredKind kind = StoredKind::Loads;
+  static std::unique_ptr<TLoadRecord> Make(int n, std::uint8_t deleted) {
+    return MakeLoad("Load " + std::to_string(n), deleted, n * 13);
+  }
+};
+
+TSelectionList Selection(const std::vector<int>& records) {
+  TSelectionList list;
+  for (int r : records) list.push_back({PadLeft(std::to_string(r), 5), r});
+  return list;
+}
+
+template <typename R>
+class DeletionTest : public RecordsTest {
+ protected:
+  std::string file = folder / "Data.qln";
+  // The records as written, by their old numbers (index 0 unused).
+  std::vector<std::unique_ptr<R>> originals;
+
+  // A file of `count` records with distinct bytes; `deleted` gives record numbers and bytes.
+  void WriteFile(int count, const std::vector<std::pair<int, std::uint8_t>>& deleted = {}) {
+    originals.clear();
+    originals.push_back(nullptr);
+    std::vector<std::unique_ptr<R>> inFile;
+    for (int n = 1; n <= count; ++n) {
+      std::uint8_t d = 0;
+      for (auto [r, b] : deleted)
+        if (r == n) d = b;
+      originals.push_back(KindOf<R>::Make(n, d));
+      inFile.push_back(std::make_unique<R>(*originals.back()));
+    }
+    WriteBytes(file, FileOf(inFile));
+  }
+  // The bytes a file of these old records in this order holds.
+  Bytes Expected(const std::vector<int>& order) {
+    Bytes out;
+    for (int n : order) {
+      Bytes b = BytesOf(*originals[static_cast<std::size_t>(n)]);
+      out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+  }
+  void Delete(const std::vector<int>& records) {
+    DeleteStoredRecords(file, KindOf<R>::kind, Selection(records));
+  }
+};
+
+using Kinds = ::testing::Types<TTestRecord, TGunRecord, TLoadRecord>;
+TYPED_TEST_SUITE(DeletionTest, Kinds);
+
+TYPED_TEST(DeletionTest, TheFileEndsAsTheMovesLeaveIt) {
+  struct Case {
+    const char* what;
+    int count;
+    std::vector<std::pair<int, std::uint8_t>> deleted;
+    std::vector<int> marked;
+    std::vector<int> order;  // old numbers, empty: the file is removed
+  };
+  const Case cases[] = {
+      {"3 and 5 of 10", 10, {}, {3, 5}, {1, 2, 10, 4, 9, 6, 7, 8}},
+      {"1 to 3 of 10", 10, {}, {1, 2, 3}, {10, 9, 8, 4, 5, 6, 7}},
+      {"the header record is filled", 10, {{1, kDeletedMark}}, {4}, {10, 2, 3, 9, 5, 6, 7, 8}},
+      {"the last record only", 10, {}, {10}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"trailing deleted records go too", 6, {{5, kDeletedMark}, {6, kDeletedMark}}, {2}, {1, 4, 3}},
+      {"another deleted byte is neither moved nor filled", 5, {{2, 5}}, {4}, {1, 2, 3, 5}},
+      {"everything", 4, {}, {1, 2, 3, 4}, {}},
+      {"everything but a header", 3, {{1, kDeletedMark}}, {2, 3}, {}},
+  };
+  for (const Case& c : cases) {
+    this->WriteFile(c.count, c.deleted);
+    this->Delete(c.marked);
+    EXPECT_EQ(FileErrorState, 0) << c.what;
+    EXPECT_TRUE(this->ui.shown.empty()) << c.what;
+    if (c.order.empty()) {
+      EXPECT_FALSE(FileExists(this->file)) << c.what;
+      EXPECT_FALSE(FileExists(JournalPathOf(this->file))) << c.what;
+    } else {
+      EXPECT_EQ(ReadBytes(this->file), this->Expected(c.order)) << c.what;
+    }
+  }
+}
+
+TYPED_TEST(DeletionTest, BadNumbersAndForeignFilesChangeNothing) {
+  this->WriteFile(5);
+  const Bytes before = ReadBytes(this->file);
+  this->ui.answers = {MsgResult::Ok, MsgResult::Ok};
+  this->Delete({2, 6});
+  this->Delete({0});
+  ASSERT_EQ(this->ui.shown.size(), 2u);
+  EXPECT_NE(
+      this->ui.shown[0].text.find("No such record\r\n\r\n" + this->file + "\r\nNo record was deleted.\r\n"),
+      std::string::npos)
+      << this->ui.shown[0].text;
+  EXPECT_EQ(this->ui.shown[0].kind, MsgKind::Error);
+  EXPECT_EQ(FileErrorState, FileState::NoSuchRecord);
+  EXPECT_EQ(ReadBytes(this->file), before);
+
+  // A file of another kind of the same size gets the ID box.
+  Bytes foreign = before;
+  foreign[1] ^= 0x20;
+  WriteBytes(this->file, foreign);
+  this->ui.shown.clear();
+  this->ui.answers = {MsgResult::Ok};
+  this->Delete({1});
+  ASSERT_EQ(this->ui.shown.size(), 1u);
+  EXPECT_EQ(this->ui.shown[0].text.substr(0, 16), "<<< Not a valid ");
+  EXPECT_EQ(this->ui.shown[0].text.substr(this->ui.shown[0].text.size() - 4),
+            KindOf<TypeParam>::kind == StoredKind::Tests  ? "0034"
+            : KindOf<TypeParam>::kind == StoredKind::Guns ? "0036"
+                                                          : "0038");
+  EXPECT_EQ(ReadBytes(this->file), foreign);
+
+  // A file without live records: nothing happens, nothing is shown.
+  this->WriteFile(2, {{1, kDeletedMark}, {2, kDeletedMark}});
+  this->ui.shown.clear();
+  this->Delete({1});
+  EXPECT_TRUE(this->ui.shown.empty());
+  EXPECT_TRUE(FileExists(this->file));
+}
+
+// Test files from here on.
+class DeletionFaultTest : public DeletionTest<TTestRecord> {
+ protected:
+  void SetUp() override {
+    DeletionTest<TTestRecord>::SetUp();
+    WriteFile(10);
+    before = ReadBytes(file);
+    after = Expected({1, 2, 10, 4, 9, 6, 7, 8});
+  }
+  void TearDown() override {
+    SetWriteLayerHook(nullptr);
+    DeletionTest<TTestRecord>::TearDown();
+  }
+  // The file as the next open sees it (an interrupted change undone first).
+  Bytes Reopened() {
+    FileHandle h = OpenFileRetry(file, ReadOpenMode);
+    EXPECT_TRUE(h);
+    h.close();
+    return ReadBytes(file);
+  }
+  Bytes before, after;
+};
+
+// Counts the steps of the write layer; fails or cuts one of them short.
+struct StepHook : WriteLayerHook {
+  int steps = 0;
+  int target = 0;  // 1-based step to act on; 0 none
+  enum { Fail, Tear, Kill } action = Fail;
+  std::function<void()> onEveryStep;
+  StepAction Before(WriteStep step, int, std::int64_t, std::size_t& size) override {
+    if (onEveryStep) onEveryStep();
+    if (++steps != target) return StepAction::Do;
+    if (action == Kill) ::_exit(0);
+    if (action == Tear && step == WriteStep::Write && size > 1) {
+      size /= 2;
+      return StepAction::Do;
+    }
+    return StepAction::Stop;
+  }
+};
+
+TEST_F(DeletionFaultTest, AFailedOrTornStepLeavesTheFileAsItWas) {
+  StepHook count;
+  SetWriteLayerHook(&count);
+  Delete({3, 5});
+  SetWriteLayerHook(nullptr);
+  ASSERT_EQ(ReadBytes(file), after);
+  const int steps = count.steps;
+  ASSERT_GT(steps, 3);
+
+  for (auto action : {StepHook::Fail, StepHook::Tear}) {
+    for (int k = 1; k <= steps; ++k) {
+      WriteBytes(file, before);
+      StepHook hook;
+      hook.target = k;
+      hook.action = action;
+      ui.shown.clear();
+      ui.allowUnexpectedBoxes = true;
+      FileErrorState = 0;
+      SetWriteLayerHook(&hook);
+      Delete({3, 5});
+      SetWriteLayerHook(nullptr);
+      const Bytes now = Reopened();
+      const std::string what = (action == StepHook::Fail ? "fail step " : "tear step ") + std::to_string(k);
+      EXPECT_TRUE(now == before || now == after) << what;
+      EXPECT_FALSE(JournalPending(file)) << what;
+      if (FileErrorState == 0) {
+        EXPECT_EQ(now, after) << what;
+      } else {
+        ASSERT_EQ(ui.shown.size(), 1u) << what;
+        EXPECT_EQ(ui.shown[0].text.rfind("Error while deleting test records: ", 0), 0u) << ui.shown[0].text;
+        EXPECT_NE(ui.shown[0].text.find(file), std::string::npos);
+        EXPECT_NE(ui.shown[0].text.find("Error No: 0035"), std::string::npos);
+      }
+    }
+  }
+}
+
+TEST_F(DeletionFaultTest, AKillAtAnyStepLeavesTheOldOrTheNewFile) {
+  StepHook count;
+  SetWriteLayerHook(&count);
+  Delete({3, 5});
+  SetWriteLayerHook(nullptr);
+  const int steps = count.steps;
+  int sawOld = 0, sawNew = 0;
+  for (int k = 1; k <= steps; ++k) {
+    WriteBytes(file, before);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      StepHook hook;
+      hook.target = k;
+      hook.action = StepHook::Kill;
+      SetWriteLayerHook(&hook);
+      NullUserInterface quiet;
+      SetUserInterface(&quiet);
+      DeleteStoredRecords(file, StoredKind::Tests, Selection({3, 5}));
+      ::_exit(1);  // the step was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "step " << k;
+    const Bytes now = Reopened();
+    EXPECT_TRUE(now == before || now == after) << "killed at step " << k;
+    sawOld += now == before;
+    sawNew += now == after;
+  }
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
+  RecordProperty("steps", steps);
+  RecordProperty("old", sawOld);
+  RecordProperty("new", sawNew);
+}
+
+TEST_F(DeletionFaultTest, NobodyGetsTheFileBetweenTheCountAndTheCut) {
+  // The count, the moves and the cut are one operation under one lock: another opener is shut
+  // out at every step, so no recount can fail and no cut can go by a wrong count.
+  StepHook hook;
+  int refused = 0;
+  hook.onEveryStep = [&] {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) ++refused;
+    ::close(fd);
+  };
+  SetWriteLayerHook(&hook);
+  Delete({3, 5});
+  SetWriteLayerHook(nullptr);
+  EXPECT_EQ(refused, hook.steps);
+  EXPECT_EQ(ReadBytes(file), after);
+
+  // A file that another program holds when the deletion starts is not touched at all.
+  WriteBytes(file, before);
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(fd, LOCK_SH | LOCK_NB), 0);
+  ui.answers = {MsgResult::Abort, MsgResult::Ok};
+  Delete({3, 5});
+  ::close(fd);
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(ui.shown[1].text,
+            "Could not open the test file for read/write\r\n\r\n" + file + "\r\nError No: 0035");
+  EXPECT_EQ(ReadBytes(file), before);
+}
+
+TEST(CompactionPlan, MovesTheLastLiveRecordsIntoTheHoles) {
+  std::vector<std::uint8_t> del(11, 0);
+  TCompactionPlan p = PlanCompaction(del, {3, 5});
+  EXPECT_EQ(p.moves, (std::vector<std::pair<int, int>>{{3, 10}, {5, 9}}));
+  EXPECT_EQ(p.last, 8);
+  p = PlanCompaction(del, {1, 2, 3});
+  EXPECT_EQ(p.moves, (std::vector<std::pair<int, int>>{{1, 10}, {2, 9}, {3, 8}}));
+  EXPECT_EQ(p.last, 7);
+  p = PlanCompaction(del, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  EXPECT_EQ(p.last, 0);
+}
+
+}  // namespace
