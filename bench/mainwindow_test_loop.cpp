@@ -3,7 +3,8 @@
 //    (the transfer dominates: each of the four blocks of a data set costs about one long read
 //    timeout, so 4 x ReadTimeoutLong is the floor; reported as floor_ms);
 //  - ComputeAndDisplay: the part after the transfer alone (store, compute, row, hit, target
-//    redraw, diagnosis, selection, omission toggle, temporary file).
+//    redraw, diagnosis, selection, omission toggle, temporary file); TempFileRewrite: the
+//    temporary file's rewrite in it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include "MainWindowState.h"
 #include "PrjConst.h"
 #include "PrjMainForm.h"
+#include "RecordFiles.h"
 #include "SimulatedInstrument.h"
 #include "SimulatedShot.h"
 #include "TestWorkflowForm.h"
@@ -148,6 +150,15 @@ void BM_ComputeAndDisplay(benchmark::State& state) {
     n = (n + 1) % 19;
   }
 }
-BENCHMARK(BM_ComputeAndDisplay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComputeAndDisplay)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The temporary file's rewrite alone (the last step of the part above).
+void BM_TempFileRewrite(benchmark::State& state) {
+  FakeLinkClock clock;
+  Bench b(clock);
+  for (auto _ : state)
+    if (!WriteTestRecord(TempFile, 1)) return state.SkipWithError("not written");
+}
+BENCHMARK(BM_TempFileRewrite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
