@@ -464,13 +464,15 @@ void TTestLoop::ProcessShot() {
   ExplainShotErrors(n, text);
   win_.SelectShot(n);
   win_.SetTestShotsLabel(n);
+  // The toggle of the selected row, which is shot n now; it is given n itself so that a grid that
+  // did not take the selection cannot leave a good shot omitted.
   if (ShotErrorsFound) {
     CurrentTest.Omitted[n - 1] = false;
-    OmitRestoreClick();
+    OmitRestoreRow(n);
     win_.SetAutoOmitVisible(true);
   } else {
     CurrentTest.Omitted[n - 1] = true;
-    OmitRestoreClick();
+    OmitRestoreRow(n);
   }
   if (SummaryOpen) {
     ComputeGroupStatistics();
@@ -566,8 +568,11 @@ void TTestLoop::BoxOn2Click() {
 
 void TTestLoop::OmitRestoreClick() {
   if (LinkBusy()) return;
+  OmitRestoreRow(win_.SelectedRow());
+}
+
+void TTestLoop::OmitRestoreRow(int r) {
   win_.SetAutoOmitVisible(false);
-  const int r = win_.SelectedRow();
   if (r < 1 || r > kShotTableSize) return;
   CurrentTest.Omitted[r - 1] = !CurrentTest.Omitted[r - 1];
   if (!BurstTest()) {

@@ -163,6 +163,8 @@ class TTestLoop {
   // ---- Testing display ----
   // "&Omit/Restore" and the loop's automatic omission: the selected row's omit flag flipped.
   void OmitRestoreClick();
+  // The same on row r.
+  void OmitRestoreRow(int r);
 
   // ---- Group completion ----
   // "Main &Display".

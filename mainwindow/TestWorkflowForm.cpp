@@ -33,6 +33,7 @@
 #include "Pressure.h"
 #include "PrjMainForm.h"
 #include "ReadyUSBUnit.h"
+#include "RptCtrl.h"
 #include "SelectionGating.h"
 #include "ShotFlags.h"
 #include "ShowSmry.h"
@@ -139,12 +140,22 @@ TTestingPage::TTestingPage(TPrjMainForm& form) : QObject(&form), form_(form), lo
   readBurst_ = form_.Component<QLabel>("StaticTextReadBurst");
   readBurstPanel_ = form_.Component<QFrame>("PanelReadBurst");
   if (grid_) {
+    // Row n holds shot n. The titles are the grid's fixed row: the header, so that they stay
+    // when a burst's rows scroll, with row 0 kept hidden under them.
     grid_->setItemDelegate(new TestingGridDelegate(grid_));
     grid_->setFrameShape(QFrame::NoFrame);
     grid_->verticalHeader()->setMinimumSectionSize(1);
     grid_->verticalHeader()->setDefaultSectionSize(kTestingRowHeight);
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid_->horizontalHeader()->setMinimumSectionSize(1);
+    QHeaderView* titles = grid_->horizontalHeader();
+    titles->setVisible(true);
+    titles->setMinimumSectionSize(1);
+    titles->setSectionResizeMode(QHeaderView::Fixed);
+    titles->setFixedHeight(kTestingRowHeight);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
+    titles->setHighlightSections(false);
+    titles->setSectionsClickable(false);
+    titles->setFont(TestingGridFont());
   }
   Wire();
   qApp->installEventFilter(this);
@@ -301,6 +312,7 @@ void TTestingPage::SetGridRows(int rows) {
   if (!grid_) return;
   selecting_ = true;
   grid_->setRowCount(std::max(rows, 2));
+  grid_->setRowHidden(0, true);
   selecting_ = false;
 }
 
@@ -341,6 +353,7 @@ void TTestingPage::DrawShotCurves(int n) {
   if (ShotCurveColors[n] == colors.a) return;
   const int top = grid_ ? grid_->y() : kNormalGridTop;
   const int baseline = CurveBaseline(n, top, kTestingRowHeight, curves_->y());
+  if (baseline < 0 || baseline >= curves_->Image().height()) return;
   Canvas c(curves_->Image());
   auto draw = [&](bool channelA, TColor color) {
     const std::vector<TPixel> points = ShotCurvePoints(n, channelA, baseline);
@@ -510,12 +523,22 @@ void TTestingPage::PrepareGrid() {
   grid_->clear();
   grid_->setColumnCount(std::max(t.ColumnCount, 1));
   grid_->setRowCount(2);
+  grid_->setRowHidden(0, true);
   int width = 0;
+  QStringList titles;
   for (int c = 1; c <= t.ColumnCount; ++c) {
     grid_->setColumnWidth(c - 1, t.ColumnWidth(c));
     width += t.ColumnWidth(c);
-    grid_->setItem(0, c - 1, new QTableWidgetItem(FromCp1252(t.Title(c))));
+    titles << FromCp1252(t.Title(c));
   }
+  grid_->setHorizontalHeaderLabels(titles);
+  grid_->horizontalHeader()->setStyleSheet(
+      QStringLiteral("QHeaderView::section { background-color: %1; color: black; border: none; "
+                     "border-right: 1px solid #a0a0a0; border-bottom: 1px solid #a0a0a0; padding: 0px; }")
+          .arg(Color(HeadingColor).name()));
+  QPalette pal = grid_->palette();
+  pal.setColor(QPalette::Base, Color(BackgroundColor));
+  grid_->setPalette(pal);
   const int top = burst ? kBurstGridTop : kNormalGridTop;
   const int height = burst ? kBurstGridHeight : kNormalGridHeight;
   if (burst) width += kScrollBarWidth;
@@ -529,8 +552,10 @@ void TTestingPage::PrepareGrid() {
     heading_->ResizeImage(std::max(width, 1), 24, HeadingColor);
   }
   if (curves_) {
-    curves_->move(650, top);
-    Canvas(curves_->Image()).Clear(BackgroundColor);
+    // The strip spans the page from its top: a curve may rise over the rows above its own.
+    curves_->move(650, 0);
+    curves_->ResizeImage(kCurveStripWidth, top + height, BackgroundColor);
+    curves_->lower();
     curves_->setVisible(MeasurementFlags.PressCurveA);
     curves_->update();
   }
@@ -762,7 +787,10 @@ void TTestingPage::ShowBurstDataDialog() {
 
 void TTestingPage::RunAutoReportExport(const std::string& file, const std::string& name, int group) {
   try {
-    if (gAutoReport) gAutoReport(&form_, file, name, group);
+    if (gAutoReport)
+      gAutoReport(&form_, file, name, group);
+    else
+      ::RunAutoReportExport(file, name, group, &form_);
   } catch (const std::exception& e) {
     UI().ShowMessage(std::string("The automatic report of the group could not be made: ") + e.what(),
                      MsgKind::Error, MsgButtons::Ok);

@@ -25,8 +25,8 @@ class QToolButton;
 class QWidget;
 class TPrjMainForm;
 
-// The report window on one group (the automatic report and export). The report window
-// registers it; without one nothing is reported.
+// The automatic report and export of one group runs the report window; a runner registered here
+// takes its place (tests).
 using AutoReportExportFn = void (*)(QWidget* parent, const std::string& file, const std::string& name,
                                     int group);
 void SetAutoReportExportRunner(AutoReportExportFn runner);

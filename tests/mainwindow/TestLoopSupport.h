@@ -137,6 +137,34 @@ class FakeTestWindow : public TTestWindow {
   }
 };
 
+// Pressure A and B, three screens and the target, every measurement of a normal test.
+inline TMeasurementFlags FullFlags() {
+  TMeasurementFlags f = TMeasurementFlags::Defaults();
+  f.EquipPressXducers = f.EquipXducerAB = f.EquipAcousticTarget = true;
+  f.PressCurveA = f.PeakPressA = f.TimeToPeakA = true;
+  f.PressCurveB = f.PeakPressB = true;
+  f.TargetCoordinates = f.TimeOfFlight = f.DownrangeVelocity = true;
+  f.TimeOfDayFired = true;
+  return f;
+}
+inline TMeasurementFlags BurstFlags() {
+  TMeasurementFlags f;
+  f.EquipMuzzleScreens = true;
+  f.RoundNumber = f.BurstRateOfFire = f.BurstInstVelocity = f.BurstEpochTime = true;
+  return f;
+}
+inline SimulatedShot GoodShot(double x = 0, double y = 0) {
+  SimulatedShot s;
+  s.impactX = x;
+  s.impactY = y;
+  return s;
+}
+inline SimulatedShot BadShot() {
+  SimulatedShot s;
+  s.velocity = 6000;  // beyond the drag table
+  return s;
+}
+
 // The main window's clock follows the link's.
 inline TDateTime LinkClockNow() {
   return 45292.5 + static_cast<double>(Clock().NowNs()) / 86'400'000'000'000.0;
@@ -186,22 +214,6 @@ class TestLoopTest : public ::testing::Test {
     ResetProgramState();
   }
 
-  // Pressure A and B, three screens and the target, every measurement of a normal test.
-  static TMeasurementFlags FullFlags() {
-    TMeasurementFlags f = TMeasurementFlags::Defaults();
-    f.EquipPressXducers = f.EquipXducerAB = f.EquipAcousticTarget = true;
-    f.PressCurveA = f.PeakPressA = f.TimeToPeakA = true;
-    f.PressCurveB = f.PeakPressB = true;
-    f.TargetCoordinates = f.TimeOfFlight = f.DownrangeVelocity = true;
-    f.TimeOfDayFired = true;
-    return f;
-  }
-  static TMeasurementFlags BurstFlags() {
-    TMeasurementFlags f;
-    f.EquipMuzzleScreens = true;
-    f.RoundNumber = f.BurstRateOfFire = f.BurstInstVelocity = f.BurstEpochTime = true;
-    return f;
-  }
   // The selection as the setup page leaves it: flags, record, column table and shot limit.
   void UseFlags(const TMeasurementFlags& f) {
     MeasurementFlags = f;
@@ -244,17 +256,6 @@ class TestLoopTest : public ::testing::Test {
     }
     ASSERT_GT(sim->transfers, transfers) << "the shot was not fetched";
     TickUntilArmed();
-  }
-  static SimulatedShot GoodShot(double x = 0, double y = 0) {
-    SimulatedShot s;
-    s.impactX = x;
-    s.impactY = y;
-    return s;
-  }
-  static SimulatedShot BadShot() {
-    SimulatedShot s;
-    s.velocity = 6000;  // beyond the drag table
-    return s;
   }
   // The temporary file's group.
   TTestRecord TempRecord() {

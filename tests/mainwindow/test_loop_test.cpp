@@ -359,7 +359,7 @@ TEST_F(TestLoopTest, ALiveStartSavesTheGroupLeftInTheTempFileFirst) {
   EXPECT_EQ(ui.shown.back().text, UnsavedTempGroupText(Settings.TestFile, TempFile));
   EXPECT_EQ(win.connectionDialogs, 1);
   EXPECT_FALSE(TestRunning);
-  EXPECT_EQ(ReadFileBytes(TempFile), kept);
+  EXPECT_TRUE(ReadFileBytes(TempFile) == kept) << "the temporary file was rewritten";
 
   // With a test file that takes it, the group is saved first and the new test is group 2.
   std::remove(Settings.TestFile.c_str());
@@ -378,8 +378,10 @@ TEST_F(TestLoopTest, HandlersInsideALinkWaitAreRefused) {
   Shoot(GoodShot());
   bool tried = false;
   ui.answers = {};
+  const int transfers = sim->transfers;
   ui.onPump = [&] {
-    if (!LinkBusy() || tried) return;
+    // Pumped while the shot's data set is being fetched.
+    if (tried || sim->transfers == transfers) return;
     tried = true;
     // What a click nested in the wait would run.
     loop.ToMainScreenClick();
@@ -409,7 +411,7 @@ TEST_F(TestLoopTest, TheTickChecksItsTestAgainAfterEveryWait) {
   // The test ends while the shot's data set is on its way (as a page switch would end it).
   int lastTransfers = sim->transfers;
   ui.onPump = [&] {
-    if (LinkBusy() && sim->transfers > lastTransfers) TestRunning = false;
+    if (sim->transfers > lastTransfers) TestRunning = false;
   };
   const std::string kept = ReadFileBytes(TempFile);
   sim->FireNow(GoodShot(3, 3));
@@ -418,7 +420,7 @@ TEST_F(TestLoopTest, TheTickChecksItsTestAgainAfterEveryWait) {
   ui.onPump = nullptr;
   EXPECT_GT(sim->transfers, lastTransfers);
   EXPECT_EQ(ShotCount, 1);  // not stored into the ended group
-  EXPECT_EQ(ReadFileBytes(TempFile), kept);
+  EXPECT_TRUE(ReadFileBytes(TempFile) == kept) << "the temporary file was rewritten";
   EXPECT_FALSE(win.timer);
   EXPECT_FALSE(win.locked);  // the window is not left locked
   EXPECT_FALSE(win.statusVisible);
@@ -428,8 +430,9 @@ TEST_F(TestLoopTest, TimerSafetyKeepsTheWindowLockedWhileTheLinkIsBusy) {
   Begin();
   int safetyTicks = 0;
   bool lockedDuringWait = false;
+  const int transfers = sim->transfers;
   ui.onPump = [&] {
-    if (!LinkBusy() || safetyTicks > 0 || !win.locked) return;
+    if (safetyTicks > 0 || !win.locked || sim->transfers == transfers) return;
     ++safetyTicks;
     loop.TimerSafetyTimer();  // 9 s passed inside a long transfer
     lockedDuringWait = win.locked;
@@ -548,6 +551,56 @@ TEST_F(TestLoopTest, FailuresOfTheStartShowTheirNumbers) {
   EXPECT_EQ(ui.shown.back().text, TempFileErrorText(TempFile));
   EXPECT_EQ(ShotCount, 1);
   EXPECT_EQ(TestState, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TestLoopTest, TheBurstsErrorBoxesShowTheirNumbers) {
+  UseFlags(BurstFlags());
+  Begin();
+  ASSERT_EQ(TestState, 3);
+  // The link check of the armed burst fails: 0007.
+  sim->faults.inject = [](UsbOp op, std::string_view) -> std::optional<InjectedFault> {
+    if (op == UsbOp::QueueStatus) return InjectedFault{kUsbIoError, 0};
+    return std::nullopt;
+  };
+  ui.answers = {MsgResult::Ok};
+  Tick();
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].text, std::string(LinkErrorMessages[31]) + "\r\nError No: 0007");
+  EXPECT_FALSE(LinkConnected);
+
+  // Reconnected; the burst's temporary file cannot be written: 0009, the burst is kept.
+  sim->faults.inject = nullptr;
+  loop.BoxOff2Click();
+  ASSERT_TRUE(LinkConnected);
+  TickUntilArmed();
+  SimulatedShot burst;
+  burst.kind = 'B';
+  burst.burst = BurstRounds(5, 600, 2800, 4, 1000);
+  sim->PlanShot(burst);
+  MakeUnwritableTestFile(TempFile);
+  ui.answers = {MsgResult::Ok};
+  loop.ReadBurstClick();
+  EXPECT_EQ(ui.shown.back().text, BurstTempFileErrorText(TempFile));
+  EXPECT_EQ(CurrentTest.ShotCount, 5);
+}
+
+TEST_F(TestLoopTest, NoNextGroupNumberStopsTheStart) {
+  // The test already has its last possible group.
+  CurrentTest.Group = 32767;
+  CurrentTest.TestName.assign("Loop test");
+  ASSERT_TRUE(WriteTestRecord(Settings.TestFile, 0));
+  ClearTestRecord();
+  FieldsToTestRecord(win.fields);
+  ui.answers = {MsgResult::Ok};
+  loop.BeginTestClick();
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].text, kNoGroupNumberText);
+  EXPECT_FALSE(TestRunning);
+  EXPECT_FALSE(win.timer);
 }
 
 }  // namespace
