@@ -1,30 +1,15 @@
 // The commands of the tool bar and its menus: setup, templates and gun/load storage, the file and
 // tools commands, options and help. The commands connect their handlers to the window's
-// components here, and register the windows the rest of the main window starts through hooks
-// (the old test file converter, the automatic report and export of a completed group).
+// components here.
 #include <QAbstractButton>
 #include <QAction>
-#include <QFileDialog>
 #include <QMenu>
 
-#include "FileConvert.h"
 #include "MainCommands.h"
 #include "PrjMainForm.h"
-#include "RptCtrl.h"
-#include "TestWorkflowForm.h"
 
 namespace {
-
 TMainCommands* gCommands = nullptr;
-
-bool ConvertOldTestFile(QWidget*, const std::string& file) {
-  return RunOldFileConverter(file);
-}
-
-void AutoReportExport(QWidget* parent, const std::string& file, const std::string& name, int group) {
-  RunAutoReportExport(file, name, group, parent);
-}
-
 }  // namespace
 
 TMainCommands* MainCommands() {
@@ -33,8 +18,6 @@ TMainCommands* MainCommands() {
 
 void TPrjMainForm::WireCommands() {
   new TMainCommands(*this);
-  SetFileConverter(&ConvertOldTestFile);
-  SetAutoReportExportRunner(&AutoReportExport);
 }
 
 TMainCommands::TMainCommands(TPrjMainForm& form) : QObject(&form), form_(form) {
@@ -93,9 +76,6 @@ TMainCommands::TMainCommands(TPrjMainForm& form) : QObject(&form), form_(form) {
   command("Newtestfile1", &TMainCommands::Newtestfile1Click);
   command("AutoSaveReport", &TMainCommands::AutoSaveReportClick);
   command("Autoexportdataoption1", &TMainCommands::Autoexportdataoption1Click);
-  // The new-file dialog asks nothing about an existing file: the command refuses it itself.
-  if (auto* save = form_.Component<QFileDialog>("SaveDialog1"))
-    save->setOption(QFileDialog::DontConfirmOverwrite);
 
   // Options and help menus.
   click("bbnOptions1", &TMainCommands::bbnOptions1Click);

@@ -147,7 +147,7 @@ void TMainCommands::Copytests1Click() {
                                               MsgKind::Confirmation, MsgButtons::YesNoCancel);
     if (answer == MsgResult::Cancel) return;
     if (answer == MsgResult::No) {
-      auto* dialog = form_.Component<QFileDialog>("OpenDialogTools");
+      auto* dialog = form_.OpenDialogTools();
       const std::string chosen = ChooseFile(dialog, "Select File To Copy To", Settings.CopyFile);
       if (chosen.empty()) continue;
       const std::vector<std::string> refusals = CopyFileRefusals(chosen, Settings.TestFile);
@@ -177,8 +177,7 @@ void TMainCommands::Copytests1Click() {
 void TMainCommands::ChooseCurrentFile(DataFileKind kind) {
   const TDataFileTexts& t = DataFileTexts(kind);
   std::string& setting = DataFileSetting(kind);
-  const std::string chosen =
-      ChooseFile(form_.Component<QFileDialog>("OpenDialogTools"), t.ChooseTitle, setting);
+  const std::string chosen = ChooseFile(form_.OpenDialogTools(), t.ChooseTitle, setting);
   if (chosen.empty()) return;
   const std::vector<std::string> refusals = ChosenFileRefusals(kind, chosen);
   for (const std::string& box : refusals) UI().ShowMessage(box, MsgKind::Error, MsgButtons::Ok);
@@ -188,7 +187,10 @@ void TMainCommands::ChooseCurrentFile(DataFileKind kind) {
 void TMainCommands::NewDataFile(DataFileKind kind) {
   const TDataFileTexts& t = DataFileTexts(kind);
   std::string& setting = DataFileSetting(kind);
-  const std::string chosen = ChooseFile(form_.Component<QFileDialog>("SaveDialog1"), t.NewTitle, setting);
+  QFileDialog* dialog = form_.SaveDialog1();
+  // It asks nothing about an existing file: the command refuses that itself.
+  dialog->setOption(QFileDialog::DontConfirmOverwrite);
+  const std::string chosen = ChooseFile(dialog, t.NewTitle, setting);
   if (chosen.empty()) return;
   if (FileExists(chosen)) {
     UI().ShowMessage(t.Exists, MsgKind::Error, MsgButtons::Ok);

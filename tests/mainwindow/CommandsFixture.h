@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "DataDirForm.h"
+#include "FileConvert.h"
 #include "Helpers.h"
 #include "MainCommands.h"
 #include "MainFormFixture.h"
@@ -32,6 +33,8 @@
 #include "RecordListing.h"
 #include "RecordTransfer.h"
 #include "ReportEngine.h"
+#include "RptCtrl.h"
+#include "TestWorkflowForm.h"
 
 // Report output of the tests: the setup dialog answers a file (one name after the other),
 // printing only counts, files are written for real as PDF.
@@ -77,6 +80,17 @@ class CommandsTest : public MainFormTest {
     MainFormTest::SetUp();
     // Every modal window of these tests is acted on by the test itself.
     ui.allowUnexpectedBoxes = false;
+    // As the program registers them.
+    TPrjMainForm::SetFileConverter(&RunOldFileConverter);
+    SetAutoReportExportRunner(&AutoReportExport);
+  }
+  void TearDown() override {
+    MainFormTest::TearDown();
+    TPrjMainForm::SetFileConverter(nullptr);
+    SetAutoReportExportRunner(nullptr);
+  }
+  static void AutoReportExport(QWidget* parent, const std::string& file, const std::string& name, int group) {
+    RunAutoReportExport(file, name, group, parent);
   }
 
   // The fixture program folder with `replace` applied to the settings, and the window started on

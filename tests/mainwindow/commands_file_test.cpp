@@ -298,13 +298,19 @@ TEST_F(FileCommandsTest, DeleteAndRenameThroughTheBrowser) {
   ui.answers = {MsgResult::Ok};
   OnBrowser([](TDataDirForm& b) {
     WhenModalShown([](QWidget* w) {
-      auto* rename = qobject_cast<TFormRename*>(w);
+      QPointer<TFormRename> rename = qobject_cast<TFormRename*>(w);
       if (!rename) {
         ADD_FAILURE() << "not the rename dialog";
         return;
       }
-      rename->findChild<QLineEdit*>("EditNewName")->setText("Lot M");
-      QTest::mouseClick(rename->findChild<QPushButton*>("bbnRename"), Qt::LeftButton);
+      // Once its first activation has shown the chosen test.
+      WhenReady(
+          [rename] { return !rename || !rename->findChild<QLineEdit*>("EditCurrName")->text().isEmpty(); },
+          [rename] {
+            if (!rename) return;
+            rename->findChild<QLineEdit*>("EditNewName")->setText("Lot M");
+            QTest::mouseClick(rename->findChild<QPushButton*>("bbnRename"), Qt::LeftButton);
+          });
     });
     PickOne(b, "Lot D", 2);
   });
