@@ -24,6 +24,7 @@
 #include "RecordFiles.h"
 #include "Settings.h"
 #include "TestNoteForm.h"
+#include "TestWorkflowForm.h"
 #include "USBUnit.h"
 #include "Units.h"
 
@@ -210,6 +211,8 @@ void TPrjMainForm::TimerAbortTimer() {
 }
 
 void TPrjMainForm::TimerSafetyTimer() {
+  // The testing page keeps the window locked while the link is busy.
+  if (TTestingPage* p = TestingPage()) return p->Loop().TimerSafetyTimer();
   TimerSafety->stop();
   QCoreApplication::processEvents();
   setEnabled(true);

@@ -1,11 +1,17 @@
 // The testing display: the grid of shots, the curve strip, the small target and the window
-// toggles. The testing display connects its handlers to the window's components here.
+// toggles live on the testing page (TestWorkflowForm.cpp); the main window passes the calls of
+// the other windows on to it.
 #include "PrjMainForm.h"
+#include "TestWorkflowForm.h"
 
 void TPrjMainForm::WireTestingDisplay() {}
 
-// Selection, highlight and redraw of the testing page; the page draws nothing until a test or a
-// replay has prepared it.
-void TPrjMainForm::SelectShot(int) {}
-void TPrjMainForm::RedrawTarget() {}
-void TPrjMainForm::HighlightShot(int) {}
+void TPrjMainForm::SelectShot(int n) {
+  if (TTestingPage* p = TestingPage()) p->SelectShot(n);
+}
+void TPrjMainForm::RedrawTarget() {
+  if (TTestingPage* p = TestingPage()) p->RedrawTarget();
+}
+void TPrjMainForm::HighlightShot(int n) {
+  if (TTestingPage* p = TestingPage()) p->HighlightShot(n);
+}

@@ -1,0 +1,137 @@
+// The testing page of the main window and the test workflow on it: the loop's window
+// (TTestWindow) on the form's components, the testing display (page preparation, grid rows,
+// curve strip, selection, scrolling, the small target, the result window toggles) and the
+// handlers of the testing toolbar, the grid, the burst panel and the two timers.
+//
+// The main window creates one at its creation (WireTestWorkflow); TestingPage() finds it.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <string>
+
+#include "TestLoop.h"
+
+class CanvasView;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QStackedWidget;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class QWidget;
+class TPrjMainForm;
+
+// The automatic report and export of one group runs the report window; a runner registered here
+// takes its place (tests).
+using AutoReportExportFn = void (*)(QWidget* parent, const std::string& file, const std::string& name,
+                                    int group);
+void SetAutoReportExportRunner(AutoReportExportFn runner);
+
+// Height of a row of the testing grid, pixels (title row included).
+inline constexpr int kTestingRowHeight = 23;
+
+class TTestingPage : public QObject, public TTestWindow {
+  Q_OBJECT
+ public:
+  explicit TTestingPage(TPrjMainForm& form);
+  ~TTestingPage() override;
+
+  TTestLoop& Loop() { return loop_; }
+
+  // ---- Testing display
+  void PrepareTestingPage() override;
+  void ShowShotRow(int n) override;
+  void DrawShotCurves(int n) override;
+  void SelectShot(int n) override;
+  void HighlightShot(int n) override;
+  void RedrawTarget() override;
+  void ScrollToRow(int row);
+  void RefreshGridRow(int row) override;
+  void StringGridTestingSelectCell(int row);
+  void StringGridTestingClick();
+  void StringGridTestingDblClick();
+  void sbnSummaryClick();
+  void sbnPressureClick();
+  void sbnTargetClick();
+
+  // ---- TTestWindow
+  void SetTestLoopTimer(bool enabled) override;
+  bool TestLoopTimerEnabled() override;
+  void SetSafetyTimer(bool running) override;
+  void ShowStatus(const std::string& text, TColor color, bool visible) override;
+  void LockWindow(bool locked) override;
+  void ShowLinkButtons(bool connected) override;
+  void EnableRunButtons(bool enabled) override;
+  void ShowPage(int page) override;
+  void ShowSetupFirstPage() override;
+  void SetAutoOmitVisible(bool visible) override;
+  void SetEditSignVisible(bool visible) override;
+  void SetReadBurstVisible(bool visible) override;
+  void SetTestNameLabel(const std::string& name) override;
+  void SetTestGroupLabel(int group) override;
+  void SetTestShotsLabel(int shots) override;
+  void SelectGridRow(int row) override;
+  int SelectedRow() override;
+  void SetGridRows(int rows) override;
+  void DrawHit(int n) override;
+  void ShowPressureRound(int n) override;
+  void LayoutSummary() override;
+  void ClearSummary() override;
+  void FillSummary() override;
+  void TidyResultWindows() override;
+  TSetupFields& Fields() override;
+  void EnableSetupEdits(bool enabled) override;
+  void StampSetupDate() override;
+  void SetLoadLabels(const std::string& label12, const std::string& label13) override;
+  bool RunConnectionDialog(const std::string& testCommand) override;
+  void ShowBurstDataDialog() override;
+  void RunAutoReportExport(const std::string& file, const std::string& name, int group) override;
+
+  // The window is locked by the " Working" state.
+  bool WindowLocked() const { return locked_; }
+  QTableWidget* Grid() const { return grid_; }
+  CanvasView* Curves() const { return curves_; }
+  CanvasView* SmallTarget() const { return smallTarget_; }
+
+ protected:
+  // While the link is busy the main window takes no user input; the burst panel's click.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Wire();
+  void PrepareEquipment();
+  void PrepareGrid();
+  void PrepareResultWindows();
+  void DrawGroupHeadings();
+  void WriteRowCells(int n);
+  void OpenSummary();
+  void OpenPressure();
+  void OpenTarget();
+  void CloseSummary();
+  void ClosePressure();
+  void CloseTarget();
+  bool InsideForm(QObject* o) const;
+
+  TPrjMainForm& form_;
+  TTestLoop loop_;
+  bool locked_ = false;
+  bool selecting_ = false;  // the program itself moves the grid's current row
+
+  QTableWidget* grid_ = nullptr;
+  CanvasView* curves_ = nullptr;
+  CanvasView* heading_ = nullptr;
+  CanvasView* background_ = nullptr;
+  CanvasView* smallTarget_ = nullptr;
+  QFrame* targetPanel_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* scrollContent_ = nullptr;
+  QLabel* readBurst_ = nullptr;
+  QFrame* readBurstPanel_ = nullptr;
+};
+
+// The testing page of the main window, or nullptr.
+TTestingPage* TestingPage();

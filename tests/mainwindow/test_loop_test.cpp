@@ -1,0 +1,660 @@
+// The test loop on the simulated instrument and a fake clock: arming, the shot's road from "R"
+// to the temporary file, automatic omission, the re-arm after 960 s, data already waiting, the
+// shot limit, link loss and the status buttons, bursts, group completion and the faults mended.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "TestLoopSupport.h"
+
+namespace {
+
+std::string Letters(const std::string& written, char c) {
+  return std::string(static_cast<std::size_t>(std::count(written.begin(), written.end(), c)), c);
+}
+
+// A test file whose one live record is no test record: every append to it fails at once.
+void MakeUnwritableTestFile(const std::string& file) {
+  std::string bytes(kTestRecordSize, '\0');
+  bytes[0] = 9;
+  bytes.replace(1, 9, "WrongFile");
+  WriteFileBytes(file, bytes);
+}
+
+TEST_F(TestLoopTest, AShotGoesFromReadyToTheGridAndTheTempFile) {
+  Begin();
+  EXPECT_EQ(win.dialogCommands, std::vector<std::string>{"A"});
+  EXPECT_EQ(sim->armedLetter(), 'A');
+  EXPECT_EQ(sim->armedOption(), 2);  // time base 5: 2 ms records
+  EXPECT_EQ(TestState, 1);
+  EXPECT_EQ(win.statusText, "   Ready");
+  EXPECT_EQ(win.statusColor, 0x00FF00u);
+  EXPECT_FALSE(win.locked);
+  EXPECT_EQ(CurrentTest.Group, 1);
+  EXPECT_EQ(win.groupLabel, 1);
+  EXPECT_EQ(win.shotsLabel, 0);
+  EXPECT_EQ(win.page, 2);
+
+  Shoot(GoodShot(1.5, -2.0));
+  EXPECT_EQ(ShotCount, 1);
+  EXPECT_EQ(CurrentTest.ShotCount, 1);
+  EXPECT_TRUE(ShotPresent[1]);
+  EXPECT_NEAR(ShotTable[1].Velocity, 2800, 1);
+  EXPECT_NEAR(ShotTable[1].TargetX, 1.5, 0.05);
+  EXPECT_NEAR(ShotTable[1].TargetY, -2.0, 0.05);
+  EXPECT_GT(ShotTable[1].PeakA, 0);
+  EXPECT_FALSE(CurrentTest.Omitted[0]);
+  EXPECT_FALSE(win.autoOmit);
+  EXPECT_EQ(win.selected, std::vector<int>{1});
+  EXPECT_EQ(win.shotsLabel, 1);
+  EXPECT_GE(win.hits, 1);
+  // The row in the Part's formats.
+  const TColumnTable& t = ColumnTable;
+  EXPECT_EQ(win.Cell(1, t.ColRnd), " 1");
+  EXPECT_EQ(win.Cell(1, t.ColVel),
+            FormatFixed((ShotTable[1].Velocity + CurrentTest.Gun.VelCrctn), VelocityDPFormat));
+  EXPECT_EQ(win.Cell(1, t.ColVert - 1), FormatFixed(ShotTable[1].TargetX, ParamDPFormat[50]));
+  EXPECT_EQ(win.Cell(1, t.ColVert), FormatFixed(ShotTable[1].TargetY, ParamDPFormat[50]));
+  EXPECT_EQ(win.Cell(1, t.ColTOF), FormatFixed(ShotTable[1].TimeOfFlight * 1e6, 0));
+  EXPECT_EQ(win.Cell(1, t.ColTime).size(), 8u);
+  // Rewritten into the temporary file; armed again.
+  TTestRecord temp = TempRecord();
+  EXPECT_EQ(temp.ShotCount, 1);
+  EXPECT_EQ(temp.Group, 1);
+  EXPECT_EQ(temp.TestName.text(), "Loop test");
+  EXPECT_EQ(TestState, 1);
+  EXPECT_TRUE(sim->armed());
+  EXPECT_EQ(Letters(sim->written, 'A'), "AA");
+  // The status went Working, Ready, Working (the transfer), Ready.
+  std::vector<std::string> tail(win.statusSeen.end() - 4, win.statusSeen.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{" Working", "   Ready", " Working", "   Ready"}));
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(TestLoopTest, AShotWithErrorsIsOmittedAndTheNextShotTakesItsPlace) {
+  Begin();
+  Shoot(GoodShot());
+  Shoot(BadShot());
+  EXPECT_EQ(ShotCount, 2);
+  EXPECT_TRUE(CurrentTest.Omitted[1]);
+  EXPECT_TRUE(ShotErrorsFound);
+  EXPECT_TRUE(win.autoOmit);
+  EXPECT_EQ(win.refreshed.back(), 2);
+  EXPECT_EQ(TempRecord().ShotCount, 2);
+
+  Shoot(GoodShot(0.5, 0.5));
+  EXPECT_EQ(ShotCount, 2);
+  EXPECT_EQ(CurrentTest.ShotCount, 2);
+  EXPECT_FALSE(CurrentTest.Omitted[1]);
+  EXPECT_FALSE(win.autoOmit);
+  EXPECT_NEAR(ShotTable[2].Velocity, 2800, 1);
+
+  // The operator's omit and restore of the selected row.
+  win.selectedRow = 1;
+  loop.OmitRestoreClick();
+  EXPECT_TRUE(CurrentTest.Omitted[0]);
+  loop.OmitRestoreClick();
+  EXPECT_FALSE(CurrentTest.Omitted[0]);
+}
+
+TEST_F(TestLoopTest, NoShotFor960SecondsDisarmsAndArmsAgain) {
+  Begin();
+  sim->written.clear();
+  clock.AdvanceMs(959'000);
+  Tick();
+  EXPECT_EQ(sim->written.find('X'), std::string::npos);
+  EXPECT_EQ(TestState, 1);
+  clock.AdvanceMs(1'500);
+  Tick();
+  EXPECT_NE(sim->written.find('X'), std::string::npos);
+  EXPECT_EQ(TestState, 2);
+  Tick();
+  EXPECT_EQ(TestState, 1);
+  EXPECT_TRUE(sim->armed());
+  // The wait starts again from the new arming.
+  sim->written.clear();
+  clock.AdvanceMs(900'000);
+  Tick();
+  EXPECT_EQ(sim->written.find('X'), std::string::npos);
+}
+
+TEST_F(TestLoopTest, DataAlreadyWaitingWhenArmedIsReadAtOnce) {
+  sim->faults.replies["A#"] = "2R";
+  loop.BeginTestClick();
+  ASSERT_TRUE(LinkConnected);
+  Tick();
+  EXPECT_EQ(TestState, 4);
+  EXPECT_TRUE(DataWaiting);
+  EXPECT_TRUE(ui.shown.empty());
+  sim->faults.replies.clear();
+  const int transfers = sim->transfers;
+  Tick();
+  EXPECT_EQ(sim->transfers, transfers + 1);
+  EXPECT_EQ(ShotCount, 1);
+  EXPECT_EQ(TestState, 2);
+  TickUntilArmed();
+  EXPECT_EQ(TestState, 1);
+}
+
+TEST_F(TestLoopTest, TheTwentyFirstShotIsFetchedAndDropped) {
+  Begin();
+  for (int i = 1; i <= 20; ++i) Shoot(GoodShot(0.1 * i, -0.1 * i));
+  ASSERT_EQ(ShotCount, 20);
+  const int transfers = sim->transfers;
+  const int rows = win.rowWrites;
+  Shoot(GoodShot(5, 5));
+  EXPECT_EQ(sim->transfers, transfers + 1);
+  EXPECT_EQ(ShotCount, 20);
+  EXPECT_EQ(CurrentTest.ShotCount, 20);
+  EXPECT_EQ(win.rowWrites, rows);
+  EXPECT_NEAR(ShotTable[20].TargetX, 2.0, 0.05);
+  EXPECT_EQ(TempRecord().ShotCount, 20);
+  EXPECT_EQ(TestState, 1);  // still armed for the operator to end the group
+}
+
+TEST_F(TestLoopTest, ALostLinkStopsTheTestAndTheStatusButtonsResumeIt) {
+  Begin();
+  Shoot(GoodShot());
+  sim->faults.unplugged = true;
+  ui.answers = {MsgResult::Ok};
+  Tick();
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].text, "Error reading from USB port");
+  EXPECT_FALSE(LinkConnected);
+  EXPECT_FALSE(win.connectedButtons);
+  EXPECT_FALSE(win.statusVisible);
+  EXPECT_FALSE(win.timer);
+  EXPECT_FALSE(win.locked);
+  EXPECT_TRUE(TestRunning);  // the status buttons can resume it
+
+  // "QLN Status" while not connected: reconnect and arm again, same group.
+  sim->faults.unplugged = false;
+  loop.BoxOff2Click();
+  EXPECT_TRUE(LinkConnected);
+  EXPECT_TRUE(win.connectedButtons);
+  EXPECT_EQ(win.connectionDialogs, 2);
+  EXPECT_EQ(TestState, 2);
+  EXPECT_TRUE(win.timer);
+  TickUntilArmed();
+  Shoot(GoodShot(1, 1));
+  EXPECT_EQ(ShotCount, 2);
+  EXPECT_EQ(CurrentTest.Group, 1);
+
+  // "QLN Status" while connected: the shot the instrument holds is recovered, then reconnected.
+  sim->FireNow(GoodShot(-1, -1));
+  loop.BoxOn2Click();
+  EXPECT_EQ(ShotCount, 3);
+  EXPECT_NEAR(ShotTable[3].TargetX, -1, 0.05);
+  EXPECT_EQ(win.connectionDialogs, 3);
+  EXPECT_EQ(win.dialogCommands.back(), "A");
+  EXPECT_EQ(TestState, 2);
+  TickUntilArmed();
+  EXPECT_TRUE(sim->armed());
+  EXPECT_EQ(TempRecord().ShotCount, 3);
+
+  // Nothing to recover: the box, then the connection dialog all the same.
+  sim->faults.replies["X"] = "?";
+  ui.answers = {MsgResult::Ok};
+  loop.BoxOn2Click();
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(ui.shown[1].text, kRecoverFailedText);
+  EXPECT_EQ(ShotCount, 3);
+  EXPECT_EQ(win.connectionDialogs, 4);
+}
+
+TEST_F(TestLoopTest, ABurstIsArmedOnceAndReadOnRequest) {
+  UseFlags(BurstFlags());
+  ASSERT_EQ(MaxShots, 400);
+  Begin();
+  EXPECT_EQ(win.burstDialogs, 1);
+  EXPECT_EQ(sim->armedLetter(), 'B');
+  EXPECT_EQ(sim->armedOption(), 29);  // 60 / 2000 s in extended precision
+  EXPECT_EQ(TestState, 3);
+  EXPECT_TRUE(win.readBurst);
+  for (int i = 0; i < 8; ++i) Tick();  // the link is checked, nothing else
+  EXPECT_EQ(TestState, 3);
+  EXPECT_EQ(sim->transfers, 0);
+
+  SimulatedShot burst;
+  burst.kind = 'B';
+  burst.burst = BurstRounds(12, 600, 2800, 4, 1000);
+  sim->PlanShot(burst);
+  loop.ReadBurstClick();
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_EQ(ShotCount, 12);
+  EXPECT_EQ(CurrentTest.ShotCount, 12);
+  EXPECT_FALSE(win.timer);  // the burst ends the test
+  EXPECT_FALSE(win.readBurst);
+  EXPECT_FALSE(win.statusVisible);
+  EXPECT_EQ(win.rows.size(), 12u);
+  const TColumnTable& t = ColumnTable;
+  EXPECT_EQ(win.Cell(1, t.ColRate), "xxx");
+  EXPECT_EQ(win.Cell(2, t.ColRate), "600");
+  EXPECT_EQ(win.Cell(2, t.ColVel),
+            FormatFixed(ShotTable[2].Velocity + CurrentTest.Gun.VelCrctn, VelocityDPFormat));
+  EXPECT_EQ(win.Cell(2, t.ColEpoch), FormatFixed(0.1, 6));
+  TTestRecord temp = TempRecord();
+  EXPECT_TRUE(temp.IsBurst());
+  EXPECT_EQ(temp.ShotCount, 12);
+
+  // Main Display keeps the burst in the test file.
+  loop.ToMainScreenClick();
+  FileErrorState = 0;
+  ASSERT_TRUE(FindTestRecord(Settings.TestFile, "Loop test", 1));
+  EXPECT_FALSE(FileExists(TempFile));
+}
+
+TEST_F(TestLoopTest, ABurstArmingAnsweredWithDataWaitingStops) {
+  UseFlags(BurstFlags());
+  sim->faults.replies["B#"] = "29R";
+  loop.BeginTestClick();
+  ui.answers = {MsgResult::Ok};
+  Tick();
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].text, LinkErrorMessages[29]);
+  EXPECT_FALSE(LinkConnected);
+}
+
+TEST_F(TestLoopTest, MainDisplayAppendsTheGroupDeletesTheTempFileAndDisarms) {
+  Begin();
+  Settings.AutoGenerateReport = true;  // as the settings file would have it
+  Shoot(GoodShot(1, 2));
+  Shoot(GoodShot(-1, 0));
+  Shoot(BadShot());
+  ASSERT_TRUE(FileExists(TempFile));
+  sim->written.clear();
+  loop.ToMainScreenClick();
+  EXPECT_EQ(sim->written, "X");
+  EXPECT_FALSE(sim->armed());
+  EXPECT_FALSE(FileExists(TempFile));
+  EXPECT_EQ(win.page, 1);
+  EXPECT_FALSE(TestRunning);
+  EXPECT_EQ(win.fields.texts["EditTestGroup"], "1");
+  EXPECT_EQ(win.reports, std::vector<std::string>{Settings.TestFile + "|Loop test|1"});
+  EXPECT_EQ(win.tidies, 1);
+  ASSERT_TRUE(ReadTestRecord(Settings.TestFile, 1));
+  EXPECT_EQ(CurrentTest.ShotCount, 3);
+  EXPECT_TRUE(CurrentTest.Omitted[2]);
+  EXPECT_FALSE(CurrentTest.Omitted[0]);
+
+  // A test without shots writes nothing.
+  Begin();
+  Settings.AutoGenerateReport = true;
+  loop.ToMainScreenClick();
+  EXPECT_EQ(LastTestRecord(Settings.TestFile), 1);
+  EXPECT_EQ(win.reports.size(), 1u);
+}
+
+TEST_F(TestLoopTest, NewGroupAppendsAndStartsTheNextGroupNumber) {
+  Begin();
+  Shoot(GoodShot());
+  Shoot(GoodShot());
+  ui.answers = {MsgResult::Yes};
+  loop.NewGroupClick();
+  EXPECT_EQ(ui.shown[0].text, kNewGroupQuestion);
+  EXPECT_EQ(win.connectionDialogs, 2);
+  EXPECT_EQ(CurrentTest.Group, 2);
+  EXPECT_EQ(ShotCount, 0);
+  EXPECT_EQ(win.fields.texts["EditTestGroup"], "2");
+  EXPECT_TRUE(TestRunning);
+  ASSERT_EQ(LastTestRecord(Settings.TestFile), 1);
+  TickUntilArmed();
+  Shoot(GoodShot());
+  EXPECT_EQ(TempRecord().Group, 2);
+  // No shots: the information box only.
+  ui.answers = {MsgResult::Ok};
+  CurrentTest.ShotCount = 0;
+  loop.NewGroupClick();
+  EXPECT_EQ(ui.shown.back().text, kNoShotsInGroupText);
+}
+
+// ---- The faults mended
+
+TEST_F(TestLoopTest, NewGroupWhoseAppendFailsStaysOnTheGroup) {
+  Begin();
+  Shoot(GoodShot(1, 1));
+  Shoot(GoodShot(2, 2));
+  MakeUnwritableTestFile(Settings.TestFile);
+  ui.answers = {MsgResult::Yes, MsgResult::Ok};
+  loop.NewGroupClick();
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(ui.shown[1].text, TestFileErrorText(Settings.TestFile));
+  // Still the same group, armed again; no new connection, no new group number.
+  EXPECT_EQ(win.connectionDialogs, 1);
+  EXPECT_EQ(CurrentTest.Group, 1);
+  EXPECT_EQ(CurrentTest.ShotCount, 2);
+  EXPECT_TRUE(TestRunning);
+  EXPECT_EQ(TestState, 2);
+  TickUntilArmed();
+  Shoot(GoodShot(3, 3));
+  TTestRecord temp = TempRecord();
+  EXPECT_EQ(temp.Group, 1);
+  EXPECT_EQ(temp.ShotCount, 3);
+  EXPECT_NEAR(temp.Normal.Channels[0][0], CurrentTest.Normal.Channels[0][0], 1e-12);
+
+  // Once the file can take it, the whole group goes in.
+  std::remove(Settings.TestFile.c_str());
+  ui.answers = {MsgResult::Yes};
+  loop.NewGroupClick();
+  EXPECT_EQ(CurrentTest.Group, 2);
+  ASSERT_TRUE(ReadTestRecord(Settings.TestFile, 1));
+  EXPECT_EQ(CurrentTest.Group, 1);
+  EXPECT_EQ(CurrentTest.ShotCount, 3);
+}
+
+TEST_F(TestLoopTest, ALiveStartSavesTheGroupLeftInTheTempFileFirst) {
+  Begin();
+  Shoot(GoodShot(1, 1));
+  Shoot(GoodShot(2, 2));
+  MakeUnwritableTestFile(Settings.TestFile);
+  ui.answers = {MsgResult::Ok};
+  loop.ToMainScreenClick();
+  EXPECT_EQ(ui.shown.back().text, TestFileErrorText(Settings.TestFile));
+  ASSERT_TRUE(FileExists(TempFile));
+  const std::string kept = ReadFileBytes(TempFile);
+
+  // The next Begin Test would overwrite the only copy: it warns and does not start.
+  ui.answers = {MsgResult::Ok};
+  loop.BeginTestClick();
+  EXPECT_EQ(ui.shown.back().text, UnsavedTempGroupText(Settings.TestFile, TempFile));
+  EXPECT_EQ(win.connectionDialogs, 1);
+  EXPECT_FALSE(TestRunning);
+  EXPECT_TRUE(ReadFileBytes(TempFile) == kept) << "the temporary file was rewritten";
+
+  // With a test file that takes it, the group is saved first and the new test is group 2.
+  std::remove(Settings.TestFile.c_str());
+  Begin();
+  EXPECT_EQ(CurrentTest.Group, 2);
+  EXPECT_FALSE(FileExists(TempFile));
+  const TTestRecord now = CurrentTest;
+  ASSERT_TRUE(ReadTestRecord(Settings.TestFile, 1));
+  EXPECT_EQ(CurrentTest.Group, 1);
+  EXPECT_EQ(CurrentTest.ShotCount, 2);
+  CurrentTest = now;
+}
+
+TEST_F(TestLoopTest, HandlersInsideALinkWaitAreRefused) {
+  Begin();
+  Shoot(GoodShot());
+  bool tried = false;
+  ui.answers = {};
+  const int transfers = sim->transfers;
+  ui.onPump = [&] {
+    // Pumped while the shot's data set is being fetched.
+    if (tried || sim->transfers == transfers) return;
+    tried = true;
+    // What a click nested in the wait would run.
+    loop.ToMainScreenClick();
+    loop.NewGroupClick();
+    loop.OmitRestoreClick();
+    loop.BoxOn2Click();
+    loop.BoxOff2Click();
+    loop.ReadBurstClick();
+    loop.BeginTestClick();
+  };
+  sim->FireNow(GoodShot(1, 1));
+  TickUntilArmed();
+  ui.onPump = nullptr;
+  EXPECT_TRUE(tried);
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_EQ(ShotCount, 2);
+  EXPECT_TRUE(TestRunning);
+  EXPECT_FALSE(CurrentTest.Omitted[0]);
+  EXPECT_FALSE(FileExists(Settings.TestFile));
+  EXPECT_EQ(win.connectionDialogs, 1);
+  EXPECT_EQ(TempRecord().ShotCount, 2);
+}
+
+TEST_F(TestLoopTest, TheTickChecksItsTestAgainAfterEveryWait) {
+  Begin();
+  Shoot(GoodShot());
+  // The test ends while the shot's data set is on its way (as a page switch would end it).
+  int lastTransfers = sim->transfers;
+  ui.onPump = [&] {
+    if (sim->transfers > lastTransfers) TestRunning = false;
+  };
+  const std::string kept = ReadFileBytes(TempFile);
+  sim->FireNow(GoodShot(3, 3));
+  for (int i = 0; i < 10 && Tick(); ++i) {
+  }
+  ui.onPump = nullptr;
+  EXPECT_GT(sim->transfers, lastTransfers);
+  EXPECT_EQ(ShotCount, 1);  // not stored into the ended group
+  EXPECT_TRUE(ReadFileBytes(TempFile) == kept) << "the temporary file was rewritten";
+  EXPECT_FALSE(win.timer);
+  EXPECT_FALSE(win.locked);  // the window is not left locked
+  EXPECT_FALSE(win.statusVisible);
+}
+
+TEST_F(TestLoopTest, TimerSafetyKeepsTheWindowLockedWhileTheLinkIsBusy) {
+  Begin();
+  int safetyTicks = 0;
+  bool lockedDuringWait = false;
+  const int transfers = sim->transfers;
+  ui.onPump = [&] {
+    if (safetyTicks > 0 || !win.locked || sim->transfers == transfers) return;
+    ++safetyTicks;
+    loop.TimerSafetyTimer();  // 9 s passed inside a long transfer
+    lockedDuringWait = win.locked;
+  };
+  sim->FireNow(GoodShot());
+  TickUntilArmed();
+  ui.onPump = nullptr;
+  EXPECT_EQ(safetyTicks, 1);
+  EXPECT_TRUE(lockedDuringWait);
+  EXPECT_FALSE(win.locked);  // the Ready state gave it back
+  // Outside a link wait it unlocks as before.
+  loop.SetStatusIndicator(kStatusWorking);
+  ASSERT_TRUE(win.locked);
+  loop.TimerSafetyTimer();
+  EXPECT_FALSE(win.locked);
+}
+
+TEST_F(TestLoopTest, AnEmptyTestCommandIsNeverShownReady) {
+  // Equipment that gives no arming letter: no connection dialog.
+  TMeasurementFlags none;
+  none.RoundNumber = true;
+  MeasurementFlags = none;
+  TestCommand.clear();
+  ui.answers = {MsgResult::Ok};
+  loop.ConnectForTest();
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].text, kNoTestTypeText);
+  EXPECT_FALSE(LinkConnected);
+  EXPECT_EQ(win.connectionDialogs, 0);
+
+  // Arming with no letter stops instead of showing "Ready" for an instrument never armed.
+  UseFlags(FullFlags());
+  Begin();
+  Tick();
+  TestCommand.clear();
+  TestState = 2;
+  sim->written.clear();
+  ui.answers = {MsgResult::Ok};
+  win.statusSeen.clear();
+  Tick();
+  EXPECT_EQ(ui.shown.back().text, kNoTestTypeText);
+  EXPECT_EQ(std::count(win.statusSeen.begin(), win.statusSeen.end(), "   Ready"), 0);
+  EXPECT_FALSE(LinkConnected);
+  EXPECT_FALSE(win.timer);
+}
+
+TEST_F(TestLoopTest, AReplayTakesTheShotCountOfTheRecordFirst) {
+  Begin();
+  Shoot(GoodShot(1, 1));
+  Shoot(GoodShot(2, -1));
+  Shoot(BadShot());
+  loop.ToMainScreenClick();
+  const std::map<int, std::vector<TRowCell>> live = win.rows;
+
+  // A replay after a longer group: the record's count before the record reaches the window.
+  ShotCount = 20;
+  ASSERT_TRUE(ReadTestRecord(Settings.TestFile, 1));
+  int seen = -1;
+  loop.StartReplay([&] {
+    seen = ShotCount;
+    ShowTestRecord(win.fields);
+  });
+  EXPECT_EQ(seen, 3);
+  EXPECT_EQ(ShotCount, 3);
+  EXPECT_TRUE(ReplayMode);
+  EXPECT_EQ(win.page, 2);
+  EXPECT_EQ(win.statusText, "  Replay");
+  EXPECT_FALSE(win.runButtons);
+  EXPECT_EQ(win.gridRows, 4);
+  for (int n = 1; n <= 2; ++n)
+    for (const TRowCell& c : live.at(n))
+      if (c.column != ColumnTable.ColTime) {
+        EXPECT_EQ(win.Cell(n, c.column), c.text) << n << " " << c.column;
+      }
+
+  // Omitting in the replay is written back over the stored group.
+  win.selectedRow = 1;
+  loop.OmitRestoreClick();
+  loop.ToMainScreenClick();
+  EXPECT_EQ(LastTestRecord(Settings.TestFile), 1);
+  ASSERT_TRUE(ReadTestRecord(Settings.TestFile, 1));
+  EXPECT_TRUE(CurrentTest.Omitted[0]);
+
+  // A group without shots.
+  CurrentTest.ShotCount = 0;
+  ui.answers = {MsgResult::Ok};
+  win.page = 1;
+  loop.StartReplay(nullptr);
+  EXPECT_EQ(ui.shown.back().text, kNoShotDataText);
+  EXPECT_EQ(win.page, 1);
+}
+
+TEST_F(TestLoopTest, FailuresOfTheStartShowTheirNumbers) {
+  // A drag table that cannot be loaded.
+  win.fields.texts["sbnDragTable"] = "NOPE";
+  FieldsToTestRecord(win.fields);
+  ui.answers = {MsgResult::Ok};
+  loop.StartTest();
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_NE(ui.shown[0].text.find("Error No: 0027"), std::string::npos);
+  // A setup value out of range.
+  win.fields.texts["sbnDragTable"] = "G1";
+  FieldsToTestRecord(win.fields);
+  win.fields.texts["EditScr1ToScr3"] = "999999";
+  ui.answers = {MsgResult::Ok};
+  loop.BeginTestClick();
+  EXPECT_EQ(ui.shown.back().text,
+            "Parameter Error:  Scr1 to Scr3 out of range\r\n\r\nPlease correct\r\nError No: 0023");
+  EXPECT_EQ(win.connectionDialogs, 0);
+  // A temporary file that cannot be written: the test goes on.
+  win.fields.texts["EditScr1ToScr3"] = "4.00";
+  Begin();
+  MakeUnwritableTestFile(TempFile);
+  ui.answers = {MsgResult::Ok};
+  Shoot(GoodShot());
+  EXPECT_EQ(ui.shown.back().text, TempFileErrorText(TempFile));
+  EXPECT_EQ(ShotCount, 1);
+  EXPECT_EQ(TestState, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TestLoopTest, TheBurstsErrorBoxesShowTheirNumbers) {
+  UseFlags(BurstFlags());
+  Begin();
+  ASSERT_EQ(TestState, 3);
+  // The link check of the armed burst fails: 0007.
+  sim->faults.inject = [](UsbOp op, std::string_view) -> std::optional<InjectedFault> {
+    if (op == UsbOp::QueueStatus) return InjectedFault{kUsbIoError, 0};
+    return std::nullopt;
+  };
+  ui.answers = {MsgResult::Ok};
+  Tick();
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].text, std::string(LinkErrorMessages[31]) + "\r\nError No: 0007");
+  EXPECT_FALSE(LinkConnected);
+
+  // Reconnected; the burst's temporary file cannot be written: 0009, the burst is kept.
+  sim->faults.inject = nullptr;
+  loop.BoxOff2Click();
+  ASSERT_TRUE(LinkConnected);
+  TickUntilArmed();
+  SimulatedShot burst;
+  burst.kind = 'B';
+  burst.burst = BurstRounds(5, 600, 2800, 4, 1000);
+  sim->PlanShot(burst);
+  MakeUnwritableTestFile(TempFile);
+  ui.answers = {MsgResult::Ok};
+  loop.ReadBurstClick();
+  EXPECT_EQ(ui.shown.back().text, BurstTempFileErrorText(TempFile));
+  EXPECT_EQ(CurrentTest.ShotCount, 5);
+}
+
+TEST_F(TestLoopTest, NoNextGroupNumberStopsTheStart) {
+  // The test already has its last possible group.
+  CurrentTest.Group = 32767;
+  CurrentTest.TestName.assign("Loop test");
+  ASSERT_TRUE(WriteTestRecord(Settings.TestFile, 0));
+  ClearTestRecord();
+  FieldsToTestRecord(win.fields);
+  ui.answers = {MsgResult::Ok};
+  loop.BeginTestClick();
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].text, kNoGroupNumberText);
+  EXPECT_FALSE(TestRunning);
+  EXPECT_FALSE(win.timer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TestLoopTest, ANewGroupThatDoesNotConnectLeavesNoTestRunning) {
+  Begin();
+  Shoot(GoodShot());
+  // The connection dialog of the next group is cancelled.
+  win.connectionDialog = [](const std::string&) { return false; };
+  ui.answers = {MsgResult::Yes};
+  loop.NewGroupClick();
+  EXPECT_EQ(LastTestRecord(Settings.TestFile), 1);
+  EXPECT_FALSE(LinkConnected);
+  EXPECT_FALSE(TestRunning);
+  // "QLN Status" connects again, but no group is open: nothing is armed or stored.
+  win.connectionDialog = [](const std::string&) { return ConnectInstrument(); };
+  loop.BoxOff2Click();
+  EXPECT_TRUE(LinkConnected);
+  EXPECT_FALSE(win.timer);
+  EXPECT_EQ(CurrentTest.ShotCount, 0);
+}
+
+TEST_F(TestLoopTest, ADataSetOfTheOtherLayoutIsNotStored) {
+  Begin();
+  Shoot(GoodShot(1, 1));
+  const TTestRecord before = CurrentTest;
+  RawShot.Kind = "B";
+  RawShot.BurstCount = 3;
+  loop.ProcessShot();
+  EXPECT_EQ(ShotCount, 1);
+  EXPECT_TRUE(std::memcmp(&CurrentTest, &before, sizeof before) == 0);
+}
+
+TEST_F(TestLoopTest, AGoodShotStaysKeptWhenTheGridRefusesTheSelection) {
+  win.gridTakesSelection = false;
+  Begin();
+  Shoot(GoodShot());
+  Shoot(BadShot());
+  EXPECT_FALSE(CurrentTest.Omitted[0]);
+  EXPECT_TRUE(CurrentTest.Omitted[1]);
+}
+
+TEST_F(TestLoopTest, AReplayOfACorruptShotCountStaysWithinTheRecord) {
+  Begin();
+  Shoot(GoodShot());
+  loop.ToMainScreenClick();
+  ASSERT_TRUE(ReadTestRecord(Settings.TestFile, 1));
+  CurrentTest.ShotCount = 30000;
+  loop.StartReplay(nullptr);
+  EXPECT_EQ(ShotCount, kMaxNormalShots);
+  EXPECT_EQ(win.gridRows, kMaxNormalShots + 1);
+}
+
+}  // namespace

@@ -1,0 +1,373 @@
+// A whole test on the main window: Begin Test, the connection dialog, shots from the simulated
+// instrument into the grid, the curve strip and the small target, Main Display; a burst read by
+// its panel; input held off while the link is busy; a group recovered after the process running
+// it was killed.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "Canvas.h"
+#include "Helpers.h"
+#include "LinkClock.h"
+#include "MainFormFixture.h"
+#include "ReadyUSBUnit.h"
+#include "RecordFiles.h"
+#include "SimulatedInstrument.h"
+#include "TestLoopSupport.h"
+#include "TestWorkflowForm.h"
+#include "USBUnit.h"
+#include "UsbDriver.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+// Once the connection dialog is ready, `act` runs on it and Begin Test is clicked.
+void BeginTestWhenReady(std::function<void(TfrmReadyUSB*)> act = nullptr) {
+  WhenModalShown([act](QWidget* w) {
+    auto* dlg = qobject_cast<TfrmReadyUSB*>(w);
+    ASSERT_NE(dlg, nullptr) << "not the connection dialog: " << w->objectName().toStdString();
+    auto poll = std::make_shared<QTimer>();
+    poll->setInterval(10);
+    QObject::connect(poll.get(), &QTimer::timeout, dlg, [dlg, act, poll] {
+      if (!dlg->bbnBeginTest->isEnabled()) return;
+      poll->stop();
+      if (act) act(dlg);
+      dlg->bbnBeginTest->click();
+    });
+    poll->start();
+  });
+}
+
+class WorkflowFormTest : public MainFormTest {
+ protected:
+  void SetUp() override {
+    MainFormTest::SetUp();
+    CopySettings();
+    CopyDataFile("G1.dct");
+  }
+  void TearDown() override {
+    form.reset();
+    SetUsbDriver(nullptr);
+    SetLinkClock(nullptr);
+    ResetLinkState();
+    MainFormTest::TearDown();
+  }
+  void UseSimulator(LinkClock& clock) {
+    SetLinkClock(&clock);
+    auto s = std::make_unique<SimulatedInstrument>(clock);
+    sim = s.get();
+    SetUsbDriver(std::move(s));
+  }
+  // The setup of a test on the simulated range, as the setup pages would leave it.
+  void SetUpTest(const TMeasurementFlags& flags) {
+    C<QLineEdit>("EditTestName")->setText("Range test");
+    C<QLineEdit>("EditMuzlToScr1")->setText("15.00");
+    C<QLineEdit>("EditScr1ToScr3")->setText("4.00");
+    C<QLineEdit>("EditMuzlToTrgt")->setText("300.00");
+    C<QLineEdit>("EditTrgtSize")->setText("48.00");
+    C<QLineEdit>("EditTemperature")->setText("59.00");
+    MeasurementFlags = flags;
+    form->RefreshSetup();
+  }
+  void Click(const char* name) { QTest::mouseClick(C<QAbstractButton>(name), Qt::LeftButton); }
+  TTestRecord StoredGroup(int record) {
+    const TTestRecord current = CurrentTest;
+    EXPECT_TRUE(ReadTestRecord(Settings.TestFile, record));
+    TTestRecord r = CurrentTest;
+    CurrentTest = current;
+    return r;
+  }
+
+  SimulatedInstrument* sim = nullptr;
+};
+
+TEST_F(WorkflowFormTest, AWholeTestOnTheSimulatedInstrument) {
+  SteadyLinkClock steady;  // the real clock, the shipped read timeouts
+  UseSimulator(steady);
+  sim->options.fireDelayMs = 300;
+  Start();
+  ASSERT_EQ(Settings.ReadTimeoutLong, 200);
+  TMeasurementFlags flags = TMeasurementFlags::Defaults();
+  flags.EquipPressXducers = flags.EquipXducerAB = flags.EquipAcousticTarget = true;
+  flags.PressCurveA = flags.PeakPressA = flags.PressCurveB = flags.PeakPressB = true;
+  flags.TargetCoordinates = flags.TimeOfFlight = true;
+  SetUpTest(flags);
+  ASSERT_EQ(EquipmentPicture, 3);
+  ASSERT_GT(ColumnTable.ColVert, 0) << "the selection does not fit the heading";
+  ASSERT_GT(ColumnTable.ColPeakB, 0);
+  for (double x : {1.0, -2.0, 0.5}) sim->PlanShot(GoodShot(x, x / 2));
+  sim->PlanShot(BadShot());
+
+  QString title;
+  BeginTestWhenReady([&](TfrmReadyUSB* dlg) {
+    title = dlg->lblTitle->text();
+    SaveSnapshot(dlg, "connection_dialog_test_start");
+  });
+  Click("bbnBeginTest1");
+  EXPECT_EQ(title, "Pressure Outputs.  S/N: QL4711");
+  ASSERT_TRUE(LinkConnected);
+  EXPECT_EQ(form->windowTitle(), "Quellon -- Testing Display");
+  EXPECT_EQ(C<QLabel>("LabelTestName")->text(), "Range test");
+  EXPECT_EQ(C<QLabel>("LabelTestGroup")->text(), "1");
+
+  // A click on Main Display while the loop waits on the link reaches no handler.
+  bool clickedInWait = false;
+  ui.onPump = [&] {
+    if (clickedInWait || !LinkBusy() || ShotCount < 1) return;
+    clickedInWait = true;
+    QTest::mouseClick(C<QPushButton>("bbnToMainScrn2"), Qt::LeftButton);
+  };
+  ASSERT_TRUE(WaitFor([&] { return ShotCount == 4 && TestState == 1 && sim->armed(); }, 30000))
+      << "shots: " << ShotCount;
+  ui.onPump = nullptr;
+  EXPECT_TRUE(clickedInWait);
+  EXPECT_TRUE(TestRunning);
+  EXPECT_EQ(form->ScreenShown(), TPrjMainForm::kTestingScreen);
+
+  QTableWidget* grid = C<QTableWidget>("StringGridTesting");
+  EXPECT_EQ(grid->rowCount(), 5);
+  EXPECT_EQ(grid->item(1, ColumnTable.ColRnd - 1)->text(), " 1");
+  EXPECT_EQ(grid->item(4, ColumnTable.ColVel - 1)->text().toStdString(), "----");
+  EXPECT_EQ(grid->currentRow(), 4);
+  EXPECT_TRUE(CurrentTest.Omitted[3]);
+  EXPECT_TRUE(C<QLineEdit>("EditAutoOmit")->isVisible());
+  EXPECT_EQ(C<QLabel>("LabelTestShots")->text(), "4");
+  EXPECT_EQ(C<QLineEdit>("EditTestStatus3")->text(), "   Ready");
+  EXPECT_TRUE(C<QWidget>("PanelTestTarget")->isVisible());
+  // The curve strip holds row 1's curve A in its colour; the target its hits in black.
+  const QImage& curves = C<CanvasView>("ImageTestingCurves")->Image();
+  int curvePixels = 0;
+  for (int y = 49 + kTestingRowHeight; y < 49 + 2 * kTestingRowHeight; ++y)
+    for (int x = 0; x < 110; ++x) curvePixels += (curves.pixel(x, y) & 0xFFFFFF) == CurveColorA;
+  EXPECT_GT(curvePixels, 100);
+  const QImage& target = C<CanvasView>("ImageTestTarget")->Image();
+  int black = 0;
+  for (int y = 0; y < target.height(); ++y)
+    for (int x = 0; x < target.width(); ++x) black += (target.pixel(x, y) & 0xFFFFFF) == 0;
+  EXPECT_GT(black, 3);
+  SaveSnapshot(form.get(), "testing_page_pressure_target");
+
+  sim->written.clear();
+  Click("bbnToMainScrn2");
+  EXPECT_EQ(form->ScreenShown(), TPrjMainForm::kMainScreen);
+  EXPECT_EQ(sim->written, "X");  // disarmed
+  EXPECT_FALSE(FileExists(TempFile));
+  ASSERT_EQ(LastTestRecord(Settings.TestFile), 1);
+  const TTestRecord stored = StoredGroup(1);
+  EXPECT_EQ(stored.TestName.text(), "Range test");
+  EXPECT_EQ(stored.Group, 1);
+  EXPECT_EQ(stored.ShotCount, 4);
+  EXPECT_TRUE(stored.Omitted[3]);
+  EXPECT_FALSE(stored.Omitted[0] || stored.Omitted[1] || stored.Omitted[2]);
+  for (int n = 0; n < 3; ++n)
+    EXPECT_NEAR(4.0 / (stored.Normal.Channels[2][n] - stored.Normal.Channels[0][n]), 2800, 1) << n;
+  EXPECT_EQ(Text("EditTestGroup"), "1");
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(WorkflowFormTest, ABurstReadByItsPanel) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(BurstFlags());
+  ASSERT_EQ(MaxShots, 400);
+  // The burst data dialog first, then the connection dialog.
+  WhenModalShown([](QWidget* w) {
+    ASSERT_EQ(w->objectName(), "FormBurstDat");
+    BeginTestWhenReady();
+    QTest::mouseClick(w->findChild<QPushButton*>("bbnOK"), Qt::LeftButton);
+  });
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(LinkConnected);
+  ASSERT_TRUE(WaitFor([&] { return TestState == 3; }, 5000));
+  EXPECT_EQ(sim->armedLetter(), 'B');
+  EXPECT_EQ(sim->armedOption(), 29);
+  QWidget* panel = C<QWidget>("PanelReadBurst");
+  EXPECT_TRUE(panel->isVisible());
+  SimulatedShot burst;
+  burst.kind = 'B';
+  burst.burst = BurstRounds(25, 750, 2800, 4, 1000);
+  sim->PlanShot(burst);
+  QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(ShotCount, 25);
+  QTableWidget* grid = C<QTableWidget>("StringGridTesting");
+  EXPECT_EQ(grid->rowCount(), 26);
+  EXPECT_EQ(grid->item(1, ColumnTable.ColRate - 1)->text(), "xxx");
+  EXPECT_EQ(grid->item(2, ColumnTable.ColRate - 1)->text(), "750");
+  EXPECT_EQ(grid->y(), 25);
+  EXPECT_EQ(grid->height(), 280);
+  EXPECT_FALSE(form->TimerTestLoop->isActive());
+  SaveSnapshot(form.get(), "testing_page_burst");
+  Click("bbnToMainScrn2");
+  EXPECT_EQ(StoredGroup(1).ShotCount, 25);
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(WorkflowFormTest, AVelocityTestWithTheAutomaticReportAndSummary) {
+  CopySettings({{"Auto Generate Report", "True"},
+                {"Auto Report Folder", folder.path() + "reports"},
+                {"AutoOpenSummary", "True"}});
+  CopyDataFile("ClrLogo.bmp");
+  CopyDataFile("BWLogo.bmp");
+  std::filesystem::create_directories(folder / "reports");
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(TMeasurementFlags::Defaults());
+  int height = 0;
+  BeginTestWhenReady([&](TfrmReadyUSB* dlg) { height = dlg->height(); });
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(LinkConnected);
+  EXPECT_EQ(height, 120);
+  // The summary opened by itself with the test and follows its shots.
+  ASSERT_TRUE(SummaryOpen);
+  ASSERT_NE(form->SummaryWindow, nullptr);
+  EXPECT_TRUE(C<QToolButton>("sbnSummary")->isChecked());
+  for (double v : {2790.0, 2810.0}) {
+    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && sim->armed(); }, 5000));
+    EXPECT_EQ(sim->armedLetter(), 'V');
+    SimulatedShot s;
+    s.velocity = v;
+    const int before = ShotCount;
+    sim->FireNow(s);
+    ASSERT_TRUE(WaitFor([&] { return ShotCount == before + 1; }, 5000));
+  }
+  EXPECT_NEAR(Results[5], 2800, 1);  // the velocity average the summary shows
+  // Main Display once the window is given back after the transfer.
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !TestingPage()->WindowLocked(); }, 5000));
+  Click("bbnToMainScrn2");
+  // Appended, reported, and the summary closed again as it opened by itself.
+  EXPECT_EQ(LastTestRecord(Settings.TestFile), 1);
+  EXPECT_TRUE(FileExists(folder / "reports/" + MakeFileNameSafe("Range test") + " Group 1.pdf"));
+  EXPECT_FALSE(AutoReportRequest);
+  EXPECT_FALSE(SummaryOpen);
+  EXPECT_EQ(form->SummaryWindow, nullptr);
+  EXPECT_FALSE(C<QToolButton>("sbnSummary")->isChecked());
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(WorkflowFormTest, TimerSafetyLeavesTheWindowLockedDuringATransfer) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(FullFlags());
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  TTestingPage* page = TestingPage();
+  bool lockedAfterSafety = false;
+  ui.onPump = [&] {
+    if (!LinkBusy() || !page->WindowLocked() || lockedAfterSafety) return;
+    QMetaObject::invokeMethod(form->TimerSafety, "timeout");
+    lockedAfterSafety = page->WindowLocked() && !form->NotebookMain->isEnabled();
+  };
+  sim->FireNow(GoodShot());
+  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1; }, 5000));
+  ui.onPump = nullptr;
+  EXPECT_TRUE(lockedAfterSafety);
+  EXPECT_TRUE(form->NotebookMain->isEnabled());
+  EXPECT_FALSE(page->WindowLocked());
+}
+
+// ---- Crash recovery: a process killed with a group in progress, the program started again.
+
+// The child: a live test of three shots on the controller, then waiting for the next shot until
+// it is killed. Runs only when started by the test below.
+TEST(CrashRecoveryChild, RunsAGroupUntilKilled) {
+  const QByteArray folder = qgetenv("QUELLON_CRASH_FOLDER");
+  if (folder.isEmpty()) GTEST_SKIP() << "started by CrashRecovery only";
+  ResetProgramState();
+  ResetMainWindowState();
+  ProgramFolder = folder.toStdString();
+  ReadSettings();
+  ReadMeasurementUnits();
+  ReadOpenMode = kReadOpenMode;
+  WriteOpenMode = kWriteOpenMode;
+  FakeLinkClock clock;
+  SetLinkClock(&clock);
+  auto s = std::make_unique<SimulatedInstrument>(clock);
+  SimulatedInstrument* sim = s.get();
+  SetUsbDriver(std::move(s));
+  ScriptedUserInterface ui;
+  FakeTestWindow win;
+  SetDefaultFields(win.fields);
+  CheckTestFields(win.fields);
+  win.fields.texts["EditTestName"] = "Crash test";
+  win.fields.texts["sbnDragTable"] = "G1";
+  win.fields.timeBase = 5;
+  MeasurementFlags = TMeasurementFlags::Defaults();
+  ASSERT_TRUE(BuildColumnTable([](const std::string& t) { return static_cast<int>(t.size()) * 6; }, nullptr));
+  ClearTestRecord();
+  FieldsToTestRecord(win.fields);
+  TTestLoop loop(win);
+  loop.BeginTestClick();
+  ASSERT_TRUE(TestRunning);
+  int shots = 0;
+  for (int i = 0; i < 100000; ++i) {
+    clock.AdvanceMs(250);
+    loop.TimerTestLoopTimer();
+    if (TestState == 1 && sim->armed() && ShotCount == shots) {
+      if (shots == 3) {
+        WriteFileBytes(folder.toStdString() + "ready", "3");
+        shots = -1;  // from now on only waiting
+      } else if (shots >= 0) {
+        SimulatedShot shot;
+        shot.velocity = 2700 + 10 * shots;
+        sim->FireNow(shot);
+        ++shots;
+      }
+    }
+    if (shots < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  FAIL() << "not killed";
+}
+
+TEST_F(WorkflowFormTest, AGroupOfAKilledProcessIsRecoveredAtTheNextStart) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUELLON_CRASH_FOLDER", QString::fromStdString(folder.path()));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CrashRecoveryChild.*"});
+  ASSERT_TRUE(child.waitForStarted(10000));
+  ASSERT_TRUE(
+      WaitFor([&] { return FileExists(folder / "ready") || child.state() == QProcess::NotRunning; }, 60000));
+  ASSERT_TRUE(FileExists(folder / "ready")) << "the child did not shoot";
+  ASSERT_TRUE(FileExists(folder / "_tstdat_.tmp"));
+  ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+  ASSERT_TRUE(child.waitForFinished(10000));
+  EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+  EXPECT_FALSE(FileExists(folder / "TestData.qln"));
+
+  Start();  // the first activation recovers the group
+  EXPECT_FALSE(FileExists(TempFile));
+  ASSERT_EQ(LastTestRecord(Settings.TestFile), 1);
+  const TTestRecord r = StoredGroup(1);
+  EXPECT_EQ(r.TestName.text(), "Crash test");
+  EXPECT_EQ(r.Group, 1);
+  ASSERT_EQ(r.ShotCount, 3);
+  for (int n = 0; n < 3; ++n)
+    EXPECT_NEAR(4.0 / (r.Normal.Channels[2][n] - r.Normal.Channels[0][n]), 2700 + 10 * n, 2) << n;
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+}  // namespace
