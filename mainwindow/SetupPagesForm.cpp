@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QStackedWidget>
 
 #include "Canvas.h"
@@ -50,6 +51,9 @@ void SetActive(QWidget* w, bool active) {
     w->setPalette(pal);
   }
 }
+
+// The parameter edit whose entry failed and to which the focus is being returned.
+QPointer<QLineEdit> gEntryRefocus;
 
 }  // namespace
 
@@ -224,11 +228,21 @@ void TPrjMainForm::EnableSetupEdits(bool enabled) {
 }
 
 void TPrjMainForm::ParameterEditExit(QLineEdit* edit, int k) {
+  // The focus is on its way back to an edit whose entry failed: the edit the operator clicked or
+  // tabbed to only received it in passing and was never left by the operator. Its check would
+  // show a box of its own (and send the focus back to itself, so that two failing edits would
+  // pass the focus and their boxes to and fro for ever) or reset the group number.
+  if (gEntryRefocus && gEntryRefocus != edit && QApplication::focusWidget() == gEntryRefocus) {
+    gEntryRefocus = nullptr;
+    return;
+  }
+  gEntryRefocus = nullptr;
   std::string result;
   CheckSetupEntry(k, ToCp1252(edit->text()), result);
   edit->setText(FromCp1252(result));
   if (EntryError) {
     // The operator stays in the field until the entry passes.
+    gEntryRefocus = edit;
     RefocusLater(edit);
     return;
   }
