@@ -38,10 +38,20 @@ QFont TestingGridFont() {
   return f;
 }
 
+// Disabling the control that has the focus would hand the focus on to the next control of the
+// chain, which may be disabled in its turn, and so on: every edit down the chain would run its
+// exit check without the operator ever entering it. The focus leaves the control once instead
+// (its own exit check runs, as when the window itself takes the focus).
+void LeaveBeforeDisabling(QWidget* w) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && (focus == w || w->isAncestorOf(focus))) focus->clearFocus();
+}
+
 // An active control has the window colour and is enabled; an inactive one the button-face
 // colour, disabled.
 void SetActive(QWidget* w, bool active) {
   if (!w) return;
+  if (!active) LeaveBeforeDisabling(w);
   w->setEnabled(active);
   if (active) {
     w->setPalette(QPalette());
@@ -222,7 +232,10 @@ void TPrjMainForm::RefreshParameterPage() {
 
 void TPrjMainForm::EnableSetupEdits(bool enabled) {
   for (const char* name : kSetupEditControls)
-    if (QWidget* w = Component<QWidget>(name)) w->setEnabled(enabled);
+    if (QWidget* w = Component<QWidget>(name)) {
+      if (!enabled) LeaveBeforeDisabling(w);
+      w->setEnabled(enabled);
+    }
   for (const char* name : kDisplayModeButtons)
     if (QWidget* w = Component<QWidget>(name)) w->setVisible(!enabled);
 }

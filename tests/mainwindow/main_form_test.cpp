@@ -613,6 +613,22 @@ TEST_F(EntryTest, FocusReturningToAFailedEntryChecksNothingOnItsWay) {
   }
 }
 
+TEST_F(EntryTest, DisplayModeChecksOnlyTheEditTheFocusLeaves) {
+  // A value out of its limits further down the page, which the operator never entered, and the
+  // focus in the humidity (a command by its shortcut leaves the focus where it is).
+  C<QLineEdit>("EditBC")->setText("9");
+  auto* humidity = C<QLineEdit>("EditHumidity");
+  humidity->setFocus();
+  QApplication::processEvents();
+  humidity->setText("55");
+  form->EnableSetupEdits(false);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_EQ(Text("EditHumidity"), "55.0");  // the edit left was checked, once
+  EXPECT_EQ(Text("EditBC"), "9");
+  EXPECT_FALSE(humidity->isEnabled());
+}
+
 TEST_F(EntryTest, ValidateSetupBeforeATest) {
   std::string message;
   EXPECT_TRUE(form->ValidateSetup(message));
