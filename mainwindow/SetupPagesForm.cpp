@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include "Canvas.h"
 #include "Cp1252.h"
@@ -257,6 +258,9 @@ void TPrjMainForm::ParameterEditExit(QLineEdit* edit, int k) {
     // The operator stays in the field until the entry passes.
     gEntryRefocus = edit;
     RefocusLater(edit);
+    // Once the focus is back (or could not go back, the edit being disabled meanwhile), every
+    // edit checks its exit again.
+    QTimer::singleShot(0, this, [] { gEntryRefocus = nullptr; });
     return;
   }
   if (k == 1) Component<QLineEdit>("EditTestGroup")->setText("0");

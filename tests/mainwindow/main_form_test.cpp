@@ -627,6 +627,28 @@ TEST_F(EntryTest, DisplayModeChecksOnlyTheEditTheFocusLeaves) {
   EXPECT_EQ(Text("EditHumidity"), "55.0");  // the edit left was checked, once
   EXPECT_EQ(Text("EditBC"), "9");
   EXPECT_FALSE(humidity->isEnabled());
+
+  // A failing entry left so: its box, and no focus to go back to. Later exits are checked as
+  // usual.
+  form->EnableSetupEdits(true);
+  humidity->setFocus();
+  QApplication::processEvents();
+  humidity->setText("200");
+  ui.answers = {MsgResult::Ok};
+  form->EnableSetupEdits(false);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_EQ(ui.shown.size(), 1u);
+  form->EnableSetupEdits(true);
+  humidity->setText("55");
+  auto* altitude = C<QLineEdit>("EditAltitude");
+  altitude->setFocus();
+  QApplication::processEvents();
+  altitude->setText("99999");
+  ui.answers = {MsgResult::Ok};
+  QTest::mouseClick(humidity, Qt::LeftButton);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(QApplication::focusWidget(), altitude);
 }
 
 TEST_F(EntryTest, ValidateSetupBeforeATest) {
