@@ -480,8 +480,14 @@ void ReportPages::BurstPage() {
         c_->NewLine();
       }
     }
+    // The closing block needs at least 3.1 heading heights and 0.25 in; it goes to the next page
+    // when its own lines (band, titles, five rows each with an empty line, the comments) would
+    // pass the bottom limit.
+    const double plain = c_->Metric().LineHeight(ReportFont{FontName(), BodySize()});
+    const double bold = c_->Metric().LineHeight(ReportFont{FontName(), BodySize(), true});
+    const double closingBlock = 0.25 + 2.25 * bold + 10 * plain + 0.2 + 2 * plain;
     if (LastShotPrinted >= count && !BurstSummaryDone &&
-        c_->LinePos() + 3.1 * HeadingHeight + 0.25 <= BottomLimit) {
+        c_->LinePos() + std::max(3.1 * HeadingHeight + 0.25, closingBlock) <= BottomLimit) {
       if (c_->LinePos() < 0.2) {
         PageLine();
         c_->NewLine();

@@ -278,6 +278,38 @@ TEST_F(ReportPagesTest, BurstOf400RoundsOverSeveralPages) {
   }
 }
 
+// The closing block (SUMMARY, five statistics rows with their empty lines, the comments) is
+// printed where it fits above the bottom limit, else on the next page: never below the paper.
+TEST_F(ReportPagesTest, BurstClosingBlockStaysAboveTheBottomLimit) {
+  for (int rounds : {349, 360, 400}) {
+    SCOPED_TRACE(rounds);
+    NewGroup("Burst Lot", 5, [](TMeasurementFlags& f) {
+      f.EquipThreeScreens = false;
+      f.BurstRateOfFire = f.BurstInstVelocity = true;
+    });
+    for (int k = 1; k <= 400; ++k) {
+      CurrentTest.Burst.BurstChannels[0][k - 1] = (k - 1) * 60000.0;
+      CurrentTest.Burst.BurstChannels[2][k - 1] = (k - 1) * 60000.0 + 4000;
+    }
+    CurrentTest.ShotCount = static_cast<std::int16_t>(rounds);
+    CurrentTest.Note = "Closing comment of the burst.";
+    Recompute();
+    const ReportDocument doc = Draw();
+    ASSERT_TRUE(pages.BurstSummaryDone);
+    const std::size_t last = doc.pages.size() - 1;
+    bool inBlock = false;
+    for (const ReportItem& it : doc.pages[last].items) {
+      if (it.kind != ReportItem::Text) continue;
+      if (it.text == "SUMMARY") inBlock = true;
+      if (inBlock) {
+        EXPECT_LE(it.y1, pages.BottomLimit + 1e-9) << it.text;
+      }
+    }
+    EXPECT_TRUE(inBlock);
+    EXPECT_NE(doc.FindText(last, "Closing comment of the burst."), nullptr);
+  }
+}
+
 TEST_F(ReportPagesTest, BurstThatNeedsMoreThan19PagesStopsWithoutItsClosingBlock) {
   NewGroup("Burst Lot", 6, [](TMeasurementFlags& f) {
     f.EquipThreeScreens = false;
