@@ -55,9 +55,10 @@ class TPrjMainForm::FormFields : public TSetupFields {
     return out;
   }
   void SetNoteText(const std::string& text) override {
+    // The memo holds the text as it stands; NoteLines drops the empty line after a final line
+    // break, so a note shown and read back is the same note, trailing empty lines included.
     QString t = FromCp1252(text);
     t.replace("\r\n", "\n");
-    if (t.endsWith('\n')) t.chop(1);
     QPlainTextEdit* memo = Memo();
     memo->setPlainText(t);
     QTextCursor c = memo->textCursor();

@@ -243,11 +243,15 @@ const char* DateLabelCaption(bool edited) {
 void ClearTestRecord() {
   TTestRecord& r = CurrentTest;
   // Every number, flag and reserved byte 0 (this clears the omit and error flags, RefSource and
-  // the shot data area, which is the same 34080 bytes in the normal and the burst layout); the
-  // byte before the shot data is never written.
+  // the shot data area, which is the same 34080 bytes in the normal and the burst layout). Left
+  // as they are: the byte before the shot data, which is never written, and the omit flags of
+  // rounds 419 and 420, which the clearing of shots 1..418 does not reach.
   const std::uint8_t untouched = r.Reserved15277;
+  LeBool omittedPast418[kOmittedShots - kErrorFlagShots];
+  std::memcpy(omittedPast418, &r.Omitted[kErrorFlagShots], sizeof omittedPast418);
   Zero(r);
   r.Reserved15277 = untouched;
+  std::memcpy(&r.Omitted[kErrorFlagShots], omittedPast418, sizeof omittedPast418);
   Blank(r.FileID);
   r.Deleted = 0;
   Blank(r.TestName);

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include "Canvas.h"
 #include "Cp1252.h"
@@ -37,10 +39,20 @@ QFont TestingGridFont() {
   return f;
 }
 
+// Disabling the control that has the focus would hand the focus on to the next control of the
+// chain, which may be disabled in its turn, and so on: every edit down the chain would run its
+// exit check without the operator ever entering it. The focus leaves the control once instead
+// (its own exit check runs, as when the window itself takes the focus).
+void LeaveBeforeDisabling(QWidget* w) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && (focus == w || w->isAncestorOf(focus))) focus->clearFocus();
+}
+
 // An active control has the window colour and is enabled; an inactive one the button-face
 // colour, disabled.
 void SetActive(QWidget* w, bool active) {
   if (!w) return;
+  if (!active) LeaveBeforeDisabling(w);
   w->setEnabled(active);
   if (active) {
     w->setPalette(QPalette());
@@ -50,6 +62,9 @@ void SetActive(QWidget* w, bool active) {
     w->setPalette(pal);
   }
 }
+
+// The parameter edit whose entry failed and to which the focus is being returned.
+QPointer<QLineEdit> gEntryRefocus;
 
 }  // namespace
 
@@ -218,18 +233,34 @@ void TPrjMainForm::RefreshParameterPage() {
 
 void TPrjMainForm::EnableSetupEdits(bool enabled) {
   for (const char* name : kSetupEditControls)
-    if (QWidget* w = Component<QWidget>(name)) w->setEnabled(enabled);
+    if (QWidget* w = Component<QWidget>(name)) {
+      if (!enabled) LeaveBeforeDisabling(w);
+      w->setEnabled(enabled);
+    }
   for (const char* name : kDisplayModeButtons)
     if (QWidget* w = Component<QWidget>(name)) w->setVisible(!enabled);
 }
 
 void TPrjMainForm::ParameterEditExit(QLineEdit* edit, int k) {
+  // The focus is on its way back to an edit whose entry failed: the edit the operator clicked or
+  // tabbed to only received it in passing and was never left by the operator. Its check would
+  // show a box of its own (and send the focus back to itself, so that two failing edits would
+  // pass the focus and their boxes to and fro for ever) or reset the group number.
+  if (gEntryRefocus && gEntryRefocus != edit && QApplication::focusWidget() == gEntryRefocus) {
+    gEntryRefocus = nullptr;
+    return;
+  }
+  gEntryRefocus = nullptr;
   std::string result;
   CheckSetupEntry(k, ToCp1252(edit->text()), result);
   edit->setText(FromCp1252(result));
   if (EntryError) {
     // The operator stays in the field until the entry passes.
+    gEntryRefocus = edit;
     RefocusLater(edit);
+    // Once the focus is back (or could not go back, the edit being disabled meanwhile), every
+    // edit checks its exit again.
+    QTimer::singleShot(0, this, [] { gEntryRefocus = nullptr; });
     return;
   }
   if (k == 1) Component<QLineEdit>("EditTestGroup")->setText("0");

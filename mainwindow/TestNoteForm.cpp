@@ -63,8 +63,9 @@ void TFormTestNote::FormCreate() {
   setWindowTitle("Test Note of:  " + FromCp1252(CurrentTest.TestName.text()) +
                  "    Group:  " + QString::number(static_cast<int>(CurrentTest.Group)));
   QString note = FromCp1252(CurrentTest.Note.text());
+  // As it stands: MemoLines drops the empty line after a final line break, so OK without a
+  // change stores the note as it was.
   note.replace("\r\n", "\n");
-  if (note.endsWith('\n')) note.chop(1);
   memo_->setPlainText(note);
   QTextCursor c = memo_->textCursor();
   c.setPosition(0);

@@ -110,7 +110,7 @@ std::u16string GroupHeading(Quantity q, const std::u16string& distanceText) {
 // time-of-flight column.
 std::u16string DistanceHeading(const TTestRecord& test, const ExportFormats& f) {
   const double d = (test.MuzlToTrgt - test.MuzlToScr1 - test.Scr1ToScr3 / 2) * f.CvrtDist1;
-  return (d > 0 ? Ascii(FixedText(d, 9, 1)) : kNoDistance) + u" " + f.LabelDist0;
+  return (d > 0 && std::isfinite(d) ? Ascii(FixedText(d, 9, 1)) : kNoDistance) + u" " + f.LabelDist0;
 }
 
 // Headings and titles of rows 1 and 2; `sheetColumn` maps a column of the table to the sheet's.
@@ -552,15 +552,15 @@ SheetContent RawTimeSheetContent(const TTestRecord& test) {
   if (burst) {
     columns = {{u"Screen 1", 1}, {u"Screen 3", 3}};
   } else {
+    // The screen columns are always there, so that every sheet of this kind has its times in
+    // the same places (a test without muzzle screens shows the channel times as stored).
     if (flags.EquipPressXducers) columns.push_back({u"PrA Thresh", 0});
-    if (flags.EquipMuzzleScreens) {
-      columns.push_back({u"Screen 1", 1});
-      if (flags.EquipThreeScreens) columns.push_back({u"Screen 2", 2});
-      columns.push_back({u"Screen 3", 3});
-      if (flags.EquipAcousticTarget)
-        for (int m = 0; m < 4; ++m)
-          columns.push_back({std::array{u"Mic. A", u"Mic. B", u"Mic. C", u"Mic. D"}[m], 4 + m});
-    }
+    columns.push_back({u"Screen 1", 1});
+    if (flags.EquipThreeScreens) columns.push_back({u"Screen 2", 2});
+    columns.push_back({u"Screen 3", 3});
+    if (flags.EquipAcousticTarget)
+      for (int m = 0; m < 4; ++m)
+        columns.push_back({std::array{u"Mic. A", u"Mic. B", u"Mic. C", u"Mic. D"}[m], 4 + m});
   }
   out.Text(1, 0, u"Rnd", true);
   for (std::size_t i = 0; i < columns.size(); ++i)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ExportNumbers.h"
 #include "PrjConst.h"
 
 namespace {
@@ -29,47 +30,37 @@ std::string Exponent(double value, int precision) {
   return mant + exp;
 }
 
-// The fixed text with '.' and no grouping, or empty when exponent notation is needed.
-std::string FixedPlain(double value, int precision, int digits, bool& exponent) {
-  exponent = false;
-  if (!std::isfinite(value)) return value != value ? "NAN" : (value > 0 ? "INF" : "-INF");
-  if (precision < 1) precision = 1;
-  if (precision > 18) precision = 18;
-  if (digits < 0) digits = 0;
-  if (digits > 18) digits = 18;
-  char buf[512];
+// Exponent notation is needed when the value, rounded to `precision` significant digits, has
+// more digits before the point than that.
+bool NeedsExponent(double value, int precision) {
+  char buf[64];
   std::snprintf(buf, sizeof buf, "%.*e", precision - 1, value);
-  const double rounded = std::strtod(buf, nullptr);
-  const double mag = std::fabs(rounded);
-  if (mag >= 1) {
-    const int intDigits = static_cast<int>(std::floor(std::log10(mag))) + 1;
-    if (intDigits > precision) {
-      exponent = true;
-      return Exponent(value, precision);
-    }
-  }
-  std::snprintf(buf, sizeof buf, "%.*f", digits, rounded);
-  std::string s(buf);
-  // A value that rounds to zero shows no sign.
-  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-  return s;
+  const double mag = std::fabs(std::strtod(buf, nullptr));
+  return mag >= 1 && static_cast<int>(std::floor(std::log10(mag))) + 1 > precision;
+}
+
+int ClampDigits(int v, int low) {
+  return v < low ? low : (v > 18 ? 18 : v);
 }
 
 }  // namespace
 
 std::string FormatFixedP(double value, int precision, int digits) {
-  bool exponent = false;
-  std::string s = FixedPlain(value, precision, digits, exponent);
-  if (exponent) return s;
-  for (char& c : s)
-    if (c == '.') c = DecimalChar();
-  return s;
+  if (!std::isfinite(value)) return kReportNoValue;
+  precision = ClampDigits(precision, 1);
+  digits = ClampDigits(digits, 0);
+  if (NeedsExponent(value, precision)) return Exponent(value, precision);
+  // Rounded on the decimal digits, halves away from zero: the text the workbook and the main
+  // window's fields show for the same value.
+  return FixedText(value, precision, digits);
 }
 
 std::string FormatNumberP(double value, int precision, int digits) {
-  bool exponent = false;
-  std::string s = FixedPlain(value, precision, digits, exponent);
-  if (exponent) return s;
+  if (!std::isfinite(value)) return kReportNoValue;
+  precision = ClampDigits(precision, 1);
+  digits = ClampDigits(digits, 0);
+  if (NeedsExponent(value, precision)) return Exponent(value, precision);
+  std::string s = FixedText(value, precision, digits);
   const char dec = DecimalChar();
   const char group = dec == ',' ? '.' : ',';
   std::string sign;
@@ -77,7 +68,7 @@ std::string FormatNumberP(double value, int precision, int digits) {
     sign = "-";
     s.erase(0, 1);
   }
-  const auto point = s.find('.');
+  const auto point = s.find(dec);
   std::string intPart = s.substr(0, point);
   std::string frac = point == std::string::npos ? std::string() : s.substr(point + 1);
   std::string grouped;

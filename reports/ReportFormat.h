@@ -5,9 +5,13 @@
 
 #include "Records.h"
 
+// What a report cell shows for a value it has not got.
+inline constexpr const char* kReportNoValue = "----";
+
 // Fixed notation with `digits` decimals after the value is rounded to `precision` significant
-// digits; exponent notation when the integer part needs more than `precision` digits. The
-// decimal separator is LocaleDecimalChar ('.' when it is not set).
+// digits (halves away from zero); exponent notation when the integer part needs more than
+// `precision` digits. The decimal separator is LocaleDecimalChar ('.' when it is not set). A
+// value that is not a finite number gives kReportNoValue.
 std::string FormatFixedP(double value, int precision, int digits);
 // The same with thousands separators (',' or, with a comma as the decimal separator, '.').
 std::string FormatNumberP(double value, int precision, int digits);

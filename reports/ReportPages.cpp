@@ -46,6 +46,15 @@ std::string Repeat(const std::string& s, int n) {
 
 }  // namespace
 
+bool IsReportHit(const TShotResultRecord& shot) {
+  return shot.TargetX > -99998 && std::isfinite(shot.TargetX) && std::isfinite(shot.TargetY);
+}
+
+double ReportHoleSize() {
+  const double size = CurrentTest.Gun.HoleSize;
+  return std::isfinite(size) && size > 0 && size < 1e6 ? size : 0;
+}
+
 std::string ReportPages::FontName() const {
   return Settings.UseAltFont ? "Times New Roman" : "Arial";
 }
@@ -233,7 +242,7 @@ void ReportPages::TargetPlot() {
   c_->Print(Tab(Units.LabelDist3));
   c_->SetBold(false);
 
-  const double r = std::max(0.02, CurrentTest.Gun.HoleSize / 2 * ViewScale);
+  const double r = std::max(0.02, ReportHoleSize() / 2 * ViewScale);
   if (Settings.FillBulletHoles) c_->SetBrush(kRptBlack, true);
   c_->SetPen(kRptBlack, -1);
   int hits = 0;
@@ -241,7 +250,7 @@ void ReportPages::TargetPlot() {
   for (int n = 1; n <= count; ++n) {
     if (ShotOmitted(n)) continue;
     const TShotResultRecord& s = ShotTable[n];
-    if (!(s.TargetX > -99998)) continue;
+    if (!IsReportHit(s)) continue;
     ++hits;  // only valid hits count for the group centre
     const double X = (s.TargetX - ViewMinX) * ViewScale + l;
     const double Y = (ViewMaxY - s.TargetY) * ViewScale + t;
@@ -471,8 +480,14 @@ void ReportPages::BurstPage() {
         c_->NewLine();
       }
     }
+    // The closing block needs at least 3.1 heading heights and 0.25 in; it goes to the next page
+    // when its own lines (band, titles, five rows each with an empty line, the comments) would
+    // pass the bottom limit.
+    const double plain = c_->Metric().LineHeight(ReportFont{FontName(), BodySize()});
+    const double bold = c_->Metric().LineHeight(ReportFont{FontName(), BodySize(), true});
+    const double closingBlock = 0.25 + 2.25 * bold + 10 * plain + 0.2 + 2 * plain;
     if (LastShotPrinted >= count && !BurstSummaryDone &&
-        c_->LinePos() + 3.1 * HeadingHeight + 0.25 <= BottomLimit) {
+        c_->LinePos() + std::max(3.1 * HeadingHeight + 0.25, closingBlock) <= BottomLimit) {
       if (c_->LinePos() < 0.2) {
         PageLine();
         c_->NewLine();

@@ -105,6 +105,11 @@ class ReportPages {
   double bodyTop_ = 0.6;
 };
 
+// A shot whose impact the target plot shows: x above the no-value mark, both coordinates finite.
+bool IsReportHit(const TShotResultRecord& shot);
+// The bullet-hole size of the group's gun, inches; 0 for a stored size that is no size.
+double ReportHoleSize();
+
 // The multi-report summary page's "shots fired" quantities: the lines the page prints for the
 // counters now set (labels in order).
 std::vector<std::string> SummaryQuantityLabels();

@@ -174,7 +174,28 @@ QByteArray RenderReportPdf(const ReportDocument& doc, const PdfInformation& info
     }
   }
   buffer.close();
+  BlankPdfProducer(bytes);
   return bytes;
+}
+
+void BlankPdfProducer(QByteArray& pdf) {
+  // The writer names itself as the producer in the document information; the report leaves the
+  // producer empty. The string is blanked in place, so every byte offset of the file stays.
+  static const QByteArray key("/Producer (");
+  const qsizetype start = pdf.indexOf(key);
+  if (start < 0) return;
+  const qsizetype open = start + key.size() - 1;
+  qsizetype i = open + 1;
+  for (; i < pdf.size(); ++i) {
+    if (pdf[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (pdf[i] == ')') break;
+  }
+  if (i >= pdf.size()) return;
+  pdf[open + 1] = ')';
+  for (qsizetype k = open + 2; k <= i; ++k) pdf[k] = ' ';
 }
 
 QImage RenderReportPageImage(const ReportDocument& doc, std::size_t page, int dpi) {

@@ -65,7 +65,10 @@ struct PdfInformation {
   std::string Title, Creator, Author, Subject, KeyWords, Producer;
 };
 
-// The document as PDF file contents; empty with a reason when it could not be made.
+// The document as PDF file contents, with the title and creator of the information and no
+// producer; empty with a reason when it could not be made.
 QByteArray RenderReportPdf(const ReportDocument& doc, const PdfInformation& info, QString* reason = nullptr);
+// Empties the producer string of a PDF's document information without moving any byte.
+void BlankPdfProducer(QByteArray& pdf);
 // One page as a picture at the resolution (for snapshots).
 QImage RenderReportPageImage(const ReportDocument& doc, std::size_t page, int dpi);

@@ -59,7 +59,10 @@ std::string ReportPages::FitToTab(const std::string& text, int tab) {
 }
 
 std::string ReportPages::HeaderValue(int n, double value) {
-  return HeaderValueText(n, FormatParameterValue(n, value), GroupFlags());
+  std::string text = FormatParameterValue(n, value);
+  // A garbled stored value (not a number, or beyond what its unit can show) has no value.
+  if (text == "NAN" || text == "INF" || text == "-INF") text = kNoValueText;
+  return HeaderValueText(n, text, GroupFlags());
 }
 
 bool ReportPages::WrapNote(const std::string& text, int lineCount) {
@@ -354,7 +357,7 @@ void ReportPages::DrawTableHeading(const std::string& title, bool isSummary) {
     const TTestRecord& r = CurrentTest;
     const double d = (r.MuzlToTrgt - r.MuzlToScr1 - r.Scr1ToScr3 / 2) * Units.CvrtDist1;
     ReportGroupText[U(t.TOFGroup)] =
-        (d > 0 ? FormatFixedP(d, 9, 1) : std::string("xxx")) + " " + Units.LabelDist0;
+        (d > 0 && std::isfinite(d) ? FormatFixedP(d, 9, 1) : std::string("xxx")) + " " + Units.LabelDist0;
   }
 
   c_->SetBold(true);
@@ -618,6 +621,7 @@ void ReportPages::PrintSummaryRow(int k) {
         line += Cell(value(ResRate) >= 0, FormatFixedP(value(ResRate), 7, 0));
     }
     c_->Print(line);
+    c_->NewLine();
     return;
   }
   for (int j = 1; j <= count; ++j) {
@@ -787,7 +791,7 @@ void ReportPages::ScaleTargetView(double size) {
   for (int n = 1; n <= count; ++n) {
     if (ShotOmitted(n)) continue;
     const TShotResultRecord& s = ShotTable[n];
-    if (!(s.TargetX > -99998)) continue;
+    if (!IsReportHit(s)) continue;
     ++hits;
     HitMinX = std::min(HitMinX, s.TargetX);
     HitMaxX = std::max(HitMaxX, s.TargetX);
@@ -807,7 +811,7 @@ void ReportPages::ScaleTargetView(double size) {
     GroupCenterX = sumX;
     GroupCenterY = sumY;
   } else {
-    const double e = 4 * CurrentTest.Gun.HoleSize;
+    const double e = 4 * ReportHoleSize();
     ViewMinX = HitMinX - e;
     ViewMaxX = HitMaxX + e;
     ViewMinY = HitMinY - e;

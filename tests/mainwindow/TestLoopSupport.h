@@ -103,8 +103,9 @@ class FakeTestWindow : public TTestWindow {
   void DrawHit(int) override { ++hits; }
   void RedrawTarget() override { ++redraws; }
   void HighlightShot(int n) override { highlighted.push_back(n); }
+  bool gridTakesSelection = true;
   void SelectShot(int n) override {
-    selectedRow = n;
+    if (gridTakesSelection) selectedRow = n;
     selected.push_back(n);
   }
   void ShowPressureRound(int) override {}

@@ -55,6 +55,16 @@ TEST_F(DialogTest, TestNoteShowsTheLinesAndCutsAt255) {
   EXPECT_EQ(stored.substr(250), "bbbb\r");
 }
 
+TEST_F(DialogTest, TestNoteOkWithoutAChangeKeepsTheNote) {
+  for (const char* text : {"", "One line\r\n", "Gusty\r\n\r\n", "a\r\n\r\nb\r\n", "\r\n\r\n"}) {
+    CurrentTest.Note.assign(text);
+    TFormTestNote note;
+    note.show();
+    note.bbnOKClick();
+    EXPECT_EQ(CurrentTest.Note.text(), text);
+  }
+}
+
 TEST_F(DialogTest, TestNoteTypingStopsAtTheLimit) {
   TFormTestNote note;
   note.show();

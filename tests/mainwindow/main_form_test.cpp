@@ -366,7 +366,8 @@ TEST_F(MainFormTest, RecordThroughTheWindowKeepsEveryByte) {
   C<QLineEdit>("EditOperator")->setText("JS");
   C<QLineEdit>("EditAltitude")->setText("1250");
   C<QComboBox>("cbPressFilterA")->setCurrentIndex(3);
-  C<QPlainTextEdit>("MemoLoadNote")->setPlainText("first line\nsecond line");
+  // The note ends with an empty line.
+  C<QPlainTextEdit>("MemoLoadNote")->setPlainText("first line\nsecond line\n\n");
   C<QToolButton>("sbnDragTable")->setText("G7");
   form->CheckTestFields();
   form->FieldsToTestRecord();
@@ -383,7 +384,7 @@ TEST_F(MainFormTest, RecordThroughTheWindowKeepsEveryByte) {
   C<QPlainTextEdit>("MemoLoadNote")->setPlainText("");
   form->ShowTestRecord();
   EXPECT_EQ(name->text(), QString::fromUtf8("Charge \u00e9t\u00e9 \u00b0"));
-  EXPECT_EQ(C<QPlainTextEdit>("MemoLoadNote")->toPlainText(), "first line\nsecond line");
+  EXPECT_EQ(C<QPlainTextEdit>("MemoLoadNote")->toPlainText(), "first line\nsecond line\n\n");
   form->FieldsToTestRecord();
   EXPECT_TRUE(RecordBytes(CurrentTest) == before);
 }
@@ -574,6 +575,80 @@ TEST_F(EntryTest, FailedEntryShowsTheBoxAndKeepsTheFocus) {
   Enter("EditGunName", "   ", "EditMfgModel");
   ASSERT_EQ(ui.shown.size(), 3u);
   EXPECT_NE(ui.shown[2].text.find("Length Error"), std::string::npos);
+}
+
+TEST_F(EntryTest, FocusReturningToAFailedEntryChecksNothingOnItsWay) {
+  // Two values out of their limits (a template read under narrower limits, say). Leaving the
+  // first for the second shows one box and puts the focus back; the second, which the operator
+  // never left, is not checked on the focus's way back.
+  struct Case {
+    const char* next;
+    bool mouse;
+  };
+  const Case cases[] = {{"EditAltitude", false}, {"EditAltitude", true}, {"EditTestName", true}};
+  for (const Case& c : cases) {
+    ui.shown.clear();
+    ui.answers = {MsgResult::Ok};
+    C<QLineEdit>("EditTestGroup")->setText("5");
+    C<QLineEdit>("EditAltitude")->setText("99999");
+    auto* humidity = C<QLineEdit>("EditHumidity");
+    humidity->setFocus();
+    QApplication::processEvents();
+    humidity->setText("200");
+    if (c.mouse)
+      QTest::mouseClick(C<QLineEdit>(c.next), Qt::LeftButton);
+    else
+      QTest::keyClick(humidity, Qt::Key_Tab);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_EQ(ui.shown.size(), 1u) << c.next;
+    EXPECT_EQ(QApplication::focusWidget(), humidity) << c.next;
+    EXPECT_EQ(Text("EditTestGroup"), "5") << c.next;  // the test name was never left
+    EXPECT_EQ(Text("EditAltitude"), "99999") << c.next;
+    // The entry mended, the operator moves on as usual.
+    humidity->setText("45");
+    C<QLineEdit>("EditOperator")->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(Text("EditHumidity"), "45.0");
+    EXPECT_EQ(ui.shown.size(), 1u) << c.next;
+  }
+}
+
+TEST_F(EntryTest, DisplayModeChecksOnlyTheEditTheFocusLeaves) {
+  // A value out of its limits further down the page, which the operator never entered, and the
+  // focus in the humidity (a command by its shortcut leaves the focus where it is).
+  C<QLineEdit>("EditBC")->setText("9");
+  auto* humidity = C<QLineEdit>("EditHumidity");
+  humidity->setFocus();
+  QApplication::processEvents();
+  humidity->setText("55");
+  form->EnableSetupEdits(false);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_TRUE(ui.shown.empty());
+  EXPECT_EQ(Text("EditHumidity"), "55.0");  // the edit left was checked, once
+  EXPECT_EQ(Text("EditBC"), "9");
+  EXPECT_FALSE(humidity->isEnabled());
+
+  // A failing entry left so: its box, and no focus to go back to. Later exits are checked as
+  // usual.
+  form->EnableSetupEdits(true);
+  humidity->setFocus();
+  QApplication::processEvents();
+  humidity->setText("200");
+  ui.answers = {MsgResult::Ok};
+  form->EnableSetupEdits(false);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_EQ(ui.shown.size(), 1u);
+  form->EnableSetupEdits(true);
+  humidity->setText("55");
+  auto* altitude = C<QLineEdit>("EditAltitude");
+  altitude->setFocus();
+  QApplication::processEvents();
+  altitude->setText("99999");
+  ui.answers = {MsgResult::Ok};
+  QTest::mouseClick(humidity, Qt::LeftButton);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(QApplication::focusWidget(), altitude);
 }
 
 TEST_F(EntryTest, ValidateSetupBeforeATest) {

@@ -203,6 +203,9 @@ TEST_F(RecordTransferTest, ClearedRecord) {
   EXPECT_TRUE(r.Equipment[2] && r.Equipment[3] && !r.Equipment[0] && !r.Equipment[4]);
   EXPECT_TRUE(r.Measured[10] && r.Measured[11] && !r.Measured[18]);
   EXPECT_FALSE(r.Omitted[0]);
+  EXPECT_FALSE(r.Omitted[417]);  // shots 1..418 cleared, rounds 419 and 420 left as they were
+  EXPECT_EQ(r.Omitted[418].value, 0x5A);
+  EXPECT_EQ(r.Omitted[419].value, 0x5A);
   EXPECT_EQ(r.ErrorFlags[31][417], 0);
   EXPECT_EQ(r.Normal.RawPressB[399][19], 0);
   EXPECT_EQ(r.Reserved15277, 0x5A);  // never written

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "TestLoopSupport.h"
 
@@ -601,6 +602,59 @@ TEST_F(TestLoopTest, NoNextGroupNumberStopsTheStart) {
   EXPECT_EQ(ui.shown[0].text, kNoGroupNumberText);
   EXPECT_FALSE(TestRunning);
   EXPECT_FALSE(win.timer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TestLoopTest, ANewGroupThatDoesNotConnectLeavesNoTestRunning) {
+  Begin();
+  Shoot(GoodShot());
+  // The connection dialog of the next group is cancelled.
+  win.connectionDialog = [](const std::string&) { return false; };
+  ui.answers = {MsgResult::Yes};
+  loop.NewGroupClick();
+  EXPECT_EQ(LastTestRecord(Settings.TestFile), 1);
+  EXPECT_FALSE(LinkConnected);
+  EXPECT_FALSE(TestRunning);
+  // "QLN Status" connects again, but no group is open: nothing is armed or stored.
+  win.connectionDialog = [](const std::string&) { return ConnectInstrument(); };
+  loop.BoxOff2Click();
+  EXPECT_TRUE(LinkConnected);
+  EXPECT_FALSE(win.timer);
+  EXPECT_EQ(CurrentTest.ShotCount, 0);
+}
+
+TEST_F(TestLoopTest, ADataSetOfTheOtherLayoutIsNotStored) {
+  Begin();
+  Shoot(GoodShot(1, 1));
+  const TTestRecord before = CurrentTest;
+  RawShot.Kind = "B";
+  RawShot.BurstCount = 3;
+  loop.ProcessShot();
+  EXPECT_EQ(ShotCount, 1);
+  EXPECT_TRUE(std::memcmp(&CurrentTest, &before, sizeof before) == 0);
+}
+
+TEST_F(TestLoopTest, AGoodShotStaysKeptWhenTheGridRefusesTheSelection) {
+  win.gridTakesSelection = false;
+  Begin();
+  Shoot(GoodShot());
+  Shoot(BadShot());
+  EXPECT_FALSE(CurrentTest.Omitted[0]);
+  EXPECT_TRUE(CurrentTest.Omitted[1]);
+}
+
+TEST_F(TestLoopTest, AReplayOfACorruptShotCountStaysWithinTheRecord) {
+  Begin();
+  Shoot(GoodShot());
+  loop.ToMainScreenClick();
+  ASSERT_TRUE(ReadTestRecord(Settings.TestFile, 1));
+  CurrentTest.ShotCount = 30000;
+  loop.StartReplay(nullptr);
+  EXPECT_EQ(ShotCount, kMaxNormalShots);
+  EXPECT_EQ(win.gridRows, kMaxNormalShots + 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // reach (display units, burst tests, one transducer, two screens, garbled shot counts).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "ExportFixtures.h"
@@ -103,6 +104,13 @@ TEST(ExportSheets, DisplayUnitsAndVelocityWithoutDecimals) {
   ExpectText(s, 1, 4, u"xxx ft", true);
   s = SummarySheetContent(*g.test, Results, FixtureColumns(), f);
   ExpectText(s, 1, 4, u"xxx ft", true);
+  // A garbled distance is no distance either (never "INF ft" or "NAN ft").
+  for (double garbled : {HUGE_VAL, std::nan("")}) {
+    g.test->MuzlToTrgt = garbled;
+    ExpectText(DataSheetContent(*g.test, g.shots.get(), MissingMics, FixtureColumns(), f), 1, 4, u"xxx ft",
+               true);
+    ExpectText(SummarySheetContent(*g.test, Results, FixtureColumns(), f), 1, 4, u"xxx ft", true);
+  }
 }
 
 TEST(ExportSheets, BurstDataSummaryAndRawTimes) {
@@ -182,6 +190,16 @@ TEST(ExportSheets, OneTransducerAndTwoScreens) {
   ExpectText(t, 1, 3, u"Screen 3", true);
   EXPECT_EQ(t.Find(1, 4), nullptr);
   ExpectNumber(t, 2, 3, ScreenTime(3, 1) * 1e6);
+  // Without muzzle screens the screen columns stay where they are (the channel times as stored).
+  g.test->Equipment[2] = false;
+  t = RawTimeSheetContent(*g.test);
+  ExpectText(t, 1, 1, u"PrA Thresh", true);
+  ExpectText(t, 1, 2, u"Screen 1", true);
+  ExpectText(t, 1, 3, u"Screen 3", true);
+  EXPECT_EQ(t.Find(1, 4), nullptr);
+  ExpectNumber(t, 2, 2, ScreenTime(1, 1) * 1e6);
+  ExpectNumber(t, 2, 3, ScreenTime(3, 1) * 1e6);
+  g.test->Equipment[2] = true;
 
   // 2 ms and 8 ms time scales: 5 and 20 microseconds a sample.
   g.test->TimeBase = 5;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ExportNumbers.h"
 #include "ReportColumns.h"
 #include "ReportFormat.h"
 #include "ReportLayout.h"
@@ -124,11 +125,34 @@ TEST(ReportNumbers, FixedNotationWithSignificantDigits) {
     double v;
     int p, d;
     const char* expected;
-  } cases[] = {{12.3456, 7, 2, "12.35"}, {1234.5678, 7, 2, "1234.57"},    {123456.789, 7, 2, "123456.80"},
-               {2500, 8, 1, "2500.0"},   {-0.001, 7, 2, "0.00"},          {0.4567, 7, 3, "0.457"},
-               {308.5, 9, 1, "308.5"},   {12345678, 7, 0, "1.234568E+07"}};
+  } cases[] = {{12.3456, 7, 2, "12.35"},
+               {1234.5678, 7, 2, "1234.57"},
+               {123456.789, 7, 2, "123456.80"},
+               {2500, 8, 1, "2500.0"},
+               {-0.001, 7, 2, "0.00"},
+               {0.4567, 7, 3, "0.457"},
+               {308.5, 9, 1, "308.5"},
+               {12345678, 7, 0, "1.234568E+07"},
+               // Halves go away from zero, as the workbook and the main window's fields round.
+               {2850.5, 8, 0, "2851"},
+               {1000.5, 7, 0, "1001"},
+               {-2.5, 7, 0, "-3"},
+               {0.125, 7, 2, "0.13"},
+               {12.25, 7, 1, "12.3"},
+               // A garbled value prints the no-value text, never "NAN" or "INF".
+               {std::nan(""), 7, 2, "----"},
+               {HUGE_VAL, 8, 0, "----"},
+               {-HUGE_VAL, 9, 0, "----"}};
   for (const Case& c : cases) EXPECT_EQ(FormatFixedP(c.v, c.p, c.d), c.expected) << c.v;
   EXPECT_EQ(FormatNumberP(1234567, 9, 0), "1,234,567");
+  EXPECT_EQ(FormatNumberP(1234.5, 9, 0), "1,235");
+  EXPECT_EQ(FormatNumberP(HUGE_VAL, 9, 0), "----");
+  // The page shows what the workbook stores for the same value.
+  for (int k = -4000; k <= 4000; ++k)
+    for (int d = 0; d <= 3; ++d) {
+      const double v = k / 8.0 + 2800;
+      EXPECT_EQ(ExactTextToDouble(FormatFixedP(v, 8, d), -1), ShownValue(v, 8, d)) << v << " " << d;
+    }
   EXPECT_EQ(FormatTimeOfDay(46000.5 + 1.0 / 86400 * 3725), "13:02:05");
   EXPECT_EQ(FormatDate(46000.5, "mm/dd/yyyy"), "12/09/2025");
   EXPECT_EQ(FormatDate(46000.5, "d.m.yy"), "9.12.25");

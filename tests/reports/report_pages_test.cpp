@@ -141,6 +141,8 @@ TEST_F(ReportPagesTest, StandardPageWithPressureAAndBAndTarget) {
 
   EXPECT_EQ(PdfInfo(pdf, "Title"), "Lot A/12 Group 7");
   EXPECT_EQ(PdfInfo(pdf, "Creator"), "Brantmoor Quellon");
+  for (const char* empty : {"Author", "Subject", "Keywords", "Producer"})
+    EXPECT_EQ(PdfInfo(pdf, empty), "") << empty;
   EXPECT_EQ(PdfInfo(pdf, "Pages"), "1");
   const std::string text = PdfText(pdf);
   for (const char* s : {"QUELLON SHOT DATA", "SUMMARY", "Target", "Rad SD:", "Mean Radius:", "Grid:",
@@ -264,6 +266,48 @@ TEST_F(ReportPagesTest, BurstOf400RoundsOverSeveralPages) {
   EXPECT_NE(all.find("\n400\n"), std::string::npos);
   EXPECT_NE(doc.PageText(doc.pages.size() - 1).find("SUMMARY"), std::string::npos);
   EXPECT_NE(doc.PageText(0).find("xxx"), std::string::npos);  // round 1 has no rate of fire
+  // Each statistics row of the closing block is followed by an empty line.
+  const std::size_t last = doc.pages.size() - 1;
+  const char* rows[] = {"Avg", "SD", "HI", "LO", "ES"};
+  const double line = ReportMetric().LineHeight(ReportFont{"Arial", 8});
+  for (int k = 0; k + 1 < 5; ++k) {
+    const ReportItem* a = doc.FindText(last, rows[k]);
+    const ReportItem* b = doc.FindText(last, rows[k + 1]);
+    ASSERT_TRUE(a && b) << rows[k];
+    EXPECT_NEAR(b->y1 - a->y1, 2 * line, 1e-9) << rows[k];
+  }
+}
+
+// The closing block (SUMMARY, five statistics rows with their empty lines, the comments) is
+// printed where it fits above the bottom limit, else on the next page: never below the paper.
+TEST_F(ReportPagesTest, BurstClosingBlockStaysAboveTheBottomLimit) {
+  for (int rounds : {349, 360, 400}) {
+    SCOPED_TRACE(rounds);
+    NewGroup("Burst Lot", 5, [](TMeasurementFlags& f) {
+      f.EquipThreeScreens = false;
+      f.BurstRateOfFire = f.BurstInstVelocity = true;
+    });
+    for (int k = 1; k <= 400; ++k) {
+      CurrentTest.Burst.BurstChannels[0][k - 1] = (k - 1) * 60000.0;
+      CurrentTest.Burst.BurstChannels[2][k - 1] = (k - 1) * 60000.0 + 4000;
+    }
+    CurrentTest.ShotCount = static_cast<std::int16_t>(rounds);
+    CurrentTest.Note = "Closing comment of the burst.";
+    Recompute();
+    const ReportDocument doc = Draw();
+    ASSERT_TRUE(pages.BurstSummaryDone);
+    const std::size_t last = doc.pages.size() - 1;
+    bool inBlock = false;
+    for (const ReportItem& it : doc.pages[last].items) {
+      if (it.kind != ReportItem::Text) continue;
+      if (it.text == "SUMMARY") inBlock = true;
+      if (inBlock) {
+        EXPECT_LE(it.y1, pages.BottomLimit + 1e-9) << it.text;
+      }
+    }
+    EXPECT_TRUE(inBlock);
+    EXPECT_NE(doc.FindText(last, "Closing comment of the burst."), nullptr);
+  }
 }
 
 TEST_F(ReportPagesTest, BurstThatNeedsMoreThan19PagesStopsWithoutItsClosingBlock) {
@@ -283,6 +327,85 @@ TEST_F(ReportPagesTest, BurstThatNeedsMoreThan19PagesStopsWithoutItsClosingBlock
                                       8.5, 11);
   EXPECT_EQ(doc.pages.size(), 19u);
   EXPECT_FALSE(pages.BurstSummaryDone);
+}
+
+// A garbled record: a shot count far beyond the record, empty names, values that are not numbers
+// or are infinite or huge. Every page kind draws without a crash, prints no "NAN" or "INF" and
+// places everything at finite positions; the PDF writer takes the pages.
+TEST_F(ReportPagesTest, GarbledRecordDrawsEveryPageKind) {
+  const double garbage[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300};
+  auto check = [&](const ReportDocument& doc, const std::string& what) {
+    ASSERT_FALSE(doc.pages.empty()) << what;
+    for (const ReportPage& page : doc.pages)
+      for (const ReportItem& it : page.items) {
+        EXPECT_TRUE(std::isfinite(it.x1) && std::isfinite(it.y1) && std::isfinite(it.x2) &&
+                    std::isfinite(it.y2))
+            << what << ": item " << it.kind << " " << it.text;
+        std::string upper = it.text;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(upper.find("NAN"), std::string::npos) << what << ": " << it.text;
+        EXPECT_EQ(upper.find("INF"), std::string::npos) << what << ": " << it.text;
+      }
+    EXPECT_FALSE(RenderReportPdf(doc, PdfInformation{}).isEmpty()) << what;
+  };
+  for (double g : garbage) {
+    SCOPED_TRACE(g);
+    Settings.StandardReport = true;
+    Settings.RawDataReport = Settings.LargeSampleReport = false;
+    NewGroup("", 7, PressureABWithTarget);
+    CurrentTest.Gun.GunName = "";
+    CurrentTest.Load.LoadName = "";
+    TargetShots();
+    for (int n = 1; n <= 5; ++n) Curve(n, 4000, n % 2 == 0);
+    CurrentTest.ShotCount = 32767;
+    for (LeDouble* v : {&CurrentTest.MuzlToTrgt, &CurrentTest.TrgtSize, &CurrentTest.Temp, &CurrentTest.Baro,
+                        &CurrentTest.Alt, &CurrentTest.TestDate, &CurrentTest.Gun.VelCrctn,
+                        &CurrentTest.Gun.HoleSize, &CurrentTest.Gun.OffsetA, &CurrentTest.Gun.PressVoltA,
+                        &CurrentTest.Load.BC, &CurrentTest.Load.BullWgt})
+      *v = g;
+    for (int n = 0; n < kMaxNormalShots; n += 2) CurrentTest.Normal.Channels[4][n] = g;
+    Recompute();
+    // What the calculation could not have given is put into the results by hand.
+    for (int n = 1; n <= 20; n += 3) {
+      ShotTable[n].Velocity = ShotTable[n].PeakA = ShotTable[n].TimeFired = g;
+      ShotTable[n].TargetX = ShotTable[n].TargetY = g;
+      ShotTable[n].TimeOfFlight = ShotTable[n].BC = ShotTable[n].DownrangeVel = g;
+    }
+    for (std::size_t k = 0; k < Results.size(); k += 2) Results[k] = g;
+    check(Draw(), "standard");
+
+    Settings.StandardReport = false;
+    Settings.RawDataReport = true;
+    check(Draw(), "raw");
+
+    Settings.LargeSampleReport = true;
+    TestSummaryCounts.Velocity = TestSummaryCounts.Time = TestSummaryCounts.Target = TestSummaryCounts.PeakA =
+        3;
+    pages.SummaryItems = {"", " |0"};
+    pages.SummaryPage = true;
+    check(Draw(), "summary");
+    pages.SummaryPage = false;
+
+    NewGroup("", 8, [](TMeasurementFlags& f) {
+      f.EquipThreeScreens = false;
+      f.BurstRateOfFire = f.BurstInstVelocity = f.BurstEpochTime = true;
+    });
+    CurrentTest.ShotCount = 32767;
+    for (int k = 0; k < kMaxBurstRounds; ++k) {
+      CurrentTest.Burst.BurstChannels[0][k] = k % 5 ? k * 60000.0 : g;
+      CurrentTest.Burst.BurstChannels[2][k] = k * 60000.0 + 4000;
+    }
+    CurrentTest.Gun.VelCrctn = g;
+    Settings.LargeSampleReport = false;
+    Settings.StandardReport = true;
+    Settings.RawDataReport = false;
+    Recompute();
+    for (int n = 1; n <= 418; n += 7) ShotTable[n].EpochTime = ShotTable[n].RateOfFire = g;
+    check(Draw(), "burst");
+    Settings.StandardReport = false;
+    Settings.RawDataReport = true;
+    check(Draw(), "burst raw");
+  }
 }
 
 }  // namespace
