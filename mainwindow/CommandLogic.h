@@ -66,7 +66,7 @@ inline constexpr const char* kTestNotConvertedText = "<<< Test file not converte
 
 // The boxes a chosen file gets before it may become the current file, in order; none when it
 // may. A file that does not exist yet may (the next write creates it); a test file of the old
-// format is converted first (Part of the choice: a refused conversion gives two boxes).
+// format is converted first; a refused conversion gives two boxes.
 std::vector<std::string> ChosenFileRefusals(DataFileKind kind, const std::string& file);
 
 // Writes the header record of a new file of that kind: the record buffer with the file's ID,
