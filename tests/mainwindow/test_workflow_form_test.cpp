@@ -6,8 +6,10 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -15,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <thread>
 
@@ -24,7 +27,9 @@
 #include "MainFormFixture.h"
 #include "ReadyUSBUnit.h"
 #include "RecordFiles.h"
+#include "RecordTransfer.h"
 #include "SimulatedInstrument.h"
+#include "SimulatedShot.h"
 #include "TestLoopSupport.h"
 #include "TestWorkflowForm.h"
 #include "USBUnit.h"
@@ -292,6 +297,98 @@ TEST_F(WorkflowFormTest, TimerSafetyLeavesTheWindowLockedDuringATransfer) {
 
 // The child: a live test of three shots on the controller, then waiting for the next shot until
 // it is killed. Runs only when started by the test below.
+// Every text a person sees in the windows: captions, edits, labels, grid cells, hints.
+std::vector<std::string> VisibleTexts() {
+  std::vector<std::string> out;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    QList<QWidget*> widgets = top->findChildren<QWidget*>();
+    widgets.prepend(top);
+    for (QWidget* w : widgets) {
+      const std::string where = w->objectName().toStdString() + ": ";
+      if (!w->toolTip().isEmpty()) out.push_back(where + w->toolTip().toStdString());
+      if (auto* l = qobject_cast<QLabel*>(w)) out.push_back(where + l->text().toStdString());
+      if (auto* e = qobject_cast<QLineEdit*>(w)) out.push_back(where + e->text().toStdString());
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) out.push_back(where + b->text().toStdString());
+      if (auto* t = qobject_cast<QTableWidget*>(w))
+        for (int r = 0; r < t->rowCount(); ++r)
+          for (int c = 0; c < t->columnCount(); ++c)
+            if (t->item(r, c)) out.push_back(where + t->item(r, c)->text().toStdString());
+    }
+  }
+  return out;
+}
+
+// A garbled record (setup values, the gun's and load's values and some raw times that are no
+// number) replayed with the result windows open: nothing shows "nan" or "inf", the diagnosis
+// window neither.
+TEST_F(WorkflowFormTest, AGarbledRecordReplayedShowsNoNanOrInf) {
+  Start();
+  TMeasurementFlags flags = TMeasurementFlags::Defaults();
+  flags.EquipPressXducers = flags.EquipXducerAB = flags.EquipAcousticTarget = true;
+  flags.PressCurveA = flags.PeakPressA = flags.PressCurveB = flags.PeakPressB = true;
+  flags.TargetCoordinates = flags.TimeOfFlight = true;
+  SetUpTest(flags);
+  ASSERT_EQ(EquipmentPicture, 3);
+  Settings.AutoOpenSummary = Settings.AutoOpenTarget = Settings.AutoOpenPressure = true;
+  const QRegularExpression noNumber("\\b(nan|inf)\\b", QRegularExpression::CaseInsensitiveOption);
+
+  for (double g : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    SCOPED_TRACE(g);
+    ClearTestRecord();
+    form->FieldsToTestRecord();
+    form->FieldsToGunRecord();
+    form->FieldsToLoadRecord();
+    CurrentTest.Gun = CurrentGun;
+    CurrentTest.Load = CurrentLoad;
+    DecodeInputs in;
+    in.pressure = true;
+    const double impacts[3][2] = {{1, 0.5}, {-2, -1}, {0.5, 0.25}};
+    for (int n = 1; n <= 3; ++n) {
+      RawShot =
+          DecodeDataSetFields(ShotDataSet('A', GoodShot(impacts[n - 1][0], impacts[n - 1][1]), "1.3"), in);
+      ASSERT_TRUE(StoreRawShot(n));
+    }
+    CurrentTest.ShotCount = 3;
+    for (LeDouble* v :
+         {&CurrentTest.MuzlToScr1, &CurrentTest.Scr1ToScr3, &CurrentTest.MuzlToTrgt, &CurrentTest.TrgtSize,
+          &CurrentTest.Temp, &CurrentTest.Humid, &CurrentTest.Alt, &CurrentTest.Baro,
+          &CurrentTest.Gun.VelCrctn, &CurrentTest.Gun.HoleSize, &CurrentTest.Gun.PressVoltA,
+          &CurrentTest.Gun.PCPressB, &CurrentTest.Load.BC, &CurrentTest.Load.BullWgt})
+      *v = g;
+    CurrentTest.Normal.Channels[4][1] = g;  // shot 2: microphone B
+    CurrentTest.Normal.Channels[2][2] = g;  // shot 3: screen 3
+
+    TestingPage()->Loop().StartReplay([&] {
+      form->ShowTestRecord();
+      form->RefreshSetup();
+    });
+    ASSERT_EQ(form->ScreenShown(), TPrjMainForm::kTestingScreen);
+    ASSERT_TRUE(SummaryOpen && TargetOpen && PressureOpen);
+    // The main window's fields show the dashes for the values that are no number (the distances
+    // are put back to their defaults by the setup refresh).
+    EXPECT_EQ(Text("EditHumidity"), "----");
+    EXPECT_EQ(Text("EditBC"), "----");
+    for (int n = 1; n <= 3; ++n) {
+      form->SelectShot(n);
+      QApplication::processEvents();
+      for (const std::string& text : VisibleTexts())
+        EXPECT_FALSE(noNumber.match(QString::fromStdString(text)).hasMatch()) << "shot " << n << ": " << text;
+      std::string diagnosis;
+      WhenModalShown([&](QWidget* w) {
+        diagnosis = Child<QPlainTextEdit>(w, "MemoMain")->toPlainText().toStdString();
+        w->close();
+      });
+      TestingPage()->StringGridTestingDblClick();
+      EXPECT_FALSE(diagnosis.empty());
+      EXPECT_FALSE(noNumber.match(QString::fromStdString(diagnosis)).hasMatch()) << diagnosis;
+    }
+    Click("bbnToMainScrn2");
+    for (const std::string& text : VisibleTexts())
+      EXPECT_FALSE(noNumber.match(QString::fromStdString(text)).hasMatch()) << text;
+  }
+}
+
 TEST(CrashRecoveryChild, RunsAGroupUntilKilled) {
   const QByteArray folder = qgetenv("QUELLON_CRASH_FOLDER");
   if (folder.isEmpty()) GTEST_SKIP() << "started by CrashRecovery only";

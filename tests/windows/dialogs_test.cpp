@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cmath>
 
 #include "BurstDat.h"
 #include "BurstData.h"
@@ -82,6 +83,11 @@ TEST_F(Diagnosis, AVelocityOnlyShotWithScreenTwoMissing) {
       d.Text(),
       "Screen 2 did not trigger.\r\nThis does not affect other measurements.\r\n\r\n<<< Raw Data >>>\r\n\r\n"
       "Screen 1:  1\r\nScreen 2:  - - - -\r\nScreen 3:  3571\r\n");
+  // A garbled record's times that are no number show as missing.
+  CurrentTest.Normal.Channels[0][0] = HUGE_VAL;
+  CurrentTest.Normal.Channels[2][0] = std::nan("");
+  EXPECT_EQ(RawDataBlock(CurrentTest, 1, MeasurementFlags),
+            "Screen 1:  - - - -\r\nScreen 2:  - - - -\r\nScreen 3:  - - - -\r\n");
   // A shot beyond the record has no values.
   EXPECT_EQ(RawDataBlock(CurrentTest, 21, MeasurementFlags),
             "Screen 1:  - - - -\r\nScreen 2:  - - - -\r\nScreen 3:  - - - -\r\n");
