@@ -11,4 +11,6 @@ class QWidget;
 void InstallExitCheck(QWidget* widget, std::function<void()> onExit);
 
 // Puts the focus back on the widget once the current event is done (a failed exit check).
+// Until the focus is back (or cannot go back: the widget disabled, hidden or gone), the exit
+// checks of other widgets do not run: they lose the focus only in passing.
 void RefocusLater(QWidget* widget);
