@@ -1,7 +1,7 @@
 // An edit's exit check: the handler runs when the focus leaves the widget for another widget of
 // the same window, whether or not the text changed. Focus moving to a popup menu or to another
 // window (a message box, a dialog) does not count, so a box shown by the check itself does not
-// run it again.
+// run it again; nor does a focus move that a running check makes (the focus put back at once).
 #pragma once
 
 #include <functional>
