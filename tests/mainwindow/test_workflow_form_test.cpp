@@ -20,6 +20,7 @@
 #include <cmath>
 #include <csignal>
 #include <thread>
+#include <vector>
 
 #include "Canvas.h"
 #include "Helpers.h"
@@ -297,6 +298,74 @@ TEST_F(WorkflowFormTest, TimerSafetyLeavesTheWindowLockedDuringATransfer) {
 
 // The child: a live test of three shots on the controller, then waiting for the next shot until
 // it is killed. Runs only when started by the test below.
+// The testing page's equipment picture for every equipment: the picture's elements lie within
+// the page (nothing reaches its last column, nor its other edges), and the distance labels are
+// centred by the page's rules and lie within it too.
+TEST_F(WorkflowFormTest, TheEquipmentPicturesFitTheTestingPage) {
+  Start();
+  struct Case {
+    int picture, page, width;
+    bool screens, three, target;
+  };
+  const Case cases[] = {{0, 0, 120, false, false, false},
+                        {1, 1, 285, true, true, false},
+                        {3, 3, 285, true, true, true},
+                        {5, 4, 285, true, false, false},
+                        {7, 6, 285, true, false, true}};
+  auto* book = C<QStackedWidget>("NotebookTestingEquip");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    TMeasurementFlags flags = TMeasurementFlags::Defaults();
+    flags.EquipPressXducers = true;
+    flags.PeakPressA = true;
+    flags.EquipMuzzleScreens = c.screens;
+    flags.EquipThreeScreens = c.three;
+    flags.EquipAcousticTarget = c.target;
+    flags.InstrumentalVelocity = c.screens;
+    flags.TargetCoordinates = c.target;
+    SetUpTest(flags);
+    ASSERT_EQ(EquipmentPicture, c.picture);
+    form->ShowScreen(TPrjMainForm::kTestingScreen);
+    TestingPage()->PrepareTestingPage();
+    ASSERT_EQ(book->currentIndex(), c.page);
+    ASSERT_EQ(book->width(), c.width);
+
+    const QImage& image = C<CanvasView>(("ImageTestEquip" + std::to_string(c.page)).c_str())->Image();
+    const QRgb background = image.pixel(0, 0);
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const bool edge = x == 0 || x == c.width - 1 || y == 0 || y == image.height() - 1;
+        if (image.pixel(x, y) == background) continue;
+        ++ink;
+        EXPECT_FALSE(edge) << "an element reaches the page's edge at (" << x << ", " << y << ")";
+      }
+    EXPECT_GT(ink, 500) << "no picture";
+    if (c.screens) {
+      // Every screen's head stands whole on the page: ink on the head's row at each screen, and
+      // on both sides of screen 3's post.
+      const int head = 36;
+      for (int x : c.three ? std::vector<int>{192, 238, 279} : std::vector<int>{192, 279})
+        EXPECT_NE(image.pixel(x, head), background) << "screen at " << x;
+      EXPECT_NE(image.pixel(276, head), background);
+      EXPECT_NE(image.pixel(282, head), background);
+      const QString n = QString::number(c.page);
+      auto* m = Child<QLabel>(book->widget(c.page), ("LabelTest" + n + "MuzToScr1").toLatin1().constData());
+      auto* s = Child<QLabel>(book->widget(c.page), ("LabelTest" + n + "Scr1ToScr3").toLatin1().constData());
+      EXPECT_FALSE(m->text().isEmpty());
+      EXPECT_FALSE(s->text().isEmpty());
+      EXPECT_EQ(m->x(), (103 - m->width()) / 2 + 89);
+      EXPECT_EQ(s->x(), (91 - s->width()) / 2 + 192);
+      for (QLabel* l : {m, s}) {
+        EXPECT_GE(l->x(), 0);
+        EXPECT_LE(l->x() + l->width(), c.width) << l->objectName().toStdString();
+        EXPECT_LE(l->y() + l->height(), image.height());
+      }
+    }
+    SaveSnapshot(book, QString("testing_page_equipment_%1").arg(c.picture));
+  }
+}
+
 // Every text a person sees in the windows: captions, edits, labels, grid cells, hints.
 std::vector<std::string> VisibleTexts() {
   std::vector<std::string> out;
