@@ -257,6 +257,7 @@ TEST(ExportSheets, SetupRowsFollowTheFolderSwitches) {
     if (name == "EditBC") return u"0.457";
     if (name == "EditAltitude") return u"12 ft";
     if (name == "EditHumidity") return u"n/a";
+    if (name == "EditTemperature" || name == "EditGun17") return u"----";  // a garbled record's value
     return u"";
   };
   SetupFolders folders{u"/t.qln", u"/r/", u"/e/", true, false};
@@ -267,7 +268,9 @@ TEST(ExportSheets, SetupRowsFollowTheFolderSwitches) {
   ExpectText(s, 13, 7, u"one two");
   ExpectNumber(s, 5, 7, 0.457);  // stays 0.457
   ExpectNumber(s, 10, 1, 12);
-  ExpectNumber(s, 9, 1, 0);         // not a number
+  ExpectNumber(s, 9, 1, 0);      // not a number
+  ExpectText(s, 8, 1, u"----");  // shown as no number: the dashes, as the report prints them
+  ExpectText(s, 5, 4, u"----");
   ExpectText(s, 5, 6, u" ", true);  // drag table and label captions are missing here
   folders.AutoReport = false;
   folders.AutoExport = false;
