@@ -12,6 +12,11 @@ constexpr int kScreen3 = 283;
 constexpr int kTargetLeft = 569;
 constexpr int kTargetRight = 677;
 constexpr int kBoreY = 66;
+// The testing page's pictures, 285 pixels wide: screen 3 with its stand ends at 283.
+constexpr int kTestScreen1 = kScreen1;
+constexpr int kTestScreen2 = kScreen2;
+constexpr int kTestScreen3 = 279;
+constexpr int kTestScreenHalf = 4;
 
 const QColor kInk(0x20, 0x28, 0x34);
 const QColor kSteel(0x50, 0x58, 0x64);
@@ -33,14 +38,17 @@ void Gun(QPainter& p) {
   p.drawLine(kMuzzle, 58, kMuzzle, 74);
 }
 
-void Screen(QPainter& p, int x) {
+// A muzzle screen on its stand, `half` pixels either side of x at its widest.
+void Screen(QPainter& p, int x, int half = 10) {
+  const int neck = half > 6 ? 3 : 2;
   QPolygon head;
-  head << QPoint(x - 10, 34) << QPoint(x + 10, 34) << QPoint(x + 3, 46) << QPoint(x - 3, 46);
+  head << QPoint(x - half, 34) << QPoint(x + half, 34) << QPoint(x + neck, 46) << QPoint(x - neck, 46);
   p.setPen(QPen(kInk, 1));
   p.setBrush(QColor(0xD8, 0xDC, 0xE0));
   p.drawPolygon(head);
   p.fillRect(QRect(x - 1, 46, 3, 52), kInk);
-  p.fillRect(QRect(x - 8, 97, 17, 3), kInk);
+  const int foot = half > 6 ? 8 : half;
+  p.fillRect(QRect(x - foot, 97, 2 * foot + 1, 3), kInk);
 }
 
 void Target(QPainter& p) {
@@ -100,5 +108,26 @@ QImage EquipmentPicture(int page, int width, int height) {
     Dimension(p, kScreen2, kTargetLeft, 22);
     Dimension(p, kTargetLeft, kTargetRight, 126);
   }
+  return image;
+}
+
+QImage TestingEquipmentPicture(int page, int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(QColor(0xF0, 0xF0, 0xF0));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  Gun(p);
+  const bool screens = page != 0 && page != 4;
+  if (!screens) return image;
+  const bool three = page == 1 || page == 2 || page == 3;
+  // Slim screens, the last one a few pixels inside the page's right edge; the dimension lines
+  // span what the distance labels are centred on.
+  Screen(p, kTestScreen1, kTestScreenHalf);
+  if (three) Screen(p, kTestScreen2, kTestScreenHalf);
+  Screen(p, kTestScreen3, kTestScreenHalf);
+  p.setPen(QPen(QColor(0xC0, 0x20, 0x20), 1, Qt::DashLine));
+  p.drawLine(kMuzzle + 2, kBoreY, width - 4, kBoreY);
+  Dimension(p, kMuzzle, kTestScreen1, 112);
+  Dimension(p, kTestScreen1 + 2, kTestScreen3, 112);
   return image;
 }

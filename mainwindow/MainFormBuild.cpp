@@ -543,7 +543,7 @@ void TPrjMainForm::BuildTestingPage(QWidget* page) {
     auto* picture = Named(new CanvasView(p), ("ImageTestEquip" + std::to_string(i)).c_str());
     picture->move(0, 0);
     picture->ResizeImage(285, 140);
-    picture->Image() = EquipmentPicture(kPictureOf[i], 285, 140);
+    picture->Image() = TestingEquipmentPicture(kPictureOf[i], 285, 140);
     QLineEdit* status =
         MakeEdit(p, ("EditTestStatus" + std::to_string(i)).c_str(), QRect(4, 4, 100, 22), 20, true);
     status->setFocusPolicy(Qt::NoFocus);

@@ -148,8 +148,8 @@ double StoredValue(int n, double d) {
 }
 
 std::string FormatNumber(double v, int decimals, int digits) {
-  if (std::isnan(v)) return "NAN";
-  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+  // A value that is no number (a garbled record) has no text to show, as in the reports.
+  if (!std::isfinite(v)) return kNoNumberText;
   if (decimals < 0) decimals = 0;
   if (decimals > 18) decimals = 18;
   if (digits < 1) digits = 1;

@@ -45,11 +45,15 @@ double StoredValue(int n, double display);
 // with zeros to the decimals; a minus sign for negative values, at least one digit before the
 // separator, no thousands separators. A value whose integer part needs more than `digits`
 // digits is written in scientific notation ("1.234568E10"). The separator is LocaleDecimalChar.
+// A value that is not finite (NaN, an infinity, a display value beyond a double) gives
+// kNoNumberText; read back, that text is no number and takes the reader's default.
+inline constexpr const char* kNoNumberText = "----";
 std::string FormatNumber(double v, int decimals, int digits);
 // A displayed value of parameter n in its format (ParamDPFormat[n], ParamWidthFormat[n]).
 std::string ParameterNumberText(int n, double displayValue);
 
-// The window text of stored value v of parameter n; empty for a parameter without a conversion.
+// The window text of stored value v of parameter n; empty for a parameter without a conversion,
+// kNoNumberText for a value (or its display value) that is not finite.
 std::string FormatParameterValue(int n, double v);
 // The stored value of a window text: read with ParamMinRange[n] as the default (as a displayed
 // value), converted; out of range gives ParamDefault[n] and sets EntryError. 0 for a parameter

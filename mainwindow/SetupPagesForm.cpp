@@ -6,9 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QStackedWidget>
-#include <QTimer>
 
 #include "Canvas.h"
 #include "Cp1252.h"
@@ -62,9 +60,6 @@ void SetActive(QWidget* w, bool active) {
     w->setPalette(pal);
   }
 }
-
-// The parameter edit whose entry failed and to which the focus is being returned.
-QPointer<QLineEdit> gEntryRefocus;
 
 }  // namespace
 
@@ -242,25 +237,15 @@ void TPrjMainForm::EnableSetupEdits(bool enabled) {
 }
 
 void TPrjMainForm::ParameterEditExit(QLineEdit* edit, int k) {
-  // The focus is on its way back to an edit whose entry failed: the edit the operator clicked or
-  // tabbed to only received it in passing and was never left by the operator. Its check would
-  // show a box of its own (and send the focus back to itself, so that two failing edits would
-  // pass the focus and their boxes to and fro for ever) or reset the group number.
-  if (gEntryRefocus && gEntryRefocus != edit && QApplication::focusWidget() == gEntryRefocus) {
-    gEntryRefocus = nullptr;
-    return;
-  }
-  gEntryRefocus = nullptr;
+  // While the focus goes back to an edit whose entry failed, the edit the operator clicked or
+  // tabbed to only receives it in passing: its exit check does not run then (ui/ExitCheck), so
+  // it shows no box of its own and leaves the group number alone.
   std::string result;
   CheckSetupEntry(k, ToCp1252(edit->text()), result);
   edit->setText(FromCp1252(result));
   if (EntryError) {
     // The operator stays in the field until the entry passes.
-    gEntryRefocus = edit;
     RefocusLater(edit);
-    // Once the focus is back (or could not go back, the edit being disabled meanwhile), every
-    // edit checks its exit again.
-    QTimer::singleShot(0, this, [] { gEntryRefocus = nullptr; });
     return;
   }
   if (k == 1) Component<QLineEdit>("EditTestGroup")->setText("0");

@@ -21,8 +21,9 @@ class RowWriter {
   void Put(int column, std::string text) {
     if (ColumnTable.HasColumn(column)) cells.push_back({column, std::move(text)});
   }
+  // A value that passes its test but is no finite number (a garbled record) shows "----" too.
   void Value(int column, bool valid, double v, int decimals) {
-    Put(column, valid ? FormatFixed(v, decimals) : kNone);
+    Put(column, valid && std::isfinite(v) ? FormatFixed(v, decimals) : kNone);
   }
   std::vector<TRowCell> cells;
 };
@@ -58,7 +59,7 @@ std::vector<TRowCell> ShotRowCells(int n) {
   if (f.TimeOfDayFired) w.Put(t.ColTime, FormatDateTime("hh:nn:ss", s.TimeFired));
   if (f.BurstRateOfFire) {
     if (s.RateOfFire > 0)
-      w.Put(t.ColRate, FormatFixed(s.RateOfFire, 0));
+      w.Value(t.ColRate, true, s.RateOfFire, 0);
     else
       w.Put(t.ColRate, n == 1 ? "xxx" : kNone);
     if (f.BurstInstVelocity)
@@ -80,8 +81,9 @@ std::vector<TRowCell> ShotRowCells(int n) {
   PressureCells(w, s, f.PeakPressB, f.TimeToPeakB, f.RiseTimeB, f.AreaUnderCurveB, t, false);
   if (f.DownrangeVelocity) {
     const std::string mics = n <= kMaxNormalShots ? MissingMics[n] : std::string();
-    if (s.DownrangeVel >= 0)
-      w.Put(t.ColVelT, FormatFixed(s.DownrangeVel * Units.CvrtDist1, velDecimals) + mics);
+    const double shown = s.DownrangeVel * Units.CvrtDist1;
+    if (s.DownrangeVel >= 0 && std::isfinite(shown))
+      w.Put(t.ColVelT, FormatFixed(shown, velDecimals) + mics);
     else
       w.Put(t.ColVelT, mics.empty() ? kNone : mics);
   }
@@ -147,6 +149,7 @@ void SetSmallTargetGeometry(double trgtSize) {
 
 std::string TargetGroupValueText(double v) {
   const double shown = v * Units.CvrtDist3to5;
+  if (!std::isfinite(shown)) return kNone;
   return FormatFixed(shown, shown < 9.995 ? 2 : 1);
 }
 

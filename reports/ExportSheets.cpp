@@ -306,10 +306,15 @@ void SetupBlock(SheetContent& out, const FieldTexts& field, int firstCol, const 
         out.Text(r.row, firstCol + 1, text, false);
         break;
       case Value::Number:
-        out.Number(r.row, firstCol + 1, FieldNumber(text), false);
-        break;
       case Value::BC:
-        out.Number(r.row, firstCol + 1, CutToThousandths(FieldNumber(text)), false);
+        // A field showing a value that is no number (a garbled record) keeps the window's and
+        // the report's dashes rather than becoming 0.
+        if (Trim(text) == kDashes)
+          out.Text(r.row, firstCol + 1, kDashes, false);
+        else if (r.kind == Value::Number)
+          out.Number(r.row, firstCol + 1, FieldNumber(text), false);
+        else
+          out.Number(r.row, firstCol + 1, CutToThousandths(FieldNumber(text)), false);
         break;
       case Value::Note:
         out.Text(r.row, firstCol + 1, NoteText(text), false);

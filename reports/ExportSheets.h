@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,8 +32,14 @@ struct SheetContent {
   void Text(int row, int col, std::u16string text, bool bold) {
     cells.push_back({row, col, true, std::move(text), 0, bold});
   }
+  // A value that is no finite number (a garbled record) has no number for the workbook, which
+  // refuses it: its cell holds the report's "----" as a text instead, so that the rest of the
+  // group's workbook is still written.
   void Number(int row, int col, double value, bool bold) {
-    cells.push_back({row, col, false, {}, value, bold});
+    if (!std::isfinite(value))
+      cells.push_back({row, col, true, u"----", 0, bold});
+    else
+      cells.push_back({row, col, false, {}, value, bold});
   }
   void Width(int col, int pixels) { widths.emplace_back(col, pixels); }
 

@@ -327,6 +327,16 @@ std::vector<std::string> SummaryQuantityLabels() {
 }
 
 void ReportPages::SummaryReportPage() {
+  if (PageNumber == 1) {
+    SummaryItemsPrinted = 0;
+    SummaryRowsPrinted = 0;
+    SummaryDone = false;
+    summaryHeadingFont_ = c_->Font();
+  } else {
+    // A following page: its heading line in the font of the first page's.
+    c_->SetFont(summaryHeadingFont_.name, summaryHeadingFont_.size);
+    c_->SetBold(summaryHeadingFont_.bold);
+  }
   const double top = TitleTop();
   const double w = 0.65 * UsableWidth;
   c_->SetLinePos(top + 0.1);
@@ -337,34 +347,43 @@ void ReportPages::SummaryReportPage() {
 
   BodyFont();
   c_->SetLinePos(top + 0.3);
-  c_->ClearTabs();
-  for (int i = 0; i < 3; ++i)
-    c_->SetTab(i == 0 ? TableLeft : kTabAfterPrevious, TabJustify::Left, 1.8, 3, 0, 0);
-  c_->SetBold(false);
-  std::size_t i = 0;
-  for (; i < SummaryItems.size(); ++i) {
-    if (i % 3 == 2)
-      c_->PrintLn(Tab(SummaryItems[i]));
-    else
-      c_->Print(Tab(SummaryItems[i]));
+  // A line goes on this page when its baseline does not pass the bottom limit; the first line
+  // of a page always does, so that every page makes progress.
+  bool pageEmpty = true;
+  auto fits = [&](double baseline) {
+    if (baseline <= BottomLimit + 1e-9 || pageEmpty) {
+      pageEmpty = false;
+      return true;
+    }
+    return false;
+  };
+  auto nextPage = [&] {
+    ++PageNumber;
+    c_->NewPage();
+  };
+
+  // The groups, three to a line.
+  const std::size_t items = SummaryItems.size();
+  if (SummaryItemsPrinted < items) {
+    c_->ClearTabs();
+    for (int i = 0; i < 3; ++i)
+      c_->SetTab(i == 0 ? TableLeft : kTabAfterPrevious, TabJustify::Left, 1.8, 3, 0, 0);
+    c_->SetBold(false);
+    while (SummaryItemsPrinted < items) {
+      if (!fits(c_->LinePos())) {
+        nextPage();
+        return;
+      }
+      for (int k = 0; k < 3 && SummaryItemsPrinted < items; ++k)
+        c_->Print(Tab(SummaryItems[SummaryItemsPrinted++]));
+      c_->NewLine();
+    }
+    c_->NewLine();
+    c_->NewLine();
+  } else if (items == 0) {
+    c_->NewLine();
+    c_->NewLine();
   }
-  if (i % 3 != 0) c_->NewLine();
-  c_->NewLine();
-  c_->NewLine();
-
-  c_->SetFont(FontName(), 12);
-  c_->ClearTabs();
-  c_->SetTab(TableLeft, TabJustify::Center, w, 3, kBoxBottom, 0);
-  c_->SetBold(true);
-  c_->PrintLn("\tSummary");
-
-  BodyFont();
-  c_->ClearTabs();
-  c_->SetTab(TableLeft, TabJustify::Right, 1.6, 3, 0, 0);
-  for (int k = 0; k < 6; ++k) c_->SetTab(kTabAfterPrevious, TabJustify::Right, 0.65, 3, 0, 0);
-  c_->SetBold(true);
-  c_->PrintLn("\t\tShots\tAvg\tSD\tHigh\tLow\tES");
-  c_->SetLinePos(c_->LinePos() + 0.05);
 
   enum Show { AsIs, Clock, Times };
   struct Row {
@@ -377,7 +396,7 @@ void ReportPages::SummaryReportPage() {
   };
   const TTestSummaryCounts& n = TestSummaryCounts;
   const int vel = VelocityDPFormat;
-  const Row rows[] = {
+  const Row allRows[] = {
       {"Burst Rate", n.Rate, ResRate, AsIs, 1, 7, 0},
       {"Time Shot Fired", n.Time, ResTime, Clock, 1, 0, 0},
       {"Instrument Velocity", n.Velocity, ResVelocity, Times, Units.CvrtDist1, 8, vel},
@@ -397,8 +416,44 @@ void ReportPages::SummaryReportPage() {
       {"Target Horz", n.Target, ResHorz, Times, Units.CvrtDist3to5, 7, ParamDPFormat[50]},
       {"Target Vert", n.Target, ResVert, Times, Units.CvrtDist3to5, 7, ParamDPFormat[50]},
   };
-  for (const Row& r : rows) {
-    if (r.counter <= 0) continue;
+  std::vector<const Row*> rows;
+  for (const Row& r : allRows)
+    if (r.counter > 0) rows.push_back(&r);
+  const std::size_t geometryLines = n.Target > 0 ? 3 : 0;
+  const std::size_t lines = rows.size() + geometryLines;
+
+  const double body = c_->Metric().LineHeight(ReportFont{FontName(), BodySize()});
+  const double bold = c_->Metric().LineHeight(ReportFont{FontName(), BodySize(), true});
+  const double title = c_->Metric().LineHeight(ReportFont{FontName(), 12, true});
+  // The title "Summary" and the column headings, on this page with the first line under them.
+  auto statisticsHeading = [&] {
+    c_->SetFont(FontName(), 12);
+    c_->ClearTabs();
+    c_->SetTab(TableLeft, TabJustify::Center, w, 3, kBoxBottom, 0);
+    c_->SetBold(true);
+    c_->PrintLn("\tSummary");
+
+    BodyFont();
+    c_->ClearTabs();
+    c_->SetTab(TableLeft, TabJustify::Right, 1.6, 3, 0, 0);
+    for (int k = 0; k < 6; ++k) c_->SetTab(kTabAfterPrevious, TabJustify::Right, 0.65, 3, 0, 0);
+    c_->SetBold(true);
+    c_->PrintLn("\t\tShots\tAvg\tSD\tHigh\tLow\tES");
+    c_->SetLinePos(c_->LinePos() + 0.05);
+  };
+  const bool headingFits = fits(c_->LinePos() + title + bold + 0.05);
+  if (!headingFits) {
+    nextPage();
+    return;
+  }
+  statisticsHeading();
+
+  while (SummaryRowsPrinted < rows.size()) {
+    if (!fits(c_->LinePos())) {
+      nextPage();
+      return;
+    }
+    const Row& r = *rows[SummaryRowsPrinted++];
     c_->SetBold(true);
     c_->Print(Tab(r.label));
     c_->SetBold(false);
@@ -415,7 +470,12 @@ void ReportPages::SummaryReportPage() {
     c_->SetLinePos(c_->LinePos() + 0.05);
   }
 
-  if (n.Target > 0) {
+  if (geometryLines > 0 && SummaryRowsPrinted < lines) {
+    // The three group-geometry lines stay together.
+    if (!fits(c_->LinePos() + 2 * body)) {
+      nextPage();
+      return;
+    }
     c_->ClearTabs();
     c_->SetTab(TableLeft + 2.1, TabJustify::Right, 0.65, 3, 0, 0);
     c_->SetTab(kTabAfterPrevious, TabJustify::Right, 0.45, 3, 0, 0);
@@ -429,7 +489,9 @@ void ReportPages::SummaryReportPage() {
                                    ParamDPFormat[50])));
     }
     c_->SetLinePos(c_->LinePos() + 0.05);
+    SummaryRowsPrinted = lines;
   }
+  SummaryDone = true;
 }
 
 // ---- Burst layout ----

@@ -1,7 +1,8 @@
 // The pages of a report, drawn through the report canvas from the group in CurrentTest (or the
 // summary of a report run): the page frame with title and logo and the four layouts (standard,
-// raw data, multi-report summary, burst over several pages), the header and comment blocks, the
-// shot table headings, the table rows with the pressure curves, and the target plot.
+// raw data, and the multi-report summary and the burst layout, both over as many pages as they
+// need), the header and comment blocks, the shot table headings, the table rows with the
+// pressure curves, and the target plot.
 //
 // The routines keep the names of the report window's routines they stand for and its drawing
 // state as public fields; they read the program-wide state (CurrentTest, ShotTable, Results,
@@ -51,6 +52,11 @@ class ReportPages {
   bool BurstSummaryDone = false;
   int LastShotPrinted = 0;
   int BurstColumnSets = 2;
+  // The multi-report summary over several pages: groups listed and statistics lines printed so
+  // far (the three group-geometry lines count as lines too), and whether the last is printed.
+  std::size_t SummaryItemsPrinted = 0;
+  std::size_t SummaryRowsPrinted = 0;
+  bool SummaryDone = false;
   int RawColumns = 0;
   double ViewMinX = 0, ViewMaxX = 0, ViewMinY = 0, ViewMaxY = 0, ViewScale = 1;
   double HeaderMid = 0;
@@ -103,6 +109,7 @@ class ReportPages {
 
   ReportCanvas* c_ = nullptr;
   double bodyTop_ = 0.6;
+  ReportFont summaryHeadingFont_;
 };
 
 // A shot whose impact the target plot shows: x above the no-value mark, both coordinates finite.

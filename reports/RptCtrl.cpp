@@ -250,6 +250,7 @@ void TFormRptCtrl::RunBatch() {
       try {
         ComputeTestSummaryStatistics();
         pages_.SummaryPage = true;
+        pages_.PageNumber = 1;  // the summary may take several pages, as a burst group before it
         const ReportRunResult r = RunReport(false);
         if (r.status == ReportRunResult::Failed)
           UI().ShowMessage("Could not print the summary report: " + r.reason, MsgKind::Error, MsgButtons::Ok);

@@ -72,8 +72,10 @@ bool TFormBurstDat::EditMaxRateExit() {
   if (!c.Ok) {
     inputError_ = true;
     UI().ShowMessage(c.Message, MsgKind::Information, MsgButtons::Ok);
-    EditMaxRate->setFocus();
+    // The focus goes back to the edit now (and once more after the event, as it may be on its
+    // way elsewhere): the other edit loses it in passing, unchecked.
     RefocusLater(EditMaxRate);
+    EditMaxRate->setFocus();
     return false;
   }
   inputError_ = false;
@@ -88,8 +90,10 @@ bool TFormBurstDat::EditMinVelExit() {
   if (!c.Ok) {
     inputError_ = true;
     UI().ShowMessage(c.Message, MsgKind::Information, MsgButtons::Ok);
-    EditMinVel->setFocus();
+    // The focus goes back to the edit now (and once more after the event, as it may be on its
+    // way elsewhere): the other edit loses it in passing, unchecked.
     RefocusLater(EditMinVel);
+    EditMinVel->setFocus();
     return false;
   }
   inputError_ = false;

@@ -10,6 +10,7 @@ constexpr const char* kMissing = "- - - -";
 constexpr const char* kCrLf = "\r\n";
 
 std::string Whole(double microseconds) {
+  if (!std::isfinite(microseconds)) return kMissing;
   return FormatFloatFixed(microseconds, 15, 0);
 }
 

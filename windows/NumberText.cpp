@@ -13,7 +13,8 @@ std::string FormatFloatFixed(double x, int precision, int decimals) {
 
 std::string FormatFloatNumber(double x, int precision, int decimals) {
   std::string s = FormatNumber(x, decimals, precision);
-  if (s.find_first_not_of("-0123456789.,") != std::string::npos) return s;  // scientific, NAN, INF
+  if (s == kNoNumberText || s.find_first_not_of("-0123456789.,") != std::string::npos)
+    return s;  // scientific
   const std::size_t start = !s.empty() && s[0] == '-' ? 1 : 0;
   std::size_t end = start;
   while (end < s.size() && s[end] >= '0' && s[end] <= '9') ++end;

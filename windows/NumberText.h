@@ -9,7 +9,7 @@
 
 // x rounded to `precision` significant digits and at most `decimals` decimals, shown with
 // `decimals` decimals; when the integer part has more than `precision` digits, the scientific
-// form ("1.234568E10").
+// form ("1.234568E10"). A value that is not finite gives "----" (kNoNumberText).
 std::string FormatFloatFixed(double x, int precision, int decimals);
 // As FormatFloatFixed, with the digits of the integer part grouped by thousands.
 std::string FormatFloatNumber(double x, int precision, int decimals);

@@ -39,6 +39,10 @@ TEST(NumberFormat, DecimalsDigitsAndScientific) {
       {0.000123, 6, 7, "0.000123"},
       {68.0, 1, 7, "68.0"},
       {19.99998, 2, 7, "20.00"},
+      // A garbled record's values that are no number: the dashes the reports print too.
+      {std::nan(""), 2, 7, "----"},
+      {HUGE_VAL, 0, 5, "----"},
+      {-HUGE_VAL, 2, 7, "----"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatNumber(c.v, c.decimals, c.digits), c.text) << c.v;
 }
@@ -71,6 +75,25 @@ TEST_F(ParameterValuesTest, ConversionsOfEveryFactor) {
   EXPECT_EQ(FormatParameterValue(1, 5), "");
   EXPECT_EQ(FormatParameterValue(40, 10), "");
   EXPECT_EQ(StoredParameterValue(15, "Gun"), 0);
+}
+
+TEST_F(ParameterValuesTest, ValuesThatAreNoNumberShowDashesThatStoreTheParseDefault) {
+  for (bool metric : {false, true}) {
+    UseUnits(metric);
+    for (int n : {2, 6, 7, 8, 10, 27, 30, 32, 34, 38, 43, 46}) {
+      for (double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) EXPECT_EQ(FormatParameterValue(n, v), "----") << n;
+      // The dashes are no number: the minimum read as a displayed value, converted, in range.
+      const double stored = StoredParameterValue(n, "----");
+      EXPECT_TRUE(std::isfinite(stored)) << n;
+      EXPECT_GE(stored, ParamMinRange[n]) << n;
+      EXPECT_LE(stored, ParamMaxRange[n]) << n;
+    }
+  }
+  // A finite stored value whose display value is beyond a double (charge per pressure unit
+  // divided by the metric pressure factor).
+  EXPECT_EQ(FormatParameterValue(43, 1e308), "----");
+  // Read back like any other text that is no number.
+  EXPECT_EQ(StoredParameterValue(3, "----"), StoredParameterValue(3, "abc"));
 }
 
 TEST_F(ParameterValuesTest, MetricTemperatureRoundTrip) {

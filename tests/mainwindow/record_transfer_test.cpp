@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "DateTexts.h"
 #include "FakeSetupFields.h"
@@ -161,6 +165,72 @@ TEST_F(RecordTransferTest, OutOfRangeFieldStoresTheDefault) {
   fields.texts["EditHumidity"] = "140";
   FieldsToTestRecord(fields);
   EXPECT_EQ(CurrentTest.Humid, 50.0);
+}
+
+int ParameterOfField(const std::string& field) {
+  for (int k = 1; k <= kParamCount; ++k)
+    if (ParameterFieldName(k) && field == ParameterFieldName(k)) return k;
+  return 0;
+}
+
+// A garbled record (values that are no number, infinities, or values whose display value is
+// beyond a double): the fields show "----", and storing them back gives the parse default of
+// each parameter, a finite value within its limits, never NaN.
+TEST_F(RecordTransferTest, AGarbledRecordShowsDashesAndStoresValidValues) {
+  const std::vector<std::pair<const char*, LeDouble*>> values = {
+      {"EditMuzlToScr1", &CurrentTest.MuzlToScr1},
+      {"EditScr1ToScr3", &CurrentTest.Scr1ToScr3},
+      {"EditMuzlToTrgt", &CurrentTest.MuzlToTrgt},
+      {"EditTrgtSize", &CurrentTest.TrgtSize},
+      {"EditTemperature", &CurrentTest.Temp},
+      {"EditHumidity", &CurrentTest.Humid},
+      {"EditAltitude", &CurrentTest.Alt},
+      {"EditBaroPress", &CurrentTest.Baro},
+      {"EditOffsetPressA", &CurrentTest.Gun.OffsetA},
+      {"EditOffsetPressB", &CurrentTest.Gun.OffsetB},
+      {"EditGunPCA", &CurrentTest.Gun.PCPressA},
+      {"EditGunPCB", &CurrentTest.Gun.PCPressB},
+      {"EditGunPPVA", &CurrentTest.Gun.PressVoltA},
+      {"EditGunPPVB", &CurrentTest.Gun.PressVoltB},
+      {"EditGun17", &CurrentTest.Gun.VelCrctn},
+      {"EditGun18", &CurrentTest.Gun.PressCrctn},
+      {"EditBullWgt", &CurrentTest.Load.BullWgt},
+      {"EditBC", &CurrentTest.Load.BC},
+      {"EditPowderWgt", &CurrentTest.Load.PowderWgt},
+  };
+  const double garbage[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e308};
+  for (bool metric : {false, true}) {
+    UseUnits(metric);
+    for (double g : garbage) {
+      SCOPED_TRACE(std::to_string(g) + (metric ? " metric" : " English"));
+      MakeStoredGroup();
+      for (auto& [field, v] : values) *v = g;
+      FakeSetupFields shown;
+      ShowTestRecord(shown);
+      for (auto& [field, v] : values) {
+        // 1e308 has a display value only where its factor does not carry it beyond a double.
+        const int n = ParameterOfField(field);
+        ASSERT_GT(n, 0) << field;
+        if (std::isfinite(g) && std::isfinite(DisplayValue(n, g))) continue;
+        EXPECT_EQ(shown.texts[field], "----") << field;
+      }
+      FieldsToTestRecord(shown);
+      for (auto& [field, v] : values) {
+        const int n = ParameterOfField(field);
+        const double stored = v->get();
+        EXPECT_TRUE(std::isfinite(stored)) << field;
+        EXPECT_GE(stored, ParamMinRange[n]) << field;
+        EXPECT_LE(stored, ParamMaxRange[n]) << field;
+        if (shown.texts[field] == "----") {
+          // The text is no number: the minimum read as a displayed value, converted (the default
+          // when that lies beyond the limits).
+          double expected = StoredValue(n, ParamMinRange[n]);
+          if (!(expected >= ParamMinRange[n] && expected <= ParamMaxRange[n])) expected = ParamDefault[n];
+          EXPECT_NEAR(stored, expected, 1e-6 * (1 + std::fabs(expected))) << field;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(RecordTransferTest, DefaultsAreCheckedIntoConfiguredValues) {

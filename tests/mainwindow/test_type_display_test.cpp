@@ -2,6 +2,8 @@
 // row texts, curve points, scrolling, placement.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "HeadingLayout.h"
 #include "Helpers.h"
 #include "MainWindowState.h"
@@ -202,6 +204,39 @@ TEST_F(ShotRowTest, NormalRowFormatsAndNoValues) {
   EXPECT_EQ(Cell(cells, t.ColPrf), "----");
   EXPECT_TRUE(ShotRowCells(0).empty());
   EXPECT_TRUE(ShotRowCells(421).empty());
+}
+
+// A garbled record: values that pass their test but are no finite number show "----", never
+// "inf" or "nan".
+TEST_F(ShotRowTest, ValuesThatAreNoNumberShowDashes) {
+  TMeasurementFlags f = TMeasurementFlags::Defaults();
+  f.EquipAcousticTarget = f.EquipPressXducers = true;
+  f.TargetCoordinates = f.DownrangeVelocity = f.TimeOfFlight = f.BallisticCoefficient = true;
+  f.PressCurveA = f.PeakPressA = f.TimeToPeakA = true;
+  Columns(f);
+  const TColumnTable& t = ColumnTable;
+  for (double g : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+    SCOPED_TRACE(g);
+    TShotResultRecord& s = ShotTable[2];
+    s.ResetValues();
+    s.Velocity = 2800;
+    s.ProofDiff = s.BC = s.TimeOfFlight = s.DownrangeVel = s.TargetX = s.TargetY = s.PeakA = s.TimeA = g;
+    CurrentTest.Gun.VelCrctn = 0;
+    for (int c : {t.ColPrf, t.ColBC, t.ColTOF, t.ColVelT, t.ColVert - 1, t.ColVert, t.ColPeakA, t.ColTimeA})
+      EXPECT_EQ(Cell(ShotRowCells(2), c), "----") << t.Title(c);
+    // A finite velocity whose shown value is beyond a double.
+    s.Velocity = 1.7e308;
+    Units.CvrtDist1 = 10;
+    EXPECT_EQ(Cell(ShotRowCells(2), t.ColVel), "----");
+    Units.CvrtDist1 = 1;
+  }
+  TMeasurementFlags b;
+  b.EquipMuzzleScreens = b.RoundNumber = b.BurstRateOfFire = b.BurstInstVelocity = b.BurstEpochTime = true;
+  Columns(b);
+  ShotTable[2].ResetValues();
+  ShotTable[2].RateOfFire = ShotTable[2].EpochTime = ShotTable[2].Velocity = HUGE_VAL;
+  for (int c : {ColumnTable.ColRate, ColumnTable.ColEpoch, ColumnTable.ColVel})
+    EXPECT_EQ(Cell(ShotRowCells(2), c), "----") << c;
 }
 
 TEST_F(ShotRowTest, BurstRowsAndPressureCells) {

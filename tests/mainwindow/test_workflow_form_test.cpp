@@ -6,8 +6,10 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -15,8 +17,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <thread>
+#include <vector>
 
 #include "Canvas.h"
 #include "Helpers.h"
@@ -24,7 +28,9 @@
 #include "MainFormFixture.h"
 #include "ReadyUSBUnit.h"
 #include "RecordFiles.h"
+#include "RecordTransfer.h"
 #include "SimulatedInstrument.h"
+#include "SimulatedShot.h"
 #include "TestLoopSupport.h"
 #include "TestWorkflowForm.h"
 #include "USBUnit.h"
@@ -292,6 +298,166 @@ TEST_F(WorkflowFormTest, TimerSafetyLeavesTheWindowLockedDuringATransfer) {
 
 // The child: a live test of three shots on the controller, then waiting for the next shot until
 // it is killed. Runs only when started by the test below.
+// The testing page's equipment picture for every equipment: the picture's elements lie within
+// the page (nothing reaches its last column, nor its other edges), and the distance labels are
+// centred by the page's rules and lie within it too.
+TEST_F(WorkflowFormTest, TheEquipmentPicturesFitTheTestingPage) {
+  Start();
+  struct Case {
+    int picture, page, width;
+    bool screens, three, target;
+  };
+  const Case cases[] = {{0, 0, 120, false, false, false},
+                        {1, 1, 285, true, true, false},
+                        {3, 3, 285, true, true, true},
+                        {5, 4, 285, true, false, false},
+                        {7, 6, 285, true, false, true}};
+  auto* book = C<QStackedWidget>("NotebookTestingEquip");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    TMeasurementFlags flags = TMeasurementFlags::Defaults();
+    flags.EquipPressXducers = true;
+    flags.PeakPressA = true;
+    flags.EquipMuzzleScreens = c.screens;
+    flags.EquipThreeScreens = c.three;
+    flags.EquipAcousticTarget = c.target;
+    flags.InstrumentalVelocity = c.screens;
+    flags.TargetCoordinates = c.target;
+    SetUpTest(flags);
+    ASSERT_EQ(EquipmentPicture, c.picture);
+    form->ShowScreen(TPrjMainForm::kTestingScreen);
+    TestingPage()->PrepareTestingPage();
+    ASSERT_EQ(book->currentIndex(), c.page);
+    ASSERT_EQ(book->width(), c.width);
+
+    const QImage& image = C<CanvasView>(("ImageTestEquip" + std::to_string(c.page)).c_str())->Image();
+    const QRgb background = image.pixel(0, 0);
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const bool edge = x == 0 || x == c.width - 1 || y == 0 || y == image.height() - 1;
+        if (image.pixel(x, y) == background) continue;
+        ++ink;
+        EXPECT_FALSE(edge) << "an element reaches the page's edge at (" << x << ", " << y << ")";
+      }
+    EXPECT_GT(ink, 500) << "no picture";
+    if (c.screens) {
+      // Every screen's head stands whole on the page: ink on the head's row at each screen, and
+      // on both sides of screen 3's post.
+      const int head = 36;
+      for (int x : c.three ? std::vector<int>{192, 238, 279} : std::vector<int>{192, 279})
+        EXPECT_NE(image.pixel(x, head), background) << "screen at " << x;
+      EXPECT_NE(image.pixel(276, head), background);
+      EXPECT_NE(image.pixel(282, head), background);
+      const QString n = QString::number(c.page);
+      auto* m = Child<QLabel>(book->widget(c.page), ("LabelTest" + n + "MuzToScr1").toLatin1().constData());
+      auto* s = Child<QLabel>(book->widget(c.page), ("LabelTest" + n + "Scr1ToScr3").toLatin1().constData());
+      EXPECT_FALSE(m->text().isEmpty());
+      EXPECT_FALSE(s->text().isEmpty());
+      EXPECT_EQ(m->x(), (103 - m->width()) / 2 + 89);
+      EXPECT_EQ(s->x(), (91 - s->width()) / 2 + 192);
+      for (QLabel* l : {m, s}) {
+        EXPECT_GE(l->x(), 0);
+        EXPECT_LE(l->x() + l->width(), c.width) << l->objectName().toStdString();
+        EXPECT_LE(l->y() + l->height(), image.height());
+      }
+    }
+    SaveSnapshot(book, QString("testing_page_equipment_%1").arg(c.picture));
+  }
+}
+
+// Every text a person sees in the windows: captions, edits, labels, grid cells, hints.
+std::vector<std::string> VisibleTexts() {
+  std::vector<std::string> out;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    QList<QWidget*> widgets = top->findChildren<QWidget*>();
+    widgets.prepend(top);
+    for (QWidget* w : widgets) {
+      const std::string where = w->objectName().toStdString() + ": ";
+      if (!w->toolTip().isEmpty()) out.push_back(where + w->toolTip().toStdString());
+      if (auto* l = qobject_cast<QLabel*>(w)) out.push_back(where + l->text().toStdString());
+      if (auto* e = qobject_cast<QLineEdit*>(w)) out.push_back(where + e->text().toStdString());
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) out.push_back(where + b->text().toStdString());
+      if (auto* t = qobject_cast<QTableWidget*>(w))
+        for (int r = 0; r < t->rowCount(); ++r)
+          for (int c = 0; c < t->columnCount(); ++c)
+            if (t->item(r, c)) out.push_back(where + t->item(r, c)->text().toStdString());
+    }
+  }
+  return out;
+}
+
+// A garbled record (setup values, the gun's and load's values and some raw times that are no
+// number) replayed with the result windows open: nothing shows "nan" or "inf", the diagnosis
+// window neither.
+TEST_F(WorkflowFormTest, AGarbledRecordReplayedShowsNoNanOrInf) {
+  Start();
+  TMeasurementFlags flags = TMeasurementFlags::Defaults();
+  flags.EquipPressXducers = flags.EquipXducerAB = flags.EquipAcousticTarget = true;
+  flags.PressCurveA = flags.PeakPressA = flags.PressCurveB = flags.PeakPressB = true;
+  flags.TargetCoordinates = flags.TimeOfFlight = true;
+  SetUpTest(flags);
+  ASSERT_EQ(EquipmentPicture, 3);
+  Settings.AutoOpenSummary = Settings.AutoOpenTarget = Settings.AutoOpenPressure = true;
+  const QRegularExpression noNumber("\\b(nan|inf)\\b", QRegularExpression::CaseInsensitiveOption);
+
+  for (double g : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    SCOPED_TRACE(g);
+    ClearTestRecord();
+    form->FieldsToTestRecord();
+    form->FieldsToGunRecord();
+    form->FieldsToLoadRecord();
+    CurrentTest.Gun = CurrentGun;
+    CurrentTest.Load = CurrentLoad;
+    DecodeInputs in;
+    in.pressure = true;
+    const double impacts[3][2] = {{1, 0.5}, {-2, -1}, {0.5, 0.25}};
+    for (int n = 1; n <= 3; ++n) {
+      RawShot =
+          DecodeDataSetFields(ShotDataSet('A', GoodShot(impacts[n - 1][0], impacts[n - 1][1]), "1.3"), in);
+      ASSERT_TRUE(StoreRawShot(n));
+    }
+    CurrentTest.ShotCount = 3;
+    for (LeDouble* v :
+         {&CurrentTest.MuzlToScr1, &CurrentTest.Scr1ToScr3, &CurrentTest.MuzlToTrgt, &CurrentTest.TrgtSize,
+          &CurrentTest.Temp, &CurrentTest.Humid, &CurrentTest.Alt, &CurrentTest.Baro,
+          &CurrentTest.Gun.VelCrctn, &CurrentTest.Gun.HoleSize, &CurrentTest.Gun.PressVoltA,
+          &CurrentTest.Gun.PCPressB, &CurrentTest.Load.BC, &CurrentTest.Load.BullWgt})
+      *v = g;
+    CurrentTest.Normal.Channels[4][1] = g;  // shot 2: microphone B
+    CurrentTest.Normal.Channels[2][2] = g;  // shot 3: screen 3
+
+    TestingPage()->Loop().StartReplay([&] {
+      form->ShowTestRecord();
+      form->RefreshSetup();
+    });
+    ASSERT_EQ(form->ScreenShown(), TPrjMainForm::kTestingScreen);
+    ASSERT_TRUE(SummaryOpen && TargetOpen && PressureOpen);
+    // The main window's fields show the dashes for the values that are no number (the distances
+    // are put back to their defaults by the setup refresh).
+    EXPECT_EQ(Text("EditHumidity"), "----");
+    EXPECT_EQ(Text("EditBC"), "----");
+    for (int n = 1; n <= 3; ++n) {
+      form->SelectShot(n);
+      QApplication::processEvents();
+      for (const std::string& text : VisibleTexts())
+        EXPECT_FALSE(noNumber.match(QString::fromStdString(text)).hasMatch()) << "shot " << n << ": " << text;
+      std::string diagnosis;
+      WhenModalShown([&](QWidget* w) {
+        diagnosis = Child<QPlainTextEdit>(w, "MemoMain")->toPlainText().toStdString();
+        w->close();
+      });
+      TestingPage()->StringGridTestingDblClick();
+      EXPECT_FALSE(diagnosis.empty());
+      EXPECT_FALSE(noNumber.match(QString::fromStdString(diagnosis)).hasMatch()) << diagnosis;
+    }
+    Click("bbnToMainScrn2");
+    for (const std::string& text : VisibleTexts())
+      EXPECT_FALSE(noNumber.match(QString::fromStdString(text)).hasMatch()) << text;
+  }
+}
+
 TEST(CrashRecoveryChild, RunsAGroupUntilKilled) {
   const QByteArray folder = qgetenv("QUELLON_CRASH_FOLDER");
   if (folder.isEmpty()) GTEST_SKIP() << "started by CrashRecovery only";

@@ -42,6 +42,13 @@ class ExportRun : public ReportStateTest {
     EXPECT_TRUE(stream.has_value()) << name;
     return stream ? ReadSheets(*stream) : std::vector<xlstest::ReadSheet>{};
   }
+  // The workbooks in the export folder (its files).
+  std::set<std::string> ExportFiles() {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(Settings.AutoExportFolder))
+      if (e.is_regular_file()) out.insert(e.path().filename().string());
+    return out;
+  }
   std::set<std::string> ExportFolder() {
     std::set<std::string> out;
     for (const auto& e : fs::directory_iterator(Settings.AutoExportFolder))
@@ -79,15 +86,15 @@ TEST_F(ExportRun, FailedWorkbookIsShownAndTheRunGoesOn) {
   Settings.StandardReport = false;
   Settings.RawDataReport = true;
   const int a = VelocityGroup("Lot B", 1, 3);
-  // A garbled record: a channel time the file format cannot hold.
-  NewGroup("Lot B", 2, [](TMeasurementFlags& f) { f.InstrumentalVelocity = true; });
-  CurrentTest.ShotCount = 2;
-  CurrentTest.Normal.Channels[0][1] = std::numeric_limits<double>::infinity();
-  const int bad = Store();
+  const int b = VelocityGroup("Lot B", 2, 2);
   const int c = VelocityGroup("Lot B", 3, 2);
+  // Group 2's workbook cannot be put in place: its name and every variant are taken by folders.
+  for (int k = 0; k <= 99; ++k)
+    fs::create_directory(Settings.AutoExportFolder + "Lot_B Group 2 Raw" +
+                         (k ? "_" + std::to_string(k) : "") + ".xls");
 
   ui.answers = {MsgResult::No};
-  ExportCommand({a, bad, c});
+  ExportCommand({a, b, c});
   ASSERT_EQ(ui.shown.size(), 1u);
   EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
   EXPECT_EQ(ui.shown[0].buttons, MsgButtons::YesNo);
@@ -97,16 +104,37 @@ TEST_F(ExportRun, FailedWorkbookIsShownAndTheRunGoesOn) {
                  0),
       0u)
       << text;
-  EXPECT_NE(text.find("not finite"), std::string::npos) << text;
+  EXPECT_NE(text.find("cannot put the file in place"), std::string::npos) << text;
   EXPECT_NE(text.find("\r\n\r\nCancel any remaining printouts?"), std::string::npos) << text;
-  EXPECT_EQ(ExportFolder(), (std::set<std::string>{"Lot_B Group 1 Raw.xls", "Lot_B Group 3 Raw.xls"}));
+  EXPECT_EQ(ExportFiles(), (std::set<std::string>{"Lot_B Group 1 Raw.xls", "Lot_B Group 3 Raw.xls"}));
 
   // Yes: the groups after the failed one are left.
-  fs::remove_all(Settings.AutoExportFolder);
-  fs::create_directories(Settings.AutoExportFolder);
+  for (const std::string& f : ExportFiles()) fs::remove(Settings.AutoExportFolder + f);
   ui.shown.clear();
   ui.answers = {MsgResult::Yes};
-  ExportCommand({bad, a, c});
+  ExportCommand({b, a, c});
   EXPECT_EQ(ui.shown.size(), 1u);
-  EXPECT_TRUE(ExportFolder().empty());
+  EXPECT_TRUE(ExportFiles().empty());
+}
+
+// A garbled record: a channel time that is no number. The group's workbook is written all the
+// same, the time's cell showing the report's dashes.
+TEST_F(ExportRun, AGarbledValueDoesNotLoseTheGroupsWorkbook) {
+  Settings.StandardReport = false;
+  Settings.RawDataReport = true;
+  NewGroup("Lot G", 2, [](TMeasurementFlags& f) { f.InstrumentalVelocity = true; });
+  CurrentTest.ShotCount = 2;
+  Screens(1, 0, 0.0018, 0.004);
+  Screens(2, 0, 0.0018, 0.004);
+  CurrentTest.Normal.Channels[2][1] = std::numeric_limits<double>::infinity();
+  const int garbled = Store();
+  ExportCommand({garbled});
+  EXPECT_TRUE(ui.shown.empty());
+  auto sheets = Workbook("Lot_G Group 2 Raw.xls");
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[1].name, u"Raw Time Data");
+  EXPECT_EQ(sheets[1].numbers.at({2, 0}), 1);
+  EXPECT_NEAR(sheets[1].numbers.at({2, 3}), 4000, 1e-6);  // shot 1, screen 3, microseconds
+  EXPECT_EQ(sheets[1].texts.at({3, 3}), u"----");         // shot 2, screen 3
+  EXPECT_EQ(sheets[1].numbers.count({3, 3}), 0u);
 }

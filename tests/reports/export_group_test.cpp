@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <filesystem>
@@ -480,17 +481,28 @@ TEST_F(ExportGroupTest, FailureComesBackWithTheFileAndTheReason) {
   EXPECT_EQ(ui_.shown[0].buttons, MsgButtons::YesNo);
   EXPECT_EQ(ui_.shown[0].kind, MsgKind::Error);
 
-  // A failure inside the workbook (a garbled record's channel time) is caught the same way,
+  // A failure inside the workbook (a text longer than a cell holds) is caught the same way,
   // and the old workbook of that name stays.
   LoadFixtureGroup(tmp.path());
   Settings.AddRawToStdExcel = true;
   ASSERT_TRUE(ExportGroupWith(FixtureColumns()).ok);
   const std::string old = ReadFileBytes(tmp / "Lot_AS12 Group 7.xls");
+  auto* note = MainFormChild<QPlainTextEdit>("MemoLoadNote");
+  ASSERT_NE(note, nullptr);
+  const QString kept = note->toPlainText();
+  note->setPlainText(QString(40000, QChar('x')));
+  r = ExportGroupWith(FixtureColumns());
+  note->setPlainText(kept);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.reason.find("32767 characters"), std::string::npos) << r.reason;
+  EXPECT_EQ(ReadFileBytes(tmp / "Lot_AS12 Group 7.xls"), old);
+
+  // A garbled record's channel time that is no number is no failure: its cell shows the
+  // report's dashes and the rest of the workbook is written.
   CurrentTest.Normal.Channels[0][0] = std::numeric_limits<double>::infinity();
   r = ExportGroupWith(FixtureColumns());
-  EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.reason.find("not finite"), std::string::npos) << r.reason;
-  EXPECT_EQ(ReadFileBytes(tmp / "Lot_AS12 Group 7.xls"), old);
+  EXPECT_TRUE(r.ok) << r.reason;
+  EXPECT_NE(ReadFileBytes(tmp / "Lot_AS12 Group 7.xls"), old);
 }
 
 TEST_F(ExportGroupTest, NameTakenByAFolderGivesTheNextVariant) {

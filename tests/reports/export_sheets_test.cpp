@@ -111,6 +111,26 @@ TEST(ExportSheets, DisplayUnitsAndVelocityWithoutDecimals) {
                true);
     ExpectText(SummarySheetContent(*g.test, Results, FixtureColumns(), f), 1, 4, u"xxx ft", true);
   }
+  // A shot value or a statistic that is no finite number: its cell holds the report's dashes as
+  // a text, never a number the workbook would refuse.
+  for (double garbled : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+    SCOPED_TRACE(garbled);
+    g.shots[1].Velocity = HUGE_VAL;  // passes the value test, no finite number
+    g.shots[1].TargetX = garbled;
+    g.shots[1].PeakA = garbled > 0 ? garbled : HUGE_VAL;
+    s = DataSheetContent(*g.test, g.shots.get(), MissingMics, FixtureColumns(), f);
+    for (int col : {2, 7, 9}) ExpectText(s, 3, col, u"----");
+    TResultsTable r = Results;
+    r[ResVelocity] = garbled > 0 ? garbled : HUGE_VAL;
+    s = SummarySheetContent(*g.test, r, FixtureColumns(), f);
+    for (const SheetContent::Cell& c : s.cells) EXPECT_TRUE(c.isText || std::isfinite(c.number));
+    ExpectText(s, 3, 2, u"----");  // the average velocity
+  }
+  // No number of any sheet is left that the workbook would refuse.
+  g.test->Normal.Channels[2][0] = std::nan("");
+  g.test->Normal.ThresholdTime[0] = HUGE_VAL;
+  for (const SheetContent& sheet : {RawTimeSheetContent(*g.test), RawPressureSheetContent(*g.test)})
+    for (const SheetContent::Cell& c : sheet.cells) EXPECT_TRUE(c.isText || std::isfinite(c.number));
 }
 
 TEST(ExportSheets, BurstDataSummaryAndRawTimes) {
@@ -237,6 +257,7 @@ TEST(ExportSheets, SetupRowsFollowTheFolderSwitches) {
     if (name == "EditBC") return u"0.457";
     if (name == "EditAltitude") return u"12 ft";
     if (name == "EditHumidity") return u"n/a";
+    if (name == "EditTemperature" || name == "EditGun17") return u"----";  // a garbled record's value
     return u"";
   };
   SetupFolders folders{u"/t.qln", u"/r/", u"/e/", true, false};
@@ -247,7 +268,9 @@ TEST(ExportSheets, SetupRowsFollowTheFolderSwitches) {
   ExpectText(s, 13, 7, u"one two");
   ExpectNumber(s, 5, 7, 0.457);  // stays 0.457
   ExpectNumber(s, 10, 1, 12);
-  ExpectNumber(s, 9, 1, 0);         // not a number
+  ExpectNumber(s, 9, 1, 0);      // not a number
+  ExpectText(s, 8, 1, u"----");  // shown as no number: the dashes, as the report prints them
+  ExpectText(s, 5, 4, u"----");
   ExpectText(s, 5, 6, u" ", true);  // drag table and label captions are missing here
   folders.AutoReport = false;
   folders.AutoExport = false;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -332,6 +333,85 @@ TEST_F(ReportPagesTest, BurstThatNeedsMoreThan19PagesStopsWithoutItsClosingBlock
 // A garbled record: a shot count far beyond the record, empty names, values that are not numbers
 // or are infinite or huge. Every page kind draws without a crash, prints no "NAN" or "INF" and
 // places everything at finite positions; the PDF writer takes the pages.
+// Every counter of the summary set, so that it prints all its statistics lines.
+void CountEveryQuantity() {
+  TTestSummaryCounts& c = TestSummaryCounts;
+  c.Rate = c.Time = c.Velocity = c.Proof = c.TimeOfFlight = c.DownrangeVel = c.DownrangeProof = c.BC = 7;
+  c.PeakA = c.AreaA = c.RiseA = c.TimeA = c.PeakB = c.AreaB = c.RiseB = c.TimeB = c.Target = 7;
+  for (std::size_t k = 0; k < Results.size(); ++k) Results[k] = 100 + static_cast<double>(k);
+}
+
+// A large-sample run of many groups: the summary goes on over as many pages as it needs, each
+// with the summary page's frame, no line below the bottom limit, every group and every line
+// printed once.
+TEST_F(ReportPagesTest, SummaryOfManyGroupsGoesOnOverSeveralPages) {
+  Settings.StandardReport = false;
+  Settings.LargeSampleReport = true;
+  NewGroup("Summary Lot", 1, PressureABWithTarget);
+  CountEveryQuantity();
+  const std::vector<std::string> lines = SummaryQuantityLabels();
+  ASSERT_EQ(lines.size(), 18u);
+  bool statisticsSplit = false;
+  // Runs whose list ends at places all over the second page, the statistics with it.
+  for (int groups : {1, 150, 219, 400, 420, 425, 430, 435, 440, 445, 450, 455, 460, 500}) {
+    SCOPED_TRACE(groups);
+    pages.SummaryItems.clear();
+    for (int g = 1; g <= groups; ++g) pages.SummaryItems.push_back("Summary Lot |" + std::to_string(g));
+    pages.SummaryPage = true;
+    const ReportDocument doc = Draw();
+    pages.SummaryPage = false;
+    EXPECT_TRUE(pages.SummaryDone);
+    std::map<std::string, int> seen;
+    for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+      const std::string heading = std::to_string(groups) + " Tests Included in Summary";
+      EXPECT_NE(doc.FindText(p, heading), nullptr) << "page " << p + 1;
+      const ReportItem* summary = doc.FindText(p, "Summary");
+      for (const ReportItem& it : doc.pages[p].items) {
+        if (it.kind != ReportItem::Text) continue;
+        EXPECT_LE(it.y1, pages.BottomLimit + 1e-9) << "page " << p + 1 << ": " << it.text;
+        ++seen[it.text];
+        // A statistics line has the title and the column headings above it on its page.
+        if (std::find(lines.begin(), lines.end(), it.text) != lines.end() || it.text == "Rad SD:") {
+          ASSERT_NE(summary, nullptr) << "page " << p + 1 << ": " << it.text;
+          EXPECT_LT(summary->y1, it.y1);
+          const ReportItem* shots = doc.FindText(p, "Shots");
+          ASSERT_NE(shots, nullptr);
+          EXPECT_LT(shots->y1, it.y1);
+          if (it.text != lines.front() && p > 0 && doc.FindText(p - 1, "Summary")) statisticsSplit = true;
+        }
+      }
+    }
+    for (int g = 1; g <= groups; ++g) EXPECT_EQ(seen["Summary Lot |" + std::to_string(g)], 1) << g;
+    for (const std::string& l : lines) EXPECT_EQ(seen[l], 1) << l;
+    for (const char* g : {"Rad SD:", "Group Size:", "Mean Radius:"}) EXPECT_EQ(seen[g], 1) << g;
+    if (groups == 1) {
+      EXPECT_EQ(doc.pages.size(), 1u);
+    }
+
+    if (groups == 500) {
+      // The run of 500 groups takes three pages; read back from the PDF.
+      ASSERT_EQ(doc.pages.size(), 3u);
+      const std::string pdf = WritePdf(doc, "summary_500_groups");
+      EXPECT_EQ(PdfInfo(pdf, "Pages"), "3");
+      const std::vector<std::vector<Word>> words = PdfWords(pdf);
+      ASSERT_EQ(words.size(), 3u);
+      std::map<int, int> groupsRead;
+      for (std::size_t p = 0; p < words.size(); ++p) {
+        EXPECT_NE(FindWord(words[p], "Tests"), nullptr) << "page " << p + 1;
+        for (const Word& w : words[p]) {
+          // The boxes reach the descent below the baseline.
+          EXPECT_LE(w.yMax, pages.BottomLimit + 0.05) << "page " << p + 1 << ": " << w.text;
+          if (w.text.size() > 1 && w.text[0] == '|') ++groupsRead[std::stoi(w.text.substr(1))];
+        }
+      }
+      for (int g = 1; g <= groups; ++g) EXPECT_EQ(groupsRead[g], 1) << g;
+      EXPECT_EQ(groupsRead.size(), 500u);
+      EXPECT_NE(FindWord(words[2], "Mean"), nullptr);
+    }
+  }
+  EXPECT_TRUE(statisticsSplit) << "no run broke its statistics lines over two pages";
+}
+
 TEST_F(ReportPagesTest, GarbledRecordDrawsEveryPageKind) {
   const double garbage[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300};
   auto check = [&](const ReportDocument& doc, const std::string& what) {

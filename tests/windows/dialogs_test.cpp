@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cmath>
 
 #include "BurstDat.h"
 #include "BurstData.h"
@@ -82,6 +83,11 @@ TEST_F(Diagnosis, AVelocityOnlyShotWithScreenTwoMissing) {
       d.Text(),
       "Screen 2 did not trigger.\r\nThis does not affect other measurements.\r\n\r\n<<< Raw Data >>>\r\n\r\n"
       "Screen 1:  1\r\nScreen 2:  - - - -\r\nScreen 3:  3571\r\n");
+  // A garbled record's times that are no number show as missing.
+  CurrentTest.Normal.Channels[0][0] = HUGE_VAL;
+  CurrentTest.Normal.Channels[2][0] = std::nan("");
+  EXPECT_EQ(RawDataBlock(CurrentTest, 1, MeasurementFlags),
+            "Screen 1:  - - - -\r\nScreen 2:  - - - -\r\nScreen 3:  - - - -\r\n");
   // A shot beyond the record has no values.
   EXPECT_EQ(RawDataBlock(CurrentTest, 21, MeasurementFlags),
             "Screen 1:  - - - -\r\nScreen 2:  - - - -\r\nScreen 3:  - - - -\r\n");
@@ -227,6 +233,47 @@ TEST_F(BurstDialog, EnterOnOkChecksTheFocusedEditFirst) {
   QTest::keyClick(vel, Qt::Key_Return);
   EXPECT_FALSE(d.isVisible());
   EXPECT_DOUBLE_EQ(Settings.BurstMinExpVel, 900);
+}
+
+// Both edits hold a value out of their limits: leaving the rate shows its box once and the focus
+// goes back to it; the velocity edit, which only received the focus on its way, is not checked
+// (its box would send the focus back to it, and the two boxes would follow each other for ever).
+TEST_F(BurstDialog, TwoBadValuesShowOneBoxAndTheFocusGoesBack) {
+  TFormBurstDat d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  auto* rate = Child<QLineEdit>(&d, "EditMaxRate");
+  auto* vel = Child<QLineEdit>(&d, "EditMinVel");
+  rate->setFocus();
+  rate->setText("2");
+  vel->setText("100");
+  ui.answers = {MsgResult::Ok, MsgResult::Ok, MsgResult::Ok, MsgResult::Ok};
+  for (bool mouse : {false, true}) {
+    SCOPED_TRACE(mouse ? "mouse" : "Tab");
+    ui.shown.clear();
+    if (mouse)
+      QTest::mouseClick(vel, Qt::LeftButton);
+    else
+      QTest::keyClick(rate, Qt::Key_Tab);
+    for (int i = 0; i < 20 && ui.shown.size() < 5; ++i) QApplication::processEvents();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, "The maximum rate must be from\r\n4 to 10,000 rounds per minute");
+    EXPECT_TRUE(rate->hasFocus());
+    EXPECT_EQ(vel->text(), "100") << "the velocity was not checked";
+  }
+  // Mended, the rate lets the focus go; leaving the velocity then checks it.
+  ui.shown.clear();
+  rate->setText("1200");
+  QTest::keyClick(rate, Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_TRUE(vel->hasFocus());
+  EXPECT_TRUE(ui.shown.empty());
+  ui.answers = {MsgResult::Ok};
+  QTest::mouseClick(rate, Qt::LeftButton);
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].text, "The minimum velocity must be from\r\n150 to 5900 fps");
+  EXPECT_TRUE(vel->hasFocus());
 }
 
 TEST_F(BurstDialog, OnlyAValidOkClosesIt) {

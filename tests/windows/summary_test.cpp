@@ -2,6 +2,7 @@
 // panel, the heading strip, and the texts of the statistics with missing values and unit factors.
 #include <QFontMetrics>
 #include <QLabel>
+#include <cmath>
 
 #include "FormHelpers.h"
 #include "Helpers.h"
@@ -188,6 +189,14 @@ TEST(FillSummaryValues, EveryQuantityWithItsFormatFactorAndMissingValues) {
   EXPECT_EQ(Column(v, t.ColVert - 1), (Texts{"----", "0.00", "----", "----", "0.00"}));
   EXPECT_EQ(Column(v, t.ColPeakA - 1), (Texts{"3586", "21", "3620", "3551", "69"}));
   EXPECT_EQ(v.GroupSize, "8.78");
+  // A garbled record's statistics that are no number (infinities pass the missing-value test).
+  SetEntries(r, ResBC, {HUGE_VAL, std::nan(""), HUGE_VAL, -HUGE_VAL, HUGE_VAL});
+  r[ResGroupSize] = HUGE_VAL;
+  r[ResRadialSD] = std::nan("");
+  v = FillSummaryValues(in);
+  EXPECT_EQ(Column(v, t.ColBC - 1), (Texts{"----", "----", "----", "----", "----"}));
+  EXPECT_EQ(v.GroupSize, "----");
+  EXPECT_EQ(v.RadialSD, "----");
   // A quantity whose flag is off writes nothing.
   in.Measured[16] = false;
   EXPECT_EQ(FillSummaryValues(in).Cells.count({1, t.ColBC - 1}), 0u);

@@ -240,6 +240,8 @@ TEST(GroupValueText, OneDecimalFromTenDisplayUnits) {
   EXPECT_EQ(GroupValueText(9.995, 1), "10.0");
   EXPECT_EQ(GroupValueText(4, 2.5399999618530273), "10.2");
   EXPECT_EQ(GroupValueText(0, 1), "0.00");
+  EXPECT_EQ(GroupValueText(std::nan(""), 1), "----");  // a garbled record
+  EXPECT_EQ(GroupValueText(HUGE_VAL, 1), "----");
 }
 
 TEST(NumberText, SignificantDigitsDecimalsAndThousands) {
@@ -255,6 +257,11 @@ TEST(NumberText, SignificantDigitsDecimalsAndThousands) {
   EXPECT_EQ(FormatFloatNumber(5000, 15, 0), "5,000");
   EXPECT_EQ(FormatFloatNumber(1234567.8, 15, 0), "1,234,568");
   EXPECT_EQ(FormatFloatNumber(-344.738, 15, 0), "-345");
+  // Values that are no number (a garbled record) show the dashes, in both forms.
+  for (double g : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    EXPECT_EQ(FormatFloatFixed(g, 7, 2), "----");
+    EXPECT_EQ(FormatFloatNumber(g, 15, 0), "----");
+  }
   LocaleDecimalChar = ',';
   EXPECT_EQ(FormatFloatFixed(1234.5678, 7, 2), "1234,57");
   EXPECT_EQ(FormatFloatNumber(12345.5, 15, 1), "12.345,5");
