@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include "ButtonCaption.h"
 #include "Cp1252.h"
 #include "PrjMainForm.h"
 #include "UpDown.h"
@@ -21,7 +22,7 @@ class TPrjMainForm::FormFields : public TSetupFields {
   std::string Text(const char* field) override {
     if (auto* e = form_.Component<QLineEdit>(field)) return ToCp1252(e->text());
     if (auto* l = form_.Component<QLabel>(field)) return ToCp1252(l->text());
-    if (auto* b = form_.Component<QAbstractButton>(field)) return ToCp1252(b->text());
+    if (auto* b = form_.Component<QAbstractButton>(field)) return ToCp1252(ButtonName(b));
     return {};
   }
   void SetText(const char* field, const std::string& text) override {
@@ -32,7 +33,7 @@ class TPrjMainForm::FormFields : public TSetupFields {
     } else if (auto* l = form_.Component<QLabel>(field)) {
       l->setText(t);
     } else if (auto* b = form_.Component<QAbstractButton>(field)) {
-      b->setText(t);
+      SetButtonName(b, t);
     }
   }
   int TimeBasePosition() override { return form_.UpDownTimeBase->Position(); }

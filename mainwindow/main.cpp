@@ -11,6 +11,15 @@
 #include "MainUserInterface.h"
 #include "MainWindowState.h"
 #include "PrjMainForm.h"
+#include "RptCtrl.h"
+#include "TestWorkflowForm.h"
+
+namespace {
+// The report window on one completed group.
+void AutoReportExport(QWidget* parent, const std::string& file, const std::string& name, int group) {
+  RunAutoReportExport(file, name, group, parent);
+}
+}  // namespace
 
 int QLNMainBlock(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -21,6 +30,7 @@ int QLNMainBlock(int argc, char** argv) {
 
   const bool exitAfterStart = qEnvironmentVariable("QUELLON_EXIT_AFTER_START") == "1";
   TPrjMainForm::SetFileConverter(&RunOldFileConverter);
+  SetAutoReportExportRunner(&AutoReportExport);
   TMainFormOptions options;
   if (exitAfterStart) options.splashMs = 0;
   TPrjMainForm form(options);
