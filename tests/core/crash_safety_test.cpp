@@ -22,7 +22,7 @@
 #include <tuple>
 
 #include "DurableWrites.h"
-#include "RecordFileFixtures.h"
+#include "RecordFixtures.h"
 #include "RecordFiles.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "DurableWrites.h"
-#include "RecordFileFixtures.h"
+#include "RecordFixtures.h"
 #include "RecordFiles.h"
 
 namespace {

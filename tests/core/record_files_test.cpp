@@ -10,7 +10,7 @@
 #include <cstring>
 #include <functional>
 
-#include "RecordFileFixtures.h"
+#include "RecordFixtures.h"
 #include "RecordFiles.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "RecordFileFixtures.h"
+#include "RecordFixtures.h"
 #include "RecordFiles.h"
 
 namespace {
