@@ -22,34 +22,6 @@
 #include "PrjConst.h"
 #include "UserInterface.h"
 
-// ---------------------------------------------------------------------------------------------
-// FileHandle
-
-FileHandle::~FileHandle() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-FileHandle::FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) {
-  other.fd_ = -1;
-}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-bool FileHandle::close() {
-  if (fd_ < 0) return true;
-  int r = ::close(fd_);
-  fd_ = -1;
-  // Linux closes the descriptor even when close is interrupted.
-  return r == 0 || errno == EINTR;
-}
-
 namespace {
 
 // One kind of data file.
@@ -464,9 +436,7 @@ FileHandle TryOpen(const std::string& file, int mode) {
   // A few rounds: the name may be given to a new file (a rewrite by rename) while the lock is
   // awaited, and an interrupted write is undone before the file is opened as asked.
   for (int round = 0; round < 4; ++round) {
-    int fd;
-    do fd = ::open(file.c_str(), access | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(file.c_str(), access);
     if (fd < 0) return {};
     FileHandle h(fd);
     if (lock != 0) {
@@ -715,9 +685,7 @@ std::string ReadFileID(const std::string& file) {
 
 void CreateDataFile(const std::string& file) {
   try {
-    int fd;
-    do fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(file.c_str(), O_WRONLY | O_CREAT, 0666);
     if (fd < 0) return;
     FileHandle h(fd);
     // Emptied only once nobody else has the file open through these routines. Whatever an

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "FileHandle.h"
+
 // FileErrorState codes.
 namespace FileState {
 inline constexpr int None = 0;
@@ -42,26 +44,6 @@ inline constexpr int Trajectory = 111;
 
 // The text shown for a FileErrorState code.
 std::string ErrorStateText(int code);
-
-// An open file descriptor, closed when the handle goes. fd() is -1 when nothing is open.
-class FileHandle {
- public:
-  FileHandle() = default;
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle();
-  FileHandle(FileHandle&& other) noexcept;
-  FileHandle& operator=(FileHandle&& other) noexcept;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-
-  int fd() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Closes the file now; false when the close reported an error.
-  bool close();
-
- private:
-  int fd_ = -1;
-};
 
 // Records read into CurrentTest / CurrentGun / CurrentLoad; the working copy changes only when
 // the whole record was read.
