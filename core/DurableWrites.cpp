@@ -31,6 +31,24 @@ bool Stopped() {
   return false;
 }
 
+// A flush step of fd as the hook lets it run: sync(fd), again while a signal interrupts it. True
+// when it succeeded or the hook counted it done; false with errno set when it failed or the hook
+// stopped it.
+bool HookedSync(WriteStep step, int fd, int (*sync)(int)) {
+  switch (Ask(step, fd)) {
+    case StepAction::Stop:
+      return Stopped();
+    case StepAction::Skip:
+      return true;
+    case StepAction::Do:
+      break;
+  }
+  int r;
+  do r = sync(fd);
+  while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
 // Reads exactly size bytes at offset; false on an error or an early end.
 bool ReadExactly(int fd, void* dest, std::size_t size, std::int64_t offset) {
   std::size_t done = 0;
@@ -520,33 +538,11 @@ std::size_t WriteBytesAt(int fd, const void* data, std::size_t size, std::int64_
 }
 
 bool FlushFile(int fd) {
-  switch (Ask(WriteStep::Flush, fd)) {
-    case StepAction::Stop:
-      return Stopped();
-    case StepAction::Skip:
-      return true;
-    case StepAction::Do:
-      break;
-  }
-  int r;
-  do r = ::fdatasync(fd);
-  while (r != 0 && errno == EINTR);
-  return r == 0;
+  return HookedSync(WriteStep::Flush, fd, ::fdatasync);
 }
 
 bool FlushFileAll(int fd) {
-  switch (Ask(WriteStep::Flush, fd)) {
-    case StepAction::Stop:
-      return Stopped();
-    case StepAction::Skip:
-      return true;
-    case StepAction::Do:
-      break;
-  }
-  int r;
-  do r = ::fsync(fd);
-  while (r != 0 && errno == EINTR);
-  return r == 0;
+  return HookedSync(WriteStep::Flush, fd, ::fsync);
 }
 
 bool FlushFolderOf(const std::string& path) {
@@ -554,19 +550,8 @@ bool FlushFolderOf(const std::string& path) {
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   FileHandle dfd(OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY));
   if (dfd.fd() < 0) return false;
-  switch (Ask(WriteStep::FlushFolder, dfd.fd())) {
-    case StepAction::Stop:
-      return Stopped();
-    case StepAction::Skip:
-      return true;
-    case StepAction::Do:
-      break;
-  }
-  int r;
-  do r = ::fsync(dfd.fd());
-  while (r != 0 && errno == EINTR);
   // Some file systems cannot flush a folder; their names are then as lasting as they get.
-  return r == 0 || errno == EINVAL;
+  return HookedSync(WriteStep::FlushFolder, dfd.fd(), ::fsync) || errno == EINVAL;
 }
 
 bool CutFile(int fd, std::int64_t length) {
