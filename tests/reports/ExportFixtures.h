@@ -206,6 +206,21 @@ inline ExportColumns FixtureColumns() {
   return k;
 }
 
+// Columns of a burst: Rnd, Epoch Time, Vel13, Rate of Fire.
+inline ExportColumns BurstColumns() {
+  ExportColumns k;
+  k.ColumnCount = 4;
+  k.ColumnTitle[1] = u"Rnd";
+  k.ColumnTitle[2] = u"Epoch Time";
+  k.ColumnTitle[3] = u"Vel13";
+  k.ColumnTitle[4] = u"Rate of Fire";
+  k.ColRnd = 1;
+  k.ColEpoch = 2;
+  k.ColVel = 3;
+  k.ColRate = 4;
+  return k;
+}
+
 inline double ScreenTime(int channel, int n) {
   return (channel * 4 + n) / 1024.0;  // seconds; exact in microseconds
 }
