@@ -17,7 +17,7 @@
 #include "FixtureGroups.h"
 #include "GuiTestSupport.h"
 #include "HeadingLayout.h"
-#include "MainFormAccess.h"
+#include "MainFormStandIn.h"
 #include "MainWindowState.h"
 #include "PressureAnalysis.h"
 #include "PrjConst.h"
@@ -261,20 +261,14 @@ class ScriptedReportOutput : public ReportOutput {
 };
 
 // The main form as the report window sees it: the two load labels, and the record shown.
-class StandInMainForm : public MainFormAccess {
+class StandInMainForm : public MainFormStandIn {
  public:
   StandInMainForm() {
     label12 = new QLabel(QStringLiteral("Case Lot"), &form);
     label12->setObjectName(QStringLiteral("LabelLoad12"));
     label13 = new QLabel(QStringLiteral("Crimp"), &form);
     label13->setObjectName(QStringLiteral("LabelLoad13"));
-    SetMainForm(this);
   }
-  ~StandInMainForm() override { SetMainForm(nullptr); }
-  QWidget* Form() override { return &form; }
-  void SelectShot(int) override {}
-  void RedrawTarget() override {}
-  void HighlightShot(int) override {}
   void RefreshSetup() override {
     ++refreshes;
     BuildColumnTable([](const std::string& s) { return static_cast<int>(s.size()) * 7; }, nullptr);
@@ -292,9 +286,7 @@ class StandInMainForm : public MainFormAccess {
       }
   }
   void EnableSetupEdits(bool e) override { editsEnabled = e; }
-  bool RunFileConverter(const std::string&) override { return false; }
 
-  QWidget form;
   QLabel* label12 = nullptr;
   QLabel* label13 = nullptr;
   int refreshes = 0, shows = 0;
