@@ -16,6 +16,7 @@
 // the file formats are unchanged.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -108,6 +109,15 @@ int TruncateFile(const std::string& file, std::int64_t n);
 // Deletes the file, read-only or not, with its journal and side file; true when it is gone (or
 // was never there).
 bool ForceDeleteFile(const std::string& file);
+
+// Spans of bytes of a file opened by OpenFileRetry, for readers of only some fields of the records
+// (the listings, the name list, the file converter). An I/O error throws RecordIoError; the
+// operation then closes the file and records state 3 (or 4).
+struct RecordIoError {};
+// Reads up to size bytes at offset; the number read (fewer at the end of the file).
+std::size_t ReadSpan(int fd, void* buf, std::size_t size, std::int64_t offset);
+// The size of the open file.
+std::int64_t OpenFileSize(int fd);
 
 // Opens the file in an open mode (32 read, shared; 18 read and write, exclusive). When it cannot
 // be opened it keeps trying for 1.1 s, letting the window process its messages, then asks
