@@ -10,8 +10,8 @@
 #include <cstring>
 #include <functional>
 
-#include "RecordFixtures.h"
 #include "RecordFiles.h"
+#include "RecordFixtures.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <random>
 
-#include "RecordFixtures.h"
 #include "RecordFiles.h"
+#include "RecordFixtures.h"
 
 namespace {
 
