@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
+#include "../tests/support/FixtureGroups.h"
 #include "AcousticTarget.h"
 #include "Ballistics.h"
 #include "DragTables.h"
@@ -30,64 +30,11 @@ bool Prepare() {
   return FileErrorState == 0;
 }
 
-void NewGroup(const TMeasurementFlags& f) {
-  std::memset(static_cast<void*>(&CurrentTest), 0, sizeof CurrentTest);
-  CurrentTest.Load.DragTable = "G1";
-  CurrentTest.Temp = 59;
-  CurrentTest.Baro = 29.53;
-  CurrentTest.Humid = 78;
-  CurrentTest.TimeBase = 5;
-  CurrentTest.Scr1ToScr3 = 10;
-  CurrentTest.MuzlToScr1 = 10;
-  CurrentTest.MuzlToTrgt = 315;
-  CurrentTest.TrgtSize = 24;
-  FlagsToRecord(f, CurrentTest);
-}
-
-// 20 shots at about 2800 ft/s on a ring of impacts, 300 ft from the screens, with a pressure
-// pulse on both channels.
-void TargetGroup() {
-  TMeasurementFlags f;
-  f.EquipMuzzleScreens = f.EquipThreeScreens = f.EquipAcousticTarget = true;
-  f.EquipPressXducers = f.EquipXducerAB = true;
-  f.InstrumentalVelocity = f.ProofDifference = true;
-  f.TargetCoordinates = f.TimeOfFlight = f.BallisticCoefficient = f.DownrangeVelocity = true;
-  f.PressCurveA = f.PeakPressA = f.TimeToPeakA = f.RiseTimeA = f.AreaUnderCurveA = true;
-  f.PressCurveB = f.PeakPressB = f.TimeToPeakB = f.RiseTimeB = f.AreaUnderCurveB = true;
-  NewGroup(f);
-  CurrentTest.Gun.PressVoltA = CurrentTest.Gun.PressVoltB = 10000;
-  CurrentTest.Gun.FilterA = 0;  // the default, Bessel 22 kHz 4th order
-  CurrentTest.Gun.FilterB = 4;
-  const double c = 1120.27, h = 12;
-  const double mics[4][2] = {{-h, h}, {-h, -h}, {h, -h}, {h, h}};
-  for (int n = 1; n <= 20; ++n) {
-    const double v0 = 2790 + n;
-    const double t3 = 10 / v0;
-    const double tof = 0.1112, vd = 2598;
-    const double k = 12 / std::sqrt(1 / (c * c) - 1 / (vd * vd));
-    const double x = 5 * std::cos(n * 0.7), y = 5 * std::sin(n * 0.7);
-    auto& ch = CurrentTest.Normal.Channels;
-    ch[0][n - 1] = 0;
-    ch[1][n - 1] = t3 / 2 - 0.000001;
-    ch[2][n - 1] = t3;
-    for (int m = 0; m < 4; ++m)
-      ch[3 + m][n - 1] = t3 / 2 + tof + std::hypot(x - mics[m][0], y - mics[m][1]) / k;
-    CurrentTest.RefSource[n - 1] = 4;
-    for (int s = 81; s <= 160; ++s) {
-      const double pulse = 8000 * std::exp(-std::pow((s - 100) / 12.0, 2));
-      CurrentTest.Normal.RawPressA[s - 1][n - 1] = static_cast<std::int16_t>(pulse);
-      CurrentTest.Normal.RawPressB[s - 1][n - 1] = static_cast<std::int16_t>(pulse / 2);
-    }
-    CurrentTest.Normal.ThresholdTime[n - 1] = 1000;
-  }
-  CurrentTest.ShotCount = 20;
-}
-
 void BurstGroup() {
   TMeasurementFlags f;
   f.EquipMuzzleScreens = true;
   f.BurstRateOfFire = f.BurstInstVelocity = f.BurstEpochTime = true;
-  NewGroup(f);
+  NewFixtureGroup(f);
   for (int k = 1; k <= 400; ++k) {
     CurrentTest.Burst.BurstChannels[0][k - 1] = (k - 1) * 60000.0;
     CurrentTest.Burst.BurstChannels[2][k - 1] = (k - 1) * 60000.0 + 4000 + (k % 7) * 10;
@@ -100,7 +47,7 @@ void BM_RecomputeTargetPressureGroup(benchmark::State& state) {
     state.SkipWithError("G1.dct not found beside the benchmark");
     return;
   }
-  TargetGroup();
+  TargetPressureGroup();
   for (auto _ : state) {
     const GroupRecomputeResult r = RecomputeCurrentGroup();
     benchmark::DoNotOptimize(r);
@@ -160,7 +107,7 @@ void BM_WorstCaseShot(benchmark::State& state) {
   f.EquipMuzzleScreens = f.EquipThreeScreens = f.EquipAcousticTarget = true;
   f.InstrumentalVelocity = f.TargetCoordinates = f.TimeOfFlight = f.BallisticCoefficient = true;
   f.DownrangeVelocity = true;
-  NewGroup(f);
+  NewFixtureGroup(f);
   MeasurementFlags = f;
   SetAtmosphere();
   TargetHalfSize = 12;

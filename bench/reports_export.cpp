@@ -48,20 +48,6 @@ void BurstGroup(const std::string& folder) {
   }
 }
 
-ExportColumns BurstColumns() {
-  ExportColumns k;
-  k.ColumnCount = 4;
-  k.ColumnTitle[1] = u"Rnd";
-  k.ColumnTitle[2] = u"Epoch Time";
-  k.ColumnTitle[3] = u"Vel13";
-  k.ColumnTitle[4] = u"Rate of Fire";
-  k.ColRnd = 1;
-  k.ColEpoch = 2;
-  k.ColVel = 3;
-  k.ColRate = 4;
-  return k;
-}
-
 void Export(benchmark::State& state, void (*load)(const std::string&), const ExportColumns& columns) {
   export_fixtures::StandInMainForm form;
   const std::string folder = BenchFolder();
@@ -86,7 +72,7 @@ void BM_ExportStandardGroup(benchmark::State& state) {
 BENCHMARK(BM_ExportStandardGroup)->Unit(benchmark::kMillisecond);
 
 void BM_ExportBurst400WithRawSheets(benchmark::State& state) {
-  Export(state, BurstGroup, BurstColumns());
+  Export(state, BurstGroup, export_fixtures::BurstColumns());
 }
 BENCHMARK(BM_ExportBurst400WithRawSheets)->Unit(benchmark::kMillisecond);
 
@@ -98,8 +84,8 @@ void BM_Burst400StreamOnly(benchmark::State& state) {
     XlsWorkbook book;
     book.Sheet(0).Rename(u"Test Setup");
     WriteSetupSheet(book.Sheet(0));
-    WriteDataSheet(book.AddSheet(u"Test Data"), BurstColumns());
-    WriteSummarySheet(book.AddSheet(u"Test Summary"), BurstColumns());
+    WriteDataSheet(book.AddSheet(u"Test Data"), export_fixtures::BurstColumns());
+    WriteSummarySheet(book.AddSheet(u"Test Summary"), export_fixtures::BurstColumns());
     WriteRawTimeSheet(book.AddSheet(u"Raw Time Data"));
     benchmark::DoNotOptimize(book.Biff8Stream());
   }

@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 
+#include "../tests/support/FixtureGroups.h"
 #include "GroupRecompute.h"
 #include "PrjConst.h"
 #include "ReportColumns.h"
@@ -31,25 +31,15 @@ void Prepare() {
   Settings.AllowReportTitle = false;
 }
 
+// The bench lot's group: the fixture set-up, without a humidity.
 void NewGroup(int group, void (*select)(TMeasurementFlags&)) {
-  std::memset(static_cast<void*>(&CurrentTest), 0, sizeof CurrentTest);
+  NewScreensGroup(select);
   CurrentTest.FileID = kTestFileID;
   CurrentTest.TestName = "Bench Lot";
   CurrentTest.Group = static_cast<std::int16_t>(group);
-  CurrentTest.Load.DragTable = "G1";
   CurrentTest.Gun.HoleSize = 0.31;
   CurrentTest.Gun.PressVoltA = 10000;
-  CurrentTest.Temp = 59;
-  CurrentTest.Baro = 29.53;
-  CurrentTest.TimeBase = 5;
-  CurrentTest.Scr1ToScr3 = 10;
-  CurrentTest.MuzlToScr1 = 10;
-  CurrentTest.MuzlToTrgt = 315;
-  CurrentTest.TrgtSize = 24;
-  TMeasurementFlags f;
-  f.EquipMuzzleScreens = f.EquipThreeScreens = f.RoundNumber = true;
-  select(f);
-  FlagsToRecord(f, CurrentTest);
+  CurrentTest.Humid = 0;
 }
 
 void StandardGroup(int group) {

@@ -52,12 +52,6 @@ int IntegerOrZero(const std::string& text) {
 std::string VelocityText(const std::string& line) {
   return TrimText(TextBefore(line, ','));
 }
-int VelocityOf(const std::string& line) {
-  return IntegerOrZero(VelocityText(line));
-}
-double DragValueOf(const std::string& line) {
-  return TextToDouble(LocalizeDecimalPoint(TrimText(TextAfter(line, ','))), 0.0);
-}
 
 char LowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -86,6 +80,14 @@ long ReadAt(int fd, std::uint8_t* buffer, long n, long offset) {
 }
 
 }  // namespace
+
+int DragLineVelocity(const std::string& line) {
+  return IntegerOrZero(VelocityText(line));
+}
+
+double DragLineValue(const std::string& line) {
+  return TextToDouble(LocalizeDecimalPoint(TrimText(TextAfter(line, ','))), 0.0);
+}
 
 bool ReadTextLines(const std::string& fileName, std::vector<std::string>& lines, int maxLines) {
   lines.clear();
@@ -142,12 +144,12 @@ TDragCheck CheckDragLines(const std::vector<std::string>& lines) {
     check.Text = "Table is not complete";
     return check;
   }
-  const std::int64_t first = VelocityOf(lines[3]);
-  const std::int64_t second = VelocityOf(lines[4]);
+  const std::int64_t first = DragLineVelocity(lines[3]);
+  const std::int64_t second = DragLineVelocity(lines[4]);
   for (std::size_t i = 3; i < lines.size(); ++i) {
     const std::int64_t expected = first + (second - first) * static_cast<std::int64_t>(i - 3);
     const std::string lineNo = std::to_string(i + 1);
-    if (VelocityOf(lines[i]) != expected) {
+    if (DragLineVelocity(lines[i]) != expected) {
       check.State = FileState::InvalidValue;
       check.Text = "Line " + lineNo + ":  The velocity is " + VelocityText(lines[i]) + " f/s, but expected " +
                    std::to_string(expected) + " f/s";
@@ -167,7 +169,7 @@ TDragCheck CheckDragLines(const std::vector<std::string>& lines) {
                    std::to_string(first + std::numeric_limits<int>::max()) + " f/s";
       return check;
     }
-    if (DragValueOf(lines[i]) < 0.0001) {
+    if (DragLineValue(lines[i]) < 0.0001) {
       check.State = FileState::InvalidValue;
       check.Text = "Line " + lineNo + ":  The drag value is too low";
       return check;
@@ -193,15 +195,15 @@ bool BuildDragTable(const std::vector<std::string>& lines, TDragTable& table) {
   // values within the array.
   const std::size_t points = std::min<std::size_t>(lines.size() - 3, kDragTableSize - 2);
   TDragTable t;
-  t.MinVelocity = VelocityOf(lines[3]);
-  t.VelocityStep = VelocityOf(lines[4]) - t.MinVelocity;
-  t.MaxVelocity = VelocityOf(lines[3 + points - 1]);
+  t.MinVelocity = DragLineVelocity(lines[3]);
+  t.VelocityStep = DragLineVelocity(lines[4]) - t.MinVelocity;
+  t.MaxVelocity = DragLineVelocity(lines[3 + points - 1]);
   t.Points = static_cast<int>(points);
   // In 64 bits: the lowest integer velocity in steps of 1 has no index below it.
   t.FirstIndex = static_cast<int>(std::max<std::int64_t>(std::int64_t{t.MinVelocity} / t.VelocityStep - 1,
                                                          std::numeric_limits<int>::min()));
   t.Values[0] = 0;
-  for (std::size_t j = 1; j <= points; ++j) t.Values[j] = DragValueOf(lines[3 + j - 1]);
+  for (std::size_t j = 1; j <= points; ++j) t.Values[j] = DragLineValue(lines[3 + j - 1]);
   t.Values[points + 1] = t.Values[points];
   table = t;
   return true;

@@ -44,6 +44,11 @@ inline std::array<double, kDragTableSize>& DragValues = LoadedDragTable.Values;
 // file, 5 empty file, -1 open failed, 3 read fault (4 when the close failed too).
 bool ReadTextLines(const std::string& fileName, std::vector<std::string>& lines, int maxLines);
 
+// A data line "velocity,drag": the velocity, the whole number before the "," (0 when it is none
+// or does not fit an int), and the drag value after it (0 when it is no number).
+int DragLineVelocity(const std::string& line);
+double DragLineValue(const std::string& line);
+
 // Checks the lines of a drag table. Failure sets FileErrorState (5 too short, 8 a bad value) and
 // FileErrorText; success clears FileErrorText.
 bool CheckDragTable(const std::vector<std::string>& lines);

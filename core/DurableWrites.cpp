@@ -11,6 +11,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "FileHandle.h"
+
 namespace {
 
 WriteLayerHook* gHook = nullptr;
@@ -29,35 +31,22 @@ bool Stopped() {
   return false;
 }
 
-// An fd closed when it goes.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
+// A flush step of fd as the hook lets it run: sync(fd), again while a signal interrupts it. True
+// when it succeeded or the hook counted it done; false with errno set when it failed or the hook
+// stopped it.
+bool HookedSync(WriteStep step, int fd, int (*sync)(int)) {
+  switch (Ask(step, fd)) {
+    case StepAction::Stop:
+      return Stopped();
+    case StepAction::Skip:
+      return true;
+    case StepAction::Do:
+      break;
   }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  bool close() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0 || errno == EINTR;
-  }
-
- private:
-  int fd_;
-};
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-  int fd;
-  do fd = ::open(path, flags | O_CLOEXEC, mode);
-  while (fd < 0 && errno == EINTR);
-  return fd;
+  int r;
+  do r = sync(fd);
+  while (r != 0 && errno == EINTR);
+  return r == 0;
 }
 
 // Reads exactly size bytes at offset; false on an error or an early end.
@@ -365,8 +354,8 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
   }
 
   const std::string journal = JournalPathOf(file);
-  Fd jfd(OpenRetrying(journal.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600));
-  if (jfd.get() < 0) {
+  FileHandle jfd(OpenRetrying(journal.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600));
+  if (jfd.fd() < 0) {
     if (!IsPermissionError(errno)) return CommitResult::Failed;
     // The folder takes no journal: in place, flushed, without protection.
     if (Apply(fd, batch, finalLength)) return CommitResult::Done;
@@ -375,13 +364,13 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
     return failure(e);
   }
   // Whoever may change the file may read its journal to put it back.
-  ::fchmod(jfd.get(), st.st_mode & 0666);
-  if (::fchown(jfd.get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+  ::fchmod(jfd.fd(), st.st_mode & 0666);
+  if (::fchown(jfd.fd(), static_cast<uid_t>(-1), st.st_gid) != 0) {
     // another group than ours: the journal stays with ours
   }
 
   const std::vector<std::uint8_t> bytes = BuildJournal(kept, batch, oldLength, finalLength);
-  if (WriteBytesAt(jfd.get(), bytes.data(), bytes.size(), 0) != bytes.size() || !FlushFile(jfd.get()) ||
+  if (WriteBytesAt(jfd.fd(), bytes.data(), bytes.size(), 0) != bytes.size() || !FlushFile(jfd.fd()) ||
       !FlushFolderOf(journal)) {
     int e = errno;
     RemoveFile(journal);
@@ -390,30 +379,30 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
 
   if (!Apply(fd, batch, finalLength)) {
     int e = errno;
-    if (RollBack(fd, kept, oldLength)) EndJournal(jfd.get(), journal);
+    if (RollBack(fd, kept, oldLength)) EndJournal(jfd.fd(), journal);
     return failure(e);
   }
-  if (!EndJournal(jfd.get(), journal)) return CommitResult::Failed;
+  if (!EndJournal(jfd.fd(), journal)) return CommitResult::Failed;
   return CommitResult::Done;
 }
 
 Recovery RecoverInterruptedWrite(int fd, const std::string& file) {
   const std::string journal = JournalPathOf(file);
-  Fd jfd(OpenRetrying(journal.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK));
-  if (jfd.get() < 0) {
+  FileHandle jfd(OpenRetrying(journal.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK));
+  if (jfd.fd() < 0) {
     if (errno == ENOENT) return Recovery::Clean;
     // Not writable for us: it can still be read to put the file back, but not emptied.
-    jfd.reset(OpenRetrying(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
-    if (jfd.get() < 0) return errno == ENOENT ? Recovery::Clean : Recovery::Failed;
+    jfd = FileHandle(OpenRetrying(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+    if (jfd.fd() < 0) return errno == ENOENT ? Recovery::Clean : Recovery::Failed;
   }
   struct stat js;
-  if (::fstat(jfd.get(), &js) != 0) return Recovery::Failed;
+  if (::fstat(jfd.fd(), &js) != 0) return Recovery::Failed;
   if (!S_ISREG(js.st_mode)) return Recovery::Clean;  // not one of ours
 
-  auto drop = [&] { return EndJournal(jfd.get(), journal) ? Recovery::Clean : Recovery::Failed; };
+  auto drop = [&] { return EndJournal(jfd.fd(), journal) ? Recovery::Clean : Recovery::Failed; };
 
   std::vector<std::uint8_t> data(static_cast<std::size_t>(js.st_size));
-  if (!data.empty() && !ReadExactly(jfd.get(), data.data(), data.size(), 0)) return Recovery::Failed;
+  if (!data.empty() && !ReadExactly(jfd.fd(), data.data(), data.size(), 0)) return Recovery::Failed;
   // Incomplete or damaged: written in full and flushed before any change, so none was made.
   if (data.size() < sizeof kMagic + 8 || std::memcmp(data.data(), kMagic, sizeof kMagic) != 0) return drop();
   const std::size_t body = data.size() - 8;
@@ -476,18 +465,18 @@ Recovery RecoverInterruptedWrite(int fd, const std::string& file) {
         static_cast<std::size_t>(r.length))
       return Recovery::Failed;
   if ((length != oldLength && !CutFile(fd, oldLength)) || !FlushFile(fd)) return Recovery::Failed;
-  return EndJournal(jfd.get(), journal) ? Recovery::RolledBack : Recovery::Failed;
+  return EndJournal(jfd.fd(), journal) ? Recovery::RolledBack : Recovery::Failed;
 }
 
 bool RecoverFileIfInterrupted(const std::string& file) {
   if (!JournalPending(file)) return true;
-  Fd fd(OpenRetrying(file.c_str(), O_RDWR));
-  if (fd.get() < 0) return false;
+  FileHandle h(OpenRetrying(file.c_str(), O_RDWR));
+  if (h.fd() < 0) return false;
   int r;
-  do r = ::flock(fd.get(), LOCK_EX | LOCK_NB);
+  do r = ::flock(h.fd(), LOCK_EX | LOCK_NB);
   while (r != 0 && errno == EINTR);
-  if (r != 0 || !IsFileAtPath(fd.get(), file)) return false;
-  return RecoverInterruptedWrite(fd.get(), file) != Recovery::Failed;
+  if (r != 0 || !IsFileAtPath(h.fd(), file)) return false;
+  return RecoverInterruptedWrite(h.fd(), file) != Recovery::Failed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -500,19 +489,19 @@ ReplaceResult ReplaceFileContents(int fd, const std::string& file, const void* d
   if (st.st_nlink != 1) return ReplaceResult::NotPossible;
   const std::string real = RealPathOf(file);
   const std::string side = real + ".new";
-  Fd sfd(OpenRetrying(side.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600));
-  if (sfd.get() < 0) return IsFullError(errno) ? ReplaceResult::DiskFull : ReplaceResult::NotPossible;
+  FileHandle sfd(OpenRetrying(side.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600));
+  if (sfd.fd() < 0) return IsFullError(errno) ? ReplaceResult::DiskFull : ReplaceResult::NotPossible;
   auto abandon = [&](ReplaceResult r) {
     sfd.close();
     RemoveFile(side);
     return r;
   };
   struct stat ss;
-  if (::fstat(sfd.get(), &ss) != 0) return abandon(ReplaceResult::Failed);
-  if ((ss.st_uid != st.st_uid || ss.st_gid != st.st_gid) && ::fchown(sfd.get(), st.st_uid, st.st_gid) != 0)
+  if (::fstat(sfd.fd(), &ss) != 0) return abandon(ReplaceResult::Failed);
+  if ((ss.st_uid != st.st_uid || ss.st_gid != st.st_gid) && ::fchown(sfd.fd(), st.st_uid, st.st_gid) != 0)
     return abandon(ReplaceResult::NotPossible);
-  if (::fchmod(sfd.get(), st.st_mode & 07777) != 0) return abandon(ReplaceResult::NotPossible);
-  if (WriteBytesAt(sfd.get(), data, size, 0) != size || !FlushFileAll(sfd.get())) {
+  if (::fchmod(sfd.fd(), st.st_mode & 07777) != 0) return abandon(ReplaceResult::NotPossible);
+  if (WriteBytesAt(sfd.fd(), data, size, 0) != size || !FlushFileAll(sfd.fd())) {
     int e = errno;
     return abandon(IsFullError(e) ? ReplaceResult::DiskFull : ReplaceResult::Failed);
   }
@@ -549,53 +538,20 @@ std::size_t WriteBytesAt(int fd, const void* data, std::size_t size, std::int64_
 }
 
 bool FlushFile(int fd) {
-  switch (Ask(WriteStep::Flush, fd)) {
-    case StepAction::Stop:
-      return Stopped();
-    case StepAction::Skip:
-      return true;
-    case StepAction::Do:
-      break;
-  }
-  int r;
-  do r = ::fdatasync(fd);
-  while (r != 0 && errno == EINTR);
-  return r == 0;
+  return HookedSync(WriteStep::Flush, fd, ::fdatasync);
 }
 
 bool FlushFileAll(int fd) {
-  switch (Ask(WriteStep::Flush, fd)) {
-    case StepAction::Stop:
-      return Stopped();
-    case StepAction::Skip:
-      return true;
-    case StepAction::Do:
-      break;
-  }
-  int r;
-  do r = ::fsync(fd);
-  while (r != 0 && errno == EINTR);
-  return r == 0;
+  return HookedSync(WriteStep::Flush, fd, ::fsync);
 }
 
 bool FlushFolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  Fd dfd(OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY));
-  if (dfd.get() < 0) return false;
-  switch (Ask(WriteStep::FlushFolder, dfd.get())) {
-    case StepAction::Stop:
-      return Stopped();
-    case StepAction::Skip:
-      return true;
-    case StepAction::Do:
-      break;
-  }
-  int r;
-  do r = ::fsync(dfd.get());
-  while (r != 0 && errno == EINTR);
+  FileHandle dfd(OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY));
+  if (dfd.fd() < 0) return false;
   // Some file systems cannot flush a folder; their names are then as lasting as they get.
-  return r == 0 || errno == EINVAL;
+  return HookedSync(WriteStep::FlushFolder, dfd.fd(), ::fsync) || errno == EINVAL;
 }
 
 bool CutFile(int fd, std::int64_t length) {

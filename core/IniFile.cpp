@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "DurableWrites.h"
+#include "FileHandle.h"
 
 namespace {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -121,28 +122,6 @@ bool WriteInPlace(int fd, const std::string& text) {
   return WriteAll(fd, text) && CutFile(fd, static_cast<std::int64_t>(text.size())) && FlushFile(fd);
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  bool close() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0 || errno == EINTR;
-  }
-
- private:
-  int fd_;
-};
 }  // namespace
 
 IniFile::IniFile(std::string path) {
@@ -343,19 +322,17 @@ bool IniFile::Save() {
 
   // The file's own permissions decide: a file we may not write is left as it is, and one
   // without any write permission counts as read-only for the administrator too.
-  Descriptor file;
+  FileHandle file;
   struct stat st {};
   bool exists = false;
   for (int round = 0; round < 4; ++round) {
-    int fd;
-    do fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(target.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd < 0) {
       if (errno != ENOENT) return false;
       exists = false;
       break;
     }
-    file.reset(fd);
+    file = FileHandle(fd);
     exists = true;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) return false;
     // Another save that renamed its file into place while this one waited: lock that one.
@@ -367,10 +344,10 @@ bool IniFile::Save() {
   }
 
   std::string temp = folder + TempPrefix(base) + std::string(kTempRandom, 'X');
-  Descriptor tfd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (tfd.get() < 0) {
+  FileHandle tfd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (tfd.fd() < 0) {
     // The folder takes no temporary file; a file we may write is then written in place.
-    if (exists && (errno == EACCES || errno == EPERM || errno == EROFS) && WriteInPlace(file.get(), text)) {
+    if (exists && (errno == EACCES || errno == EPERM || errno == EROFS) && WriteInPlace(file.fd(), text)) {
       modified_ = false;
       return true;
     }
@@ -387,14 +364,13 @@ bool IniFile::Save() {
   if (exists) {
     mode = st.st_mode & 07777;
     struct stat ts {};
-    if (::fstat(tfd.get(), &ts) != 0) {
+    if (::fstat(tfd.fd(), &ts) != 0) {
       abandon();
       return false;
     }
-    if ((ts.st_uid != st.st_uid || ts.st_gid != st.st_gid) &&
-        ::fchown(tfd.get(), st.st_uid, st.st_gid) != 0) {
+    if ((ts.st_uid != st.st_uid || ts.st_gid != st.st_gid) && ::fchown(tfd.fd(), st.st_uid, st.st_gid) != 0) {
       abandon();
-      if (!WriteInPlace(file.get(), text)) return false;
+      if (!WriteInPlace(file.fd(), text)) return false;
       modified_ = false;
       return true;
     }
@@ -404,7 +380,7 @@ bool IniFile::Save() {
     mode = 0666 & ~mask;
   }
 
-  bool ok = ::fchmod(tfd.get(), mode) == 0 && WriteAll(tfd.get(), text) && FlushFileAll(tfd.get());
+  bool ok = ::fchmod(tfd.fd(), mode) == 0 && WriteAll(tfd.fd(), text) && FlushFileAll(tfd.fd());
   ok = tfd.close() && ok;
   if (ok) ok = RenameFile(temp, target);
   if (!ok) {

@@ -22,32 +22,24 @@
 #include "PrjConst.h"
 #include "UserInterface.h"
 
-// ---------------------------------------------------------------------------------------------
-// FileHandle
-
-FileHandle::~FileHandle() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-FileHandle::FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) {
-  other.fd_ = -1;
-}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
+std::size_t ReadSpan(int fd, void* buf, std::size_t size, std::int64_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t r = ::pread(fd, static_cast<char*>(buf) + done, size - done, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw RecordIoError{};
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
   }
-  return *this;
+  return done;
 }
 
-bool FileHandle::close() {
-  if (fd_ < 0) return true;
-  int r = ::close(fd_);
-  fd_ = -1;
-  // Linux closes the descriptor even when close is interrupted.
-  return r == 0 || errno == EINTR;
+std::int64_t OpenFileSize(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw RecordIoError{};
+  return static_cast<std::int64_t>(st.st_size);
 }
 
 namespace {
@@ -66,36 +58,12 @@ constexpr RecordKind kGunKind{static_cast<std::int64_t>(kGunRecordSize), kNameHe
 constexpr RecordKind kLoadKind{static_cast<std::int64_t>(kLoadRecordSize), kNameHeaderSize, kLoadFileID,
                                false};
 
-// An I/O error while a file is open; turned into state 3 (or 4) by the operation.
-struct IoError {};
-
-// Reads up to size bytes at offset; the number of bytes read (fewer at the end of the file).
-std::size_t ReadAt(int fd, void* buf, std::size_t size, std::int64_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t r = ::pread(fd, static_cast<char*>(buf) + done, size - done, static_cast<off_t>(offset + done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw IoError{};
-    }
-    if (r == 0) break;
-    done += static_cast<std::size_t>(r);
-  }
-  return done;
-}
-
 // Writes size bytes at offset; the number written, fewer when the disk or the file size limit
 // is full.
 std::size_t WriteAt(int fd, const void* buf, std::size_t size, std::int64_t offset) {
   std::size_t done = WriteBytesAt(fd, buf, size, offset);
-  if (done < size && !(errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) throw IoError{};
+  if (done < size && !(errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) throw RecordIoError{};
   return done;
-}
-
-std::int64_t SizeOfOpen(int fd) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) throw IoError{};
-  return static_cast<std::int64_t>(st.st_size);
 }
 
 // Whole records in a file of that size; a trailing partial record does not count. Record numbers
@@ -113,7 +81,7 @@ std::int64_t RecordOffset(std::int64_t n, const RecordKind& kind) {
 std::string IdOfOpen(int fd, std::int64_t size) {
   if (size <= 9) return {};
   ShortString<10> id{};
-  std::size_t got = ReadAt(fd, &id, sizeof id, 0);
+  std::size_t got = ReadSpan(fd, &id, sizeof id, 0);
   if (got == 0) return {};
   std::size_t length = std::min<std::size_t>({id.length, got - 1, ShortString<10>::capacity});
   return std::string(id.chars, length);
@@ -166,7 +134,7 @@ int ScanHeaders(int fd, std::int64_t count, const RecordKind& kind, bool backwar
   std::uint8_t buf[kTestHeaderSize];
   for (std::int64_t i = 0; i < count; ++i) {
     std::int64_t n = backwards ? count - i : i + 1;
-    if (ReadAt(fd, buf, kind.headerSize, RecordOffset(n, kind)) != kind.headerSize) continue;
+    if (ReadSpan(fd, buf, kind.headerSize, RecordOffset(n, kind)) != kind.headerSize) continue;
     HeaderInfo info;
     if (kind.testFile) {
       RecordFromBytes(TestHeader, buf);
@@ -241,7 +209,7 @@ bool ReadRecord(const std::string& file, int n, const RecordKind& kind, void* de
       FileErrorState = FileState::CantOpen;
       return false;
     }
-    std::int64_t size = SizeOfOpen(h.fd());
+    std::int64_t size = OpenFileSize(h.fd());
     if (n > RecordCount(size, kind)) {  // cut by another program meanwhile
       FileErrorState = FileState::NoSuchRecord;
       return false;
@@ -253,7 +221,7 @@ bool ReadRecord(const std::string& file, int n, const RecordKind& kind, void* de
     // The working copy changes only when the whole record was read.
     auto buf = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(kind.recordSize));
     std::size_t got =
-        ReadAt(h.fd(), buf.get(), static_cast<std::size_t>(kind.recordSize), RecordOffset(n, kind));
+        ReadSpan(h.fd(), buf.get(), static_cast<std::size_t>(kind.recordSize), RecordOffset(n, kind));
     if (!h.close()) {
       FileErrorState = FileState::CloseFailed;
       return false;
@@ -282,7 +250,7 @@ FileHandle OpenForScan(const std::string& file, const RecordKind& kind, int mode
     FileErrorState = FileState::CantOpen;
     return {};
   }
-  std::int64_t size = SizeOfOpen(h.fd());
+  std::int64_t size = OpenFileSize(h.fd());
   count = RecordCount(size, kind);
   if (count == 0) {
     FileErrorState = FileState::NoSuchRecord;
@@ -347,7 +315,7 @@ int LastRecord(const std::string& file, const RecordKind& kind) {
     if (RecordCount(FileSizeOf(file), kind) == 0) return 0;
     h = OpenFileRetry(file, ReadOpenMode);
     if (!h) return 0;
-    int last = LastLiveOfOpen(h.fd(), RecordCount(SizeOfOpen(h.fd()), kind), kind);
+    int last = LastLiveOfOpen(h.fd(), RecordCount(OpenFileSize(h.fd()), kind), kind);
     if (!h.close()) {
       FileErrorState = FileState::CloseFailed;
       return 0;
@@ -408,7 +376,7 @@ bool WriteRecord(const std::string& file, int n, const RecordKind& kind, const v
     // The ID check and the search for the last live record run under the same exclusive open as
     // the write, so nobody changes the file in between. A file with an ID of another kind is
     // never written, whether or not it holds live records.
-    std::int64_t size = SizeOfOpen(h.fd());
+    std::int64_t size = OpenFileSize(h.fd());
     if (size > 9 && IdOfOpen(h.fd(), size) != kind.fileID) {
       FileErrorState = FileState::InvalidFormat;
       return false;
@@ -464,9 +432,7 @@ FileHandle TryOpen(const std::string& file, int mode) {
   // A few rounds: the name may be given to a new file (a rewrite by rename) while the lock is
   // awaited, and an interrupted write is undone before the file is opened as asked.
   for (int round = 0; round < 4; ++round) {
-    int fd;
-    do fd = ::open(file.c_str(), access | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(file.c_str(), access);
     if (fd < 0) return {};
     FileHandle h(fd);
     if (lock != 0) {
@@ -598,7 +564,7 @@ int NextGroupNumber() {
     }
     const std::string key = NameKey(CurrentTest.TestName.text());
     int maxGroup = 0;
-    ScanHeaders(h.fd(), RecordCount(SizeOfOpen(h.fd()), kTestKind), kTestKind, false,
+    ScanHeaders(h.fd(), RecordCount(OpenFileSize(h.fd()), kTestKind), kTestKind, false,
                 [&](std::int64_t, const HeaderInfo& info) {
                   if (info.live && SameName(info.name, key)) maxGroup = std::max(maxGroup, info.group);
                   return false;
@@ -673,9 +639,9 @@ bool IsTestRecordLive(const std::string& file, int n) {
     h = OpenFileRetry(file, ReadOpenMode);
     if (!h) return false;
     // A record past the count, the partial one at the end included, is no record.
-    if (n > RecordCount(SizeOfOpen(h.fd()), kTestKind)) return false;
+    if (n > RecordCount(OpenFileSize(h.fd()), kTestKind)) return false;
     TTestHeader header;
-    std::size_t got = ReadAt(h.fd(), &header, sizeof header, RecordOffset(n, kTestKind));
+    std::size_t got = ReadSpan(h.fd(), &header, sizeof header, RecordOffset(n, kTestKind));
     if (!h.close()) {
       FileErrorState = FileState::CloseFailed;
       return false;
@@ -701,7 +667,7 @@ std::string ReadFileID(const std::string& file) {
     if (size <= 9) return {};
     h = OpenFileRetry(file, ReadOpenMode);
     if (!h) return {};
-    std::string id = IdOfOpen(h.fd(), SizeOfOpen(h.fd()));
+    std::string id = IdOfOpen(h.fd(), OpenFileSize(h.fd()));
     if (!h.close()) {
       FileErrorState = FileState::CloseFailed;
       return {};
@@ -715,9 +681,7 @@ std::string ReadFileID(const std::string& file) {
 
 void CreateDataFile(const std::string& file) {
   try {
-    int fd;
-    do fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(file.c_str(), O_WRONLY | O_CREAT, 0666);
     if (fd < 0) return;
     FileHandle h(fd);
     // Emptied only once nobody else has the file open through these routines. Whatever an

@@ -16,9 +16,12 @@
 // the file formats are unchanged.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "FileHandle.h"
 
 // FileErrorState codes.
 namespace FileState {
@@ -42,26 +45,6 @@ inline constexpr int Trajectory = 111;
 
 // The text shown for a FileErrorState code.
 std::string ErrorStateText(int code);
-
-// An open file descriptor, closed when the handle goes. fd() is -1 when nothing is open.
-class FileHandle {
- public:
-  FileHandle() = default;
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle();
-  FileHandle(FileHandle&& other) noexcept;
-  FileHandle& operator=(FileHandle&& other) noexcept;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-
-  int fd() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Closes the file now; false when the close reported an error.
-  bool close();
-
- private:
-  int fd_ = -1;
-};
 
 // Records read into CurrentTest / CurrentGun / CurrentLoad; the working copy changes only when
 // the whole record was read.
@@ -126,6 +109,15 @@ int TruncateFile(const std::string& file, std::int64_t n);
 // Deletes the file, read-only or not, with its journal and side file; true when it is gone (or
 // was never there).
 bool ForceDeleteFile(const std::string& file);
+
+// Spans of bytes of a file opened by OpenFileRetry, for readers of only some fields of the records
+// (the listings, the name list, the file converter). An I/O error throws RecordIoError; the
+// operation then closes the file and records state 3 (or 4).
+struct RecordIoError {};
+// Reads up to size bytes at offset; the number read (fewer at the end of the file).
+std::size_t ReadSpan(int fd, void* buf, std::size_t size, std::int64_t offset);
+// The size of the open file.
+std::int64_t OpenFileSize(int fd);
 
 // Opens the file in an open mode (32 read, shared; 18 read and write, exclusive). When it cannot
 // be opened it keeps trying for 1.1 s, letting the window process its messages, then asks

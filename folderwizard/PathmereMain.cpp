@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +15,7 @@
 #include <QTreeView>
 #include <utility>
 
+#include "FileNames.h"
 #include "Helpers.h"
 #include "UserInterface.h"
 
@@ -34,15 +34,6 @@ constexpr int kButtonTop = kClientHeight - kMargin - kButtonHeight;
 constexpr int kReportPage = 0;
 constexpr int kExportPage = 1;
 constexpr int kFolderPage = 2;
-
-// Folder paths are the file system's bytes in the settings file and text in the window.
-QString PathText(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string PathBytes(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
   auto* label = new QLabel(text, parent);
@@ -286,7 +277,7 @@ void TForm1::OpenFolderPage(const std::string& storedFolder, const char* title) 
   Notebook1->setCurrentIndex(kFolderPage);
   if (!folder.empty()) {
     SelectFolderInTree(folder);
-    Edit1->setText(PathText(folder));
+    Edit1->setText(FileNameText(folder));
   } else {
     keepSelectionInView_ = false;
     StShellTreeView1->selectionModel()->clear();
@@ -295,7 +286,7 @@ void TForm1::OpenFolderPage(const std::string& storedFolder, const char* title) 
 }
 
 void TForm1::SelectFolderInTree(const std::string& folder) {
-  const QModelIndex index = folderModel_->index(QDir::cleanPath(PathText(folder)));
+  const QModelIndex index = folderModel_->index(QDir::cleanPath(FileNameText(folder)));
   if (!index.isValid()) return;
   selectingInTree_ = true;
   StShellTreeView1->setCurrentIndex(index);
@@ -319,7 +310,7 @@ void TForm1::FolderRowsMoved() {
 void TForm1::StShellTreeView1FolderSelected(const QString& path) {
   keepSelectionInView_ = false;
   guard_ = false;
-  selectedFolder_ = PathBytes(path);
+  selectedFolder_ = FileNameBytes(path);
   Edit1->setText(path);
   Edit1->setCursorPosition(static_cast<int>(Edit1->text().size()));
   guard_ = true;
@@ -331,7 +322,7 @@ void TForm1::StShellTreeView1DblClick() {
 
 void TForm1::Edit1Change() {
   if (!guard_) return;
-  const std::string text = TrimText(PathBytes(Edit1->text()));
+  const std::string text = TrimText(FileNameBytes(Edit1->text()));
   if (!text.empty() && DirectoryExists(text)) SelectFolderInTree(text);
 }
 

@@ -9,6 +9,7 @@
 
 #include "Cp1252.h"
 #include "DataDirForm.h"
+#include "FileNames.h"
 #include "Helpers.h"
 #include "MainCommands.h"
 #include "PrjMainForm.h"
@@ -19,15 +20,6 @@
 #include "TestWorkflowForm.h"
 
 namespace {
-
-// File names between the records' Windows-1252 settings and the dialogs: the file system's own
-// bytes are kept as they are where the text is not Windows-1252.
-QString FileText(const std::string& file) {
-  return QFile::decodeName(QByteArray::fromStdString(file));
-}
-std::string FileBytes(const QString& file) {
-  return QFile::encodeName(file).toStdString();
-}
 
 // The main window disabled with the hourglass for a scope.
 class WindowBusy {
@@ -49,16 +41,16 @@ class WindowBusy {
 
 std::string TMainCommands::ChooseFile(QFileDialog* dialog, const std::string& title,
                                       const std::string& setting) {
-  const QFileInfo current(FileText(setting));
+  const QFileInfo current(FileNameText(setting));
   dialog->setWindowTitle(FromCp1252(title));
   dialog->setDirectory(current.absolutePath());
   dialog->selectFile(current.fileName());
   if (dialog->exec() != QDialog::Accepted) return {};
   const QStringList files = dialog->selectedFiles();
   if (files.isEmpty()) return {};
-  const std::string chosen = FileBytes(files.first());
+  const std::string chosen = FileNameBytes(files.first());
   // The folder is made when it is missing; EnsureFolder tells why it could not be.
-  if (!EnsureFolder(FileBytes(QFileInfo(files.first()).absolutePath()))) return {};
+  if (!EnsureFolder(FileNameBytes(QFileInfo(files.first()).absolutePath()))) return {};
   return chosen;
 }
 

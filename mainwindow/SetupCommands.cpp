@@ -38,6 +38,18 @@ class Hourglass {
   void On() { TPrjMainForm::SetHourglass(true); }
 };
 
+// The load/save menu of the gun or load record: left of the name button of its panel, below the
+// top of the test panel.
+void PopupLoadSaveMenu(TPrjMainForm& form, const char* panelName, const char* buttonName) {
+  QWidget* panel = form.Component<QWidget>(panelName);
+  QWidget* button = form.Component<QWidget>(buttonName);
+  QWidget* test = form.Component<QWidget>("PanelTest");
+  const QPoint origin = form.mapToGlobal(QPoint(0, 0));
+  const QPoint panelAt = panel->mapTo(&form, QPoint(0, 0));
+  const QPoint testAt = test->mapTo(&form, QPoint(0, 0));
+  form.PopupMenuLoadSave->popup(origin + QPoint(panelAt.x() + button->x() - 48, testAt.y() + 60));
+}
+
 }  // namespace
 
 int TMainCommands::Browse(int mode, bool templates) {
@@ -258,24 +270,12 @@ void TMainCommands::bbnParamFinishClick() {
 
 void TMainCommands::sbnGunNameClick() {
   LoadSaveGun = true;
-  QWidget* panel = form_.Component<QWidget>("PanelGun");
-  QWidget* button = form_.Component<QWidget>("sbnGunName");
-  QWidget* test = form_.Component<QWidget>("PanelTest");
-  const QPoint origin = form_.mapToGlobal(QPoint(0, 0));
-  const QPoint panelAt = panel->mapTo(&form_, QPoint(0, 0));
-  const QPoint testAt = test->mapTo(&form_, QPoint(0, 0));
-  form_.PopupMenuLoadSave->popup(origin + QPoint(panelAt.x() + button->x() - 48, testAt.y() + 60));
+  PopupLoadSaveMenu(form_, "PanelGun", "sbnGunName");
 }
 
 void TMainCommands::sbnLoadNameClick() {
   LoadSaveGun = false;
-  QWidget* panel = form_.Component<QWidget>("PanelLoad");
-  QWidget* button = form_.Component<QWidget>("sbnLoadName");
-  QWidget* test = form_.Component<QWidget>("PanelTest");
-  const QPoint origin = form_.mapToGlobal(QPoint(0, 0));
-  const QPoint panelAt = panel->mapTo(&form_, QPoint(0, 0));
-  const QPoint testAt = test->mapTo(&form_, QPoint(0, 0));
-  form_.PopupMenuLoadSave->popup(origin + QPoint(panelAt.x() + button->x() - 48, testAt.y() + 60));
+  PopupLoadSaveMenu(form_, "PanelLoad", "sbnLoadName");
 }
 
 void TMainCommands::pmLoadClick() {

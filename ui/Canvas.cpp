@@ -162,11 +162,7 @@ void Canvas::Rectangle(int x1, int y1, int x2, int y2) {
   brushStyle = savedStyle;
 }
 
-void Canvas::Ellipse(int x1, int y1, int x2, int y2) {
-  if (x2 < x1) std::swap(x1, x2);
-  if (y2 < y1) std::swap(y1, y2);
-  if (x2 - x1 < 1 || y2 - y1 < 1) return;
-  QPainter p(&image_);
+void Canvas::SetUpShape(QPainter& p) const {
   p.setRenderHint(QPainter::Antialiasing, false);
   if (penStyle == PenStyle::Clear)
     p.setPen(Qt::NoPen);
@@ -176,6 +172,14 @@ void Canvas::Ellipse(int x1, int y1, int x2, int y2) {
     p.setBrush(Qt::NoBrush);
   else
     p.setBrush(ToQColor(brushColor));
+}
+
+void Canvas::Ellipse(int x1, int y1, int x2, int y2) {
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  if (x2 - x1 < 1 || y2 - y1 < 1) return;
+  QPainter p(&image_);
+  SetUpShape(p);
   // The outline runs through the pixels x1..x2-1 and y1..y2-1.
   p.drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
 }
@@ -183,15 +187,7 @@ void Canvas::Ellipse(int x1, int y1, int x2, int y2) {
 void Canvas::Polygon(const std::vector<QPoint>& points) {
   if (points.empty()) return;
   QPainter p(&image_);
-  p.setRenderHint(QPainter::Antialiasing, false);
-  if (penStyle == PenStyle::Clear)
-    p.setPen(Qt::NoPen);
-  else
-    p.setPen(QPen(ToQColor(penColor), penWidth <= 1 ? 0 : penWidth));
-  if (brushStyle == BrushStyle::Clear)
-    p.setBrush(Qt::NoBrush);
-  else
-    p.setBrush(ToQColor(brushColor));
+  SetUpShape(p);
   p.drawPolygon(points.data(), static_cast<int>(points.size()));
 }
 

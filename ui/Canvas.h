@@ -19,6 +19,8 @@
 #include <functional>
 #include <vector>
 
+class QPainter;
+
 using Rgb = unsigned int;  // $RRGGBB
 
 // A value turned into a whole pixel: nearest, halves to even.
@@ -74,6 +76,9 @@ class Canvas {
   void Plot(int x, int y, Rgb color);
   void ThinLine(int x1, int y1, int x2, int y2);
   void WideLine(int x1, int y1, int x2, int y2);
+  // The painter of an outlined, filled shape: no antialiasing, the pen (none when clear, one
+  // pixel up to a width of 1) and the brush (none when clear).
+  void SetUpShape(QPainter& p) const;
 
   QImage& image_;
   QPoint pen_;

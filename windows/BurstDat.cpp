@@ -12,19 +12,6 @@
 #include "PrjConst.h"
 #include "UserInterface.h"
 
-namespace {
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
-                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->setGeometry(geometry);
-  l->setAlignment(align);
-  return l;
-}
-
-}  // namespace
-
 TFormBurstDat::TFormBurstDat(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormBurstDat"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

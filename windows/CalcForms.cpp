@@ -17,15 +17,6 @@ namespace {
 constexpr int kClientWidth = 287;
 constexpr int kClientHeight = 168;
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
-                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QString::fromLatin1(name));
-  l->setGeometry(geometry);
-  l->setAlignment(align);
-  return l;
-}
-
 QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect geometry) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDateEdit>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -28,6 +27,7 @@
 #include "BusyCursor.h"
 #include "Cp1252.h"
 #include "ExitCheck.h"
+#include "FileNames.h"
 #include "Helpers.h"
 #include "MainFormAccess.h"
 #include "NameListForm.h"
@@ -50,13 +50,6 @@ QFont FormFont() {
   QFont f(QStringLiteral("Liberation Sans"));
   f.setPixelSize(15);
   return f;
-}
-
-QString FileText(const std::string& file) {
-  return QFile::decodeName(QByteArray::fromStdString(file));
-}
-std::string FileBytes(const QString& file) {
-  return QFile::encodeName(file).toStdString();
 }
 
 // A day number of the settings as a date, and back.
@@ -473,19 +466,19 @@ TDataDirForm::TDataDirForm(QWidget* parent)
   if (recordKind_ == 1) {
     kindWord_ = DataDirTemplates ? QStringLiteral("template") : QStringLiteral("test");
     bbnTestOK->setText(okCaption);
-    setWindowTitle(QStringLiteral("Test file: ") + FileText(Settings.TestFile));
+    setWindowTitle(QStringLiteral("Test file: ") + FileNameText(Settings.TestFile));
     GotoText = FromCp1252(TrimText(MainFieldText("EditTestName")));
     const int group = TrimmedInt(FromCp1252(MainFieldText("EditTestGroup")), 0);
     if (group > 0 && !DataDirTemplates) GotoText += QStringLiteral("  |") + QString::number(group);
   } else if (recordKind_ == 2) {
     kindWord_ = QStringLiteral("gun");
     bbnGunOK->setText(okCaption);
-    setWindowTitle(QStringLiteral("Gun file: ") + FileText(Settings.GunFile));
+    setWindowTitle(QStringLiteral("Gun file: ") + FileNameText(Settings.GunFile));
     GotoText = FromCp1252(TrimText(MainFieldText("EditGunName")));
   } else {
     kindWord_ = QStringLiteral("load");
     bbnLoadOK->setText(okCaption);
-    setWindowTitle(QStringLiteral("Load file: ") + FileText(Settings.LoadFile));
+    setWindowTitle(QStringLiteral("Load file: ") + FileNameText(Settings.LoadFile));
     GotoText = FromCp1252(TrimText(MainFieldText("EditLoadName")));
   }
   if (multiSelect_) {
@@ -1099,9 +1092,9 @@ void TDataDirForm::DeleteLoadRecords(const std::string& file) {
 void TDataDirForm::bbnTestFileClick() {
   const QString filter = QStringLiteral("QLN files (*.qln);;all files (*.*)");
   const QString chosen = ChooseFile()(this, QStringLiteral("Select test file"),
-                                      QFileInfo(FileText(Settings.TestFile)).absolutePath(), filter);
+                                      QFileInfo(FileNameText(Settings.TestFile)).absolutePath(), filter);
   if (!chosen.isEmpty()) {
-    const std::string file = FileBytes(chosen);
+    const std::string file = FileNameBytes(chosen);
     const bool converted = CheckTestFileConverted(file);
     if (!converted) Box("<<< Test file not converted >>>", MsgKind::Error);
     if (!converted || ReadFileID(file) != kTestFileID) {
@@ -1115,15 +1108,15 @@ void TDataDirForm::bbnTestFileClick() {
       EnableControls(true);
     }
   }
-  setWindowTitle(QStringLiteral("Test File: ") + FileText(Settings.TestFile));
+  setWindowTitle(QStringLiteral("Test File: ") + FileNameText(Settings.TestFile));
 }
 
 void TDataDirForm::bbnGunFileClick() {
   const QString filter = QStringLiteral("QLN files (*.qln);;all files (*.*)");
   const QString chosen = ChooseFile()(this, QStringLiteral("Select gun file"),
-                                      QFileInfo(FileText(Settings.GunFile)).absolutePath(), filter);
+                                      QFileInfo(FileNameText(Settings.GunFile)).absolutePath(), filter);
   if (!chosen.isEmpty()) {
-    const std::string file = FileBytes(chosen);
+    const std::string file = FileNameBytes(chosen);
     if (ReadFileID(file) != kGunFileID) {
       Box("<<< Not a valid gun file >>>\r\n\r\n" + file + "\r\nError No: 0032", MsgKind::Error);
     } else {
@@ -1131,15 +1124,15 @@ void TDataDirForm::bbnGunFileClick() {
       ShowGunList();
     }
   }
-  setWindowTitle(QStringLiteral("Gun File: ") + FileText(Settings.GunFile));
+  setWindowTitle(QStringLiteral("Gun File: ") + FileNameText(Settings.GunFile));
 }
 
 void TDataDirForm::bbnLoadFileClick() {
   const QString filter = QStringLiteral("QLN files (*.qln);;all files (*.*)");
   const QString chosen = ChooseFile()(this, QStringLiteral("Select load file"),
-                                      QFileInfo(FileText(Settings.LoadFile)).absolutePath(), filter);
+                                      QFileInfo(FileNameText(Settings.LoadFile)).absolutePath(), filter);
   if (!chosen.isEmpty()) {
-    const std::string file = FileBytes(chosen);
+    const std::string file = FileNameBytes(chosen);
     if (ReadFileID(file) != kLoadFileID) {
       Box("<<< Not a valid load file >>>\r\n\r\n" + file + "\r\nError No: 0033", MsgKind::Error);
     } else {
@@ -1147,5 +1140,5 @@ void TDataDirForm::bbnLoadFileClick() {
       ShowLoadList();
     }
   }
-  setWindowTitle(QStringLiteral("Load File: ") + FileText(Settings.LoadFile));
+  setWindowTitle(QStringLiteral("Load File: ") + FileNameText(Settings.LoadFile));
 }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <limits>
 #include <memory>
 
 #include "DragTables.h"
@@ -16,33 +15,6 @@
 #include "PrjConst.h"
 
 namespace {
-
-// The whole text as a decimal integer (optional sign); 0 when it is not one or does not fit.
-std::int64_t WholeNumberOrZero(const std::string& text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  if (i == text.size()) return 0;
-  std::int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + (c - '0');
-    if (value > std::numeric_limits<int>::max()) return 0;
-  }
-  return negative ? -value : value;
-}
-
-std::int64_t VelocityOf(const std::string& line) {
-  return WholeNumberOrZero(TrimText(TextBefore(line, ',')));
-}
-
-double DragValueOf(const std::string& line) {
-  return TextToDouble(LocalizeDecimalPoint(TrimText(TextAfter(line, ','))), 0.0);
-}
 
 bool PlainPrintableAscii(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
@@ -99,9 +71,9 @@ std::string InvalidDragTableText(const std::string& name, const std::string& che
 std::string DragTableDetailsText(const std::string& name, const std::vector<std::string>& lines) {
   const std::size_t n = lines.size();
   if (n < 5) return InvalidDragTableText(name, "Table is not complete");
-  const std::int64_t vmin = VelocityOf(lines[3]);
-  const std::int64_t vmax = VelocityOf(lines[n - 1]);
-  const std::int64_t increment = VelocityOf(lines[4]) - vmin;
+  const std::int64_t vmin = DragLineVelocity(lines[3]);
+  const std::int64_t vmax = DragLineVelocity(lines[n - 1]);
+  const std::int64_t increment = DragLineVelocity(lines[4]) - vmin;
 
   std::string text = "      <<< " + name + " Drag Table Details >>>\r\n\r\n";
   text += lines[0] + "\r\n" + lines[1] + "\r\n\r\n";
@@ -116,8 +88,8 @@ std::string DragTableDetailsText(const std::string& name, const std::vector<std:
     const std::int64_t lineNo = (v - vmin) / increment + 4;
     if (lineNo > static_cast<std::int64_t>(n)) break;
     const std::string& line = lines[static_cast<std::size_t>(lineNo - 1)];
-    const std::int64_t velocity = VelocityOf(line);
-    const double deceleration = static_cast<double>(velocity) * DragValueOf(line);
+    const std::int64_t velocity = DragLineVelocity(line);
+    const double deceleration = static_cast<double>(velocity) * DragLineValue(line);
     text += "Deceleration at " + std::to_string(velocity) + " f/s:  " + FormatNumber(deceleration, 2, 8) +
             " G\r\n";
   }

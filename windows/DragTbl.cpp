@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +10,7 @@
 #include "ButtonCaption.h"
 #include "Cp1252.h"
 #include "DragTables.h"
+#include "FileNames.h"
 #include "FormHelpers.h"
 #include "MainFormAccess.h"
 #include "PrjConst.h"
@@ -23,11 +23,6 @@ constexpr int kClientHeight = 243;
 constexpr Rgb kOlive = 0x808000;
 constexpr Rgb kWhite = 0xFFFFFF;
 constexpr Rgb kButtonFace = 0xF0F0F0;
-
-// A file name of the folder as the user reads it (the file system's encoding).
-QString FileNameShown(const std::string& fileName) {
-  return QFile::decodeName(QByteArray::fromStdString(fileName));
-}
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int x, int y) {
   auto* b = new QPushButton(caption, parent);
@@ -105,7 +100,7 @@ void TFormDragTbl::FormCreate() {
     }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
       const int r = static_cast<int>(i) + 1;
-      auto* name = new QTableWidgetItem(FileNameShown(rows_[i].Name));
+      auto* name = new QTableWidgetItem(FileNameText(rows_[i].Name));
       auto* description = new QTableWidgetItem(FromCp1252(rows_[i].Description));
       GridDragTbl->setItem(r, 0, name);
       GridDragTbl->setItem(r, 1, description);
@@ -140,7 +135,7 @@ void TFormDragTbl::bbnOKClick() {
     return;
   }
   const std::string refusal =
-      DragTableNameRefusal(ProgramFolder, *row, ToCp1252(FileNameShown(row->FileName)));
+      DragTableNameRefusal(ProgramFolder, *row, ToCp1252(FileNameText(row->FileName)));
   if (!refusal.empty()) {
     UI().ShowMessage(refusal, MsgKind::Error, MsgButtons::Ok);
     return;

@@ -1,6 +1,5 @@
 #include "FileConvert.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -8,16 +7,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "FileNames.h"
 #include "OldFileConversion.h"
 #include "PrjConst.h"
 #include "QtUserInterface.h"
 #include "UserInterface.h"
-
-namespace {
-QString FileText(const std::string& file) {
-  return QFile::decodeName(QByteArray::fromStdString(file));
-}
-}  // namespace
 
 TfrmFileConvert::TfrmFileConvert(QWidget* parent)
     : QDialog(parent,
@@ -97,8 +91,8 @@ void TfrmFileConvert::showEvent(QShowEvent* event) {
 void TfrmFileConvert::FormActivate() {
   ProgressBar1->setValue(0);
   backupName_ = OldTestFileBackupName(currentFile_);
-  EditBackupFile->setText(FileText(backupName_));
-  EditCurrentFile->setText(FileText(currentFile_));
+  EditBackupFile->setText(FileNameText(backupName_));
+  EditCurrentFile->setText(FileNameText(currentFile_));
   lblPrompt->setText(QStringLiteral("Click the \u201CConvert File\u201D button to convert the test file."));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QLabel>
 #include <QPalette>
 #include <QSignalBlocker>
 
@@ -19,6 +20,15 @@ QFont PixelFont(const QString& family, int pixels, bool bold) {
 
 QColor ToQColor(Rgb c) {
   return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
+                  Qt::Alignment align) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setGeometry(geometry);
+  l->setAlignment(align);
+  return l;
 }
 
 void SetBackground(QWidget* w, Rgb c) {

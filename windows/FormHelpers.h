@@ -1,6 +1,6 @@
 // Small pieces the result windows and dialogs share: fonts by pixel height, colours of widgets,
-// and what they read from or do to the main window (the selected shot of its grid, releasing a
-// toolbar button).
+// labels, and what they read from or do to the main window (the selected shot of its grid,
+// releasing a toolbar button).
 #pragma once
 
 #include <QFont>
@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "Canvas.h"
+
+class QLabel;
 
 // A font of that pixel height, unsmoothed like the desktop's, as the forms give their fonts.
 QFont PixelFont(const QString& family, int pixels, bool bold = false);
@@ -20,6 +22,10 @@ inline QFont FormFont(int pixels, bool bold = false) {
 QColor ToQColor(Rgb c);
 void SetBackground(QWidget* w, Rgb c);
 void SetTextColor(QWidget* w, Rgb c);
+
+// A label of the form: named, placed, aligned.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
 
 // The shot of the main window's selected grid row: row n of `StringGridTesting` holds shot n (row
 // 0 is the title row). 0 without a main window, a grid or a selection.

@@ -10,7 +10,6 @@
 #include "NameOrder.h"
 #include "PrjConst.h"
 #include "RecordFiles.h"
-#include "RecordSpans.h"
 
 std::vector<std::string> ListStoredNames(const std::string& testFile, int kind) {
   std::size_t offset = 0, size = 0;

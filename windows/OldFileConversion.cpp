@@ -16,7 +16,6 @@
 #include "Helpers.h"
 #include "PrjConst.h"
 #include "RecordFiles.h"
-#include "RecordSpans.h"
 
 namespace {
 

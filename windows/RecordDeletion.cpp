@@ -7,7 +7,6 @@
 
 #include "DurableWrites.h"
 #include "RecordFiles.h"
-#include "RecordSpans.h"
 #include "UserInterface.h"
 
 namespace {

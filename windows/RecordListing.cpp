@@ -13,7 +13,6 @@
 #include "NameOrder.h"
 #include "PrjConst.h"
 #include "RecordFiles.h"
-#include "RecordSpans.h"
 
 namespace {
 

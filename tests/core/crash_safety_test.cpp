@@ -22,8 +22,8 @@
 #include <tuple>
 
 #include "DurableWrites.h"
-#include "RecordFileFixtures.h"
 #include "RecordFiles.h"
+#include "RecordFixtures.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <functional>
 
 #include "DurableWrites.h"
-#include "RecordFileFixtures.h"
 #include "RecordFiles.h"
+#include "RecordFixtures.h"
 
 namespace {
 

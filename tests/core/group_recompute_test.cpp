@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ExpectResults.h"
+#include "FixtureGroups.h"
 #include "GroupRecompute.h"
 #include "PrjConst.h"
 #include "RecordFiles.h"
@@ -44,34 +45,15 @@ class GroupRecompute : public ::testing::Test {
     file_ = tmp_ / "TestData.qln";
   }
 
-  // A fresh group in CurrentTest: standard atmosphere, screens 10 ft apart, a 24 in target
-  // 300 ft beyond the screens' mid-point, drag table G1.
+  // A fresh group in CurrentTest (NewScreensGroup) with its record IDs, named "Fixture",
+  // group 1.
   void NewGroup(void (*select)(TMeasurementFlags&)) {
-    std::memset(static_cast<void*>(&CurrentTest), 0, sizeof CurrentTest);
+    NewScreensGroup(select);
     CurrentTest.FileID = kTestFileID;
     CurrentTest.Gun.FileID = kGunFileID;
     CurrentTest.Load.FileID = kLoadFileID;
     CurrentTest.TestName = "Fixture";
     CurrentTest.Group = 1;
-    CurrentTest.Load.DragTable = "G1";
-    CurrentTest.Temp = 59;
-    CurrentTest.Baro = 29.53;
-    CurrentTest.Humid = 78;
-    CurrentTest.TimeBase = 5;
-    CurrentTest.Scr1ToScr3 = 10;
-    CurrentTest.MuzlToScr1 = 10;
-    CurrentTest.MuzlToTrgt = 315;
-    CurrentTest.TrgtSize = 24;
-    TMeasurementFlags f;
-    f.EquipMuzzleScreens = f.EquipThreeScreens = f.RoundNumber = true;
-    select(f);
-    FlagsToRecord(f, CurrentTest);
-  }
-  void Screens(int n, double t1, double t2, double t3, int refSource = 4) {
-    CurrentTest.Normal.Channels[0][n - 1] = t1;
-    CurrentTest.Normal.Channels[1][n - 1] = t2;
-    CurrentTest.Normal.Channels[2][n - 1] = t3;
-    CurrentTest.RefSource[n - 1] = static_cast<std::uint8_t>(refSource);
   }
 
   // Writes the group, leaves the program state as an earlier group would, and reads it back.

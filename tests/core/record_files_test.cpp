@@ -10,8 +10,8 @@
 #include <cstring>
 #include <functional>
 
-#include "RecordFileFixtures.h"
 #include "RecordFiles.h"
+#include "RecordFixtures.h"
 
 namespace {
 

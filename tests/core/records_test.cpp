@@ -5,8 +5,8 @@
 #include <cstring>
 #include <random>
 
-#include "RecordFileFixtures.h"
 #include "RecordFiles.h"
+#include "RecordFixtures.h"
 
 namespace {
 

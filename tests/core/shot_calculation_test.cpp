@@ -12,6 +12,7 @@
 #include "AcousticTarget.h"
 #include "Ballistics.h"
 #include "DragTables.h"
+#include "FixtureGroups.h"
 #include "PrjConst.h"
 #include "ScriptedUserInterface.h"
 #include "ShotCalculation.h"
@@ -50,12 +51,6 @@ class ShotCalculation : public ::testing::Test {
     for (Flag f : flags) MeasurementFlags.*f = true;
     MeasurementFlags.BurstRateOfFire = burst;
     FlagsToRecord(MeasurementFlags, CurrentTest);
-  }
-  void Screens(int n, double t1, double t2, double t3, int refSource = 4) {
-    CurrentTest.Normal.Channels[0][n - 1] = t1;
-    CurrentTest.Normal.Channels[1][n - 1] = t2;
-    CurrentTest.Normal.Channels[2][n - 1] = t3;
-    CurrentTest.RefSource[n - 1] = static_cast<std::uint8_t>(refSource);
   }
   void Round(int k, double start, double stop) {
     CurrentTest.Burst.BurstChannels[0][k - 1] = start;

@@ -10,7 +10,7 @@
 #include "Ballistics.h"
 #include "DragTables.h"
 #include "PrjConst.h"
-#include "RecordFileFixtures.h"
+#include "RecordFixtures.h"
 #include "Statistics.h"
 #include "Units.h"
 

@@ -38,13 +38,6 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
-
 // Once the connection dialog is ready, `act` runs on it and Begin Test is clicked.
 void BeginTestWhenReady(std::function<void(TfrmReadyUSB*)> act = nullptr) {
   WhenModalShown([act](QWidget* w) {

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "../support/MainFormStandIn.h"
 #include "ExportSheets.h"
-#include "MainFormAccess.h"
 #include "PrjConst.h"
 #include "Statistics.h"
 #include "Units.h"
@@ -140,7 +140,7 @@ inline const std::vector<std::pair<const char*, const char16_t*>>& FieldValues()
 }
 
 // A main window with the named children of the setup sheet, registered while it lives.
-class StandInMainForm : public MainFormAccess {
+class StandInMainForm : public MainFormStandIn {
  public:
   StandInMainForm() {
     for (auto [name, caption] : LabelCaptions())
@@ -154,33 +154,21 @@ class StandInMainForm : public MainFormAccess {
     findChild<QComboBox>("cbPressFilterA")->setCurrentIndex(3);
     findChild<QComboBox>("cbPressFilterB")->setCurrentIndex(0);
     Add<QPlainTextEdit>("MemoLoadNote")->setPlainText("  First line\nsecond  \n\nlast ");
-    SetMainForm(this);
   }
-  ~StandInMainForm() override { SetMainForm(nullptr); }
 
   template <class T>
   T* findChild(const char* name) {
-    return form_.findChild<T*>(QString::fromLatin1(name));
+    return form.findChild<T*>(QString::fromLatin1(name));
   }
   void SetText(const char* name, const QString& text) { findChild<QLineEdit>(name)->setText(text); }
-
-  QWidget* Form() override { return &form_; }
-  void SelectShot(int) override {}
-  void RedrawTarget() override {}
-  void HighlightShot(int) override {}
-  void RefreshSetup() override {}
-  void ShowTestRecord() override {}
-  void EnableSetupEdits(bool) override {}
-  bool RunFileConverter(const std::string&) override { return false; }
 
  private:
   template <class T>
   T* Add(const char* name) {
-    auto* w = new T(&form_);
+    auto* w = new T(&form);
     w->setObjectName(QString::fromLatin1(name));
     return w;
   }
-  QWidget form_;
 };
 
 // Columns of the fixture's selection, numbered as the column table numbers them: Rnd, Time,
@@ -203,6 +191,21 @@ inline ExportColumns FixtureColumns() {
   k.ColPeakA = 10;
   k.ColTimeA = 11;
   k.ColPeakB = 12;
+  return k;
+}
+
+// Columns of a burst: Rnd, Epoch Time, Vel13, Rate of Fire.
+inline ExportColumns BurstColumns() {
+  ExportColumns k;
+  k.ColumnCount = 4;
+  k.ColumnTitle[1] = u"Rnd";
+  k.ColumnTitle[2] = u"Epoch Time";
+  k.ColumnTitle[3] = u"Vel13";
+  k.ColumnTitle[4] = u"Rate of Fire";
+  k.ColRnd = 1;
+  k.ColEpoch = 2;
+  k.ColVel = 3;
+  k.ColRate = 4;
   return k;
 }
 

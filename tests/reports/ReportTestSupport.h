@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "FixtureGroups.h"
 #include "GuiTestSupport.h"
 #include "HeadingLayout.h"
-#include "MainFormAccess.h"
+#include "MainFormStandIn.h"
 #include "MainWindowState.h"
 #include "PressureAnalysis.h"
 #include "PrjConst.h"
@@ -135,9 +136,10 @@ class ReportStateTest : public ::testing::Test {
     ResetTestSummaryState();
   }
 
-  // A fresh group in CurrentTest: screens 10 ft apart, 315 ft to a 24 in target, G1.
+  // A fresh group in CurrentTest (NewScreensGroup) with its record IDs, gun, load, operator and
+  // date.
   static void NewGroup(const std::string& name, int group, void (*select)(TMeasurementFlags&)) {
-    std::memset(static_cast<void*>(&CurrentTest), 0, sizeof CurrentTest);
+    NewScreensGroup(select);
     CurrentTest.FileID = kTestFileID;
     CurrentTest.Gun.FileID = kGunFileID;
     CurrentTest.Load.FileID = kLoadFileID;
@@ -151,30 +153,11 @@ class ReportStateTest : public ::testing::Test {
     CurrentTest.Load.BullMfg = "Sierra";
     CurrentTest.Load.BullWgt = 147;
     CurrentTest.Load.BC = 0.45;
-    CurrentTest.Load.DragTable = "G1";
     CurrentTest.Load.Powder = "WC846";
     CurrentTest.Load.PowderWgt = 46;
     CurrentTest.Operator = "J. Smith";
     CurrentTest.TestBay = "Bay 3";
-    CurrentTest.Temp = 59;
-    CurrentTest.Baro = 29.53;
-    CurrentTest.Humid = 78;
-    CurrentTest.TimeBase = 5;
-    CurrentTest.Scr1ToScr3 = 10;
-    CurrentTest.MuzlToScr1 = 10;
-    CurrentTest.MuzlToTrgt = 315;
-    CurrentTest.TrgtSize = 24;
     CurrentTest.TestDate = 46000.5;  // 2025-12-09 12:00
-    TMeasurementFlags f;
-    f.EquipMuzzleScreens = f.EquipThreeScreens = f.RoundNumber = true;
-    select(f);
-    FlagsToRecord(f, CurrentTest);
-  }
-  static void Screens(int n, double t1, double t2, double t3) {
-    CurrentTest.Normal.Channels[0][n - 1] = t1;
-    CurrentTest.Normal.Channels[1][n - 1] = t2;
-    CurrentTest.Normal.Channels[2][n - 1] = t3;
-    CurrentTest.RefSource[n - 1] = 4;
   }
   // A pressure curve: from sample 81 up to `top` counts at 111, then down to 0 at 261.
   static void Curve(int n, int top, bool channelB) {
@@ -278,20 +261,14 @@ class ScriptedReportOutput : public ReportOutput {
 };
 
 // The main form as the report window sees it: the two load labels, and the record shown.
-class StandInMainForm : public MainFormAccess {
+class StandInMainForm : public MainFormStandIn {
  public:
   StandInMainForm() {
     label12 = new QLabel(QStringLiteral("Case Lot"), &form);
     label12->setObjectName(QStringLiteral("LabelLoad12"));
     label13 = new QLabel(QStringLiteral("Crimp"), &form);
     label13->setObjectName(QStringLiteral("LabelLoad13"));
-    SetMainForm(this);
   }
-  ~StandInMainForm() override { SetMainForm(nullptr); }
-  QWidget* Form() override { return &form; }
-  void SelectShot(int) override {}
-  void RedrawTarget() override {}
-  void HighlightShot(int) override {}
   void RefreshSetup() override {
     ++refreshes;
     BuildColumnTable([](const std::string& s) { return static_cast<int>(s.size()) * 7; }, nullptr);
@@ -309,9 +286,7 @@ class StandInMainForm : public MainFormAccess {
       }
   }
   void EnableSetupEdits(bool e) override { editsEnabled = e; }
-  bool RunFileConverter(const std::string&) override { return false; }
 
-  QWidget form;
   QLabel* label12 = nullptr;
   QLabel* label13 = nullptr;
   int refreshes = 0, shows = 0;

@@ -43,20 +43,6 @@ struct Group {
   Group() { std::memset(static_cast<void*>(test.get()), 0, sizeof(TTestRecord)); }
 };
 
-ExportColumns BurstColumns() {
-  ExportColumns k;
-  k.ColumnCount = 4;
-  k.ColumnTitle[1] = u"Rnd";
-  k.ColumnTitle[2] = u"Epoch Time";
-  k.ColumnTitle[3] = u"Vel13";
-  k.ColumnTitle[4] = u"Rate of Fire";
-  k.ColRnd = 1;
-  k.ColEpoch = 2;
-  k.ColVel = 3;
-  k.ColRate = 4;
-  return k;
-}
-
 void MakeBurst(TTestRecord& t, int rounds) {
   TMeasurementFlags f;
   f.EquipMuzzleScreens = true;

@@ -1,6 +1,6 @@
 // Helpers of the GUI tests: children by objectName, snapshots for a person to look at, acting on
-// a modal window once it is shown, and a scripted user interface whose boxes are scripted while
-// the main-window hooks still reach the real window.
+// a modal window once it is shown, waiting for a condition while the events run, and a scripted
+// user interface whose boxes are scripted while the main-window hooks still reach the real window.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -64,6 +64,14 @@ inline void WhenModalShown(std::function<void(QWidget*)> act, int timeoutMs = 50
     if (auto next = self.lock()) QTimer::singleShot(5, [next] { (*next)(); });
   };
   QTimer::singleShot(0, [poll] { (*poll)(); });
+}
+
+// Pumps Qt's events until done() holds or ms milliseconds have passed; whether it holds.
+inline bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
 }
 
 // Boxes from a script (as ScriptedUserInterface), the event pump of Qt, and the main-window hooks

@@ -10,34 +10,23 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
-#include "MainFormAccess.h"
+#include "MainFormStandIn.h"
 #include "records_fixtures.h"
 
 namespace records_test {
 
-class StandInMainForm : public QWidget, public MainFormAccess {
+class StandInMainForm : public MainFormStandIn {
  public:
   StandInMainForm() {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(&form);
     for (const char* name : {"EditTestName", "EditTestGroup", "EditGunName", "EditLoadName"}) {
-      auto* e = new QLineEdit(this);
+      auto* e = new QLineEdit(&form);
       e->setObjectName(QString::fromLatin1(name));
       layout->addWidget(e);
     }
-    SetMainForm(this);
   }
-  ~StandInMainForm() override { SetMainForm(nullptr); }
 
-  QLineEdit* Field(const char* name) { return findChild<QLineEdit*>(QString::fromLatin1(name)); }
-
-  QWidget* Form() override { return this; }
-  void SelectShot(int) override {}
-  void RedrawTarget() override {}
-  void HighlightShot(int) override {}
-  void RefreshSetup() override {}
-  void ShowTestRecord() override {}
-  void EnableSetupEdits(bool) override {}
-  bool RunFileConverter(const std::string&) override { return false; }
+  QLineEdit* Field(const char* name) { return form.findChild<QLineEdit*>(QString::fromLatin1(name)); }
 };
 
 // Acts on the next modal window once its first activation has run: the activation is a zero

@@ -12,14 +12,14 @@
 #include <string>
 
 #include "GuiTestSupport.h"
-#include "MainFormAccess.h"
+#include "MainFormStandIn.h"
 #include "MainWindowState.h"
 #include "PrjConst.h"
 #include "Settings.h"
 #include "Units.h"
 
 // The main window's fields the drag-table dialog and the calculators use.
-class CalcMainForm : public MainFormAccess {
+class CalcMainForm : public MainFormStandIn {
  public:
   CalcMainForm() {
     form.setObjectName(QStringLiteral("PrjMainForm"));
@@ -34,26 +34,13 @@ class CalcMainForm : public MainFormAccess {
     auto* b = new QToolButton(&form);
     b->setObjectName(QStringLiteral("sbnDragTable"));
     b->setText(QStringLiteral("G1"));
-    SetMainForm(this);
   }
-  ~CalcMainForm() override { SetMainForm(nullptr); }
 
   QLineEdit* Edit(const char* name) { return form.findChild<QLineEdit*>(QString::fromLatin1(name)); }
   QLabel* Label(const char* name) { return form.findChild<QLabel*>(QString::fromLatin1(name)); }
   QAbstractButton* DragTableButton() {
     return form.findChild<QAbstractButton*>(QStringLiteral("sbnDragTable"));
   }
-
-  QWidget* Form() override { return &form; }
-  void SelectShot(int) override {}
-  void RedrawTarget() override {}
-  void HighlightShot(int) override {}
-  void RefreshSetup() override {}
-  void ShowTestRecord() override {}
-  void EnableSetupEdits(bool) override {}
-  bool RunFileConverter(const std::string&) override { return false; }
-
-  QWidget form;
 };
 
 // The shipped settings (English units unless a test asks for metric) and the stand-in window,

@@ -214,6 +214,17 @@ TEST_F(DragTableTest, AStepOfZeroIsRefusedAndItsDetailsNeverDivide) {
   EXPECT_EQ(text.find("Deceleration"), std::string::npos);
 }
 
+// The details read the velocities as the check and the loaded table do, down to the lowest
+// integer velocity.
+TEST(DragTableDetails, ReadTheVelocitiesAsTheLoadedTableDoes) {
+  const std::vector<std::string> lines = {"a", "b", "1,c", "-2147483648,0.5", "-2147483647,0.5"};
+  ASSERT_TRUE(CheckDragLines(lines).Valid());
+  EXPECT_NE(DragTableDetailsText("LOW", lines)
+                .find("Minimum Velocity:  -2147483648 f/s\r\nMaximum Velocity:  -2147483647 f/s\r\n"
+                      "Increment Size: 1 f/s\r\n"),
+            std::string::npos);
+}
+
 TEST_F(DragTableTest, OkChecksTheWholeTable) {
   Write("bad.dct", "a\r\nb\r\n0,Bad\r\n100,0.2\r\n150,0.2\r\n210,0.2\r\n");
   Write("low.dct", "a\r\nb\r\n0,Low\r\n100,0.2\r\n150,0.00009\r\n");

@@ -1,12 +1,13 @@
 // Shared pieces of the record and record-file tests: raw file bytes written and read without the
-// record-file routines, records built field by field, and a fixture with a temporary folder.
+// record-file routines, records built field by field, and a fixture with the program state as the
+// main window sets it up, a scripted user interface and a temporary folder.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -40,7 +41,16 @@ Bytes BytesOf(const R& record) {
 
 // The concatenated bytes of the records, as a data file holds them.
 template <typename R>
-Bytes FileOf(const std::vector<const R*>& records) {
+Bytes FileOf(const std::vector<std::unique_ptr<R>>& records) {
+  Bytes out;
+  for (const auto& r : records) {
+    Bytes b = BytesOf(*r);
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  return out;
+}
+template <typename R>
+Bytes FileOf(std::initializer_list<const R*> records) {
   Bytes out;
   for (const R* r : records) {
     Bytes b = BytesOf(*r);
@@ -49,27 +59,42 @@ Bytes FileOf(const std::vector<const R*>& records) {
   return out;
 }
 
-// Records on the heap (a test record is 49 KB), all bytes zero, with ID, name, group and
-// deleted byte set.
-inline std::unique_ptr<TTestRecord> MakeTest(const std::string& name, int group, std::uint8_t deleted = 0) {
-  auto r = std::make_unique<TTestRecord>();
+// A record on the heap (a test record is 49 KB): all bytes zero, or with a fill every byte a
+// pattern of it, so that moved records can be told apart byte for byte.
+template <typename R>
+std::unique_ptr<R> PatternedRecord(int fill) {
+  auto r = std::make_unique<R>();
+  if (fill != 0) {
+    auto* p = reinterpret_cast<std::uint8_t*>(r.get());
+    for (std::size_t i = 0; i < sizeof(R); ++i) p[i] = static_cast<std::uint8_t>(fill + i * 7);
+  }
+  return r;
+}
+
+// Records with ID, name, deleted byte (and group) set over the fill's bytes; a test record is a
+// normal test whatever its pattern.
+inline std::unique_ptr<TTestRecord> MakeTest(const std::string& name, int group, std::uint8_t deleted = 0,
+                                             int fill = 0) {
+  auto r = PatternedRecord<TTestRecord>(fill);
   r->FileID.assign(kTestFileID);
   r->Deleted = deleted;
   r->TestName.assign(name);
   r->Group = static_cast<std::int16_t>(group);
+  r->Measured[18] = false;
   return r;
 }
 
-inline std::unique_ptr<TGunRecord> MakeGun(const std::string& name, std::uint8_t deleted = 0) {
-  auto r = std::make_unique<TGunRecord>();
+inline std::unique_ptr<TGunRecord> MakeGun(const std::string& name, std::uint8_t deleted = 0, int fill = 0) {
+  auto r = PatternedRecord<TGunRecord>(fill);
   r->FileID.assign(kGunFileID);
   r->Deleted = deleted;
   r->GunName.assign(name);
   return r;
 }
 
-inline std::unique_ptr<TLoadRecord> MakeLoad(const std::string& name, std::uint8_t deleted = 0) {
-  auto r = std::make_unique<TLoadRecord>();
+inline std::unique_ptr<TLoadRecord> MakeLoad(const std::string& name, std::uint8_t deleted = 0,
+                                             int fill = 0) {
+  auto r = PatternedRecord<TLoadRecord>(fill);
   r->FileID.assign(kLoadFileID);
   r->Deleted = deleted;
   r->LoadName.assign(name);
