@@ -369,7 +369,8 @@ void TTestingPage::DrawShotCurves(int n) {
 
 void TTestingPage::RefreshGridRow(int row) {
   if (!grid_ || row < 1 || row >= grid_->rowCount()) return;
-  WriteRowCells(row);
+  // A row without a shot (a short burst's grid has at least 13 rows) keeps its empty cells.
+  if (row <= kShotTableSize && ShotPresent[row]) WriteRowCells(row);
   for (int col = 0; col < grid_->columnCount(); ++col) grid_->update(grid_->model()->index(row, col));
 }
 
