@@ -228,6 +228,43 @@ TEST_F(WorkflowFormTest, ABurstReadByItsPanel) {
   EXPECT_TRUE(ui.shown.empty());
 }
 
+// A burst of fewer than 12 rounds is replayed in a grid of 13 rows: the rows without a round stay
+// empty, also when the operator omits one of them after a longer burst was shown.
+TEST_F(WorkflowFormTest, TheEmptyRowsOfAShortBurstStayEmpty) {
+  Start();
+  SetUpTest(BurstFlags());
+  ClearTestRecord();
+  form->FieldsToTestRecord();
+  ASSERT_TRUE(CurrentTest.IsBurst());
+  SimulatedShot burst;
+  burst.kind = 'B';
+  burst.burst = BurstRounds(25, 750, 2800, 4, 1000);
+  DecodeInputs in;
+  in.burstMaxRate = Settings.BurstMaxExpRate;
+  RawShot = DecodeDataSetFields(ShotDataSet('B', burst, "102"), in);
+  ASSERT_EQ(RawShot.BurstCount, 25);
+  ASSERT_TRUE(StoreRawShot(1));
+  CurrentTest.ShotCount = 25;
+  auto replay = [&] { TestingPage()->Loop().StartReplay(nullptr); };
+  replay();
+  ASSERT_EQ(form->ScreenShown(), TPrjMainForm::kTestingScreen);
+  QTableWidget* grid = C<QTableWidget>("StringGridTesting");
+  ASSERT_EQ(grid->rowCount(), 26);
+  Click("bbnToMainScrn2");
+
+  // The same group with 5 rounds.
+  CurrentTest.ShotCount = 5;
+  replay();
+  ASSERT_EQ(grid->rowCount(), 13);
+  EXPECT_EQ(grid->item(5, ColumnTable.ColRnd - 1)->text(), " 5");
+  grid->setCurrentCell(8, 0);
+  Click("bbnOmitRestore");
+  for (int c = 0; c < grid->columnCount(); ++c)
+    EXPECT_TRUE(!grid->item(8, c) || grid->item(8, c)->text().isEmpty())
+        << "column " << c << ": " << grid->item(8, c)->text().toStdString();
+  EXPECT_TRUE(ui.shown.empty());
+}
+
 TEST_F(WorkflowFormTest, AVelocityTestWithTheAutomaticReportAndSummary) {
   CopySettings({{"Auto Generate Report", "True"},
                 {"Auto Report Folder", folder.path() + "reports"},
