@@ -208,7 +208,9 @@ bool TTestingPage::InsideForm(QObject* o) const {
 
 bool TTestingPage::eventFilter(QObject* watched, QEvent* event) {
   if (LinkBusy() && IsUserInput(event->type()) && InsideForm(watched)) return true;
-  if (watched == readBurst_ && event->type() == QEvent::MouseButtonRelease) {
+  // The panel is clicked through this filter, which sees the clicks of a disabled (locked) window
+  // too: those are not clicks.
+  if (watched == readBurst_ && event->type() == QEvent::MouseButtonRelease && readBurst_->isEnabled()) {
     auto* m = static_cast<QMouseEvent*>(event);
     if (m->button() == Qt::LeftButton && readBurst_->rect().contains(m->position().toPoint())) {
       loop_.ReadBurstClick();

@@ -212,6 +212,14 @@ TEST_F(WorkflowFormTest, ABurstReadByItsPanel) {
   burst.kind = 'B';
   burst.burst = BurstRounds(25, 750, 2800, 4, 1000);
   sim->PlanShot(burst);
+  // While the window is locked (" Working") a click on the panel reads nothing.
+  TestingPage()->Loop().SetStatusIndicator(kStatusWorking);
+  ASSERT_TRUE(TestingPage()->WindowLocked());
+  sim->written.clear();
+  QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
+  EXPECT_EQ(sim->written, "");
+  EXPECT_TRUE(panel->isVisible());
+  TestingPage()->Loop().SetStatusIndicator(kStatusReady);
   QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
   EXPECT_FALSE(panel->isVisible());
   EXPECT_EQ(ShotCount, 25);
