@@ -26,11 +26,14 @@
 #include "Helpers.h"
 #include "LinkClock.h"
 #include "MainFormFixture.h"
+#include "Pressure.h"
 #include "ReadyUSBUnit.h"
 #include "RecordFiles.h"
 #include "RecordTransfer.h"
+#include "ShowSmry.h"
 #include "SimulatedInstrument.h"
 #include "SimulatedShot.h"
+#include "Target.h"
 #include "TestLoopSupport.h"
 #include "TestWorkflowForm.h"
 #include "USBUnit.h"
@@ -313,6 +316,82 @@ TEST_F(WorkflowFormTest, AVelocityTestWithTheAutomaticReportAndSummary) {
   EXPECT_FALSE(SummaryOpen);
   EXPECT_EQ(form->SummaryWindow, nullptr);
   EXPECT_FALSE(C<QToolButton>("sbnSummary")->isChecked());
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// The result windows at the start and the end of tests: those that open by themselves close
+// again at the end; one opened by hand stays, cleared; a test without their measurement closes
+// them at its start.
+TEST_F(WorkflowFormTest, TheResultWindowsAtTheStartAndEndOfTests) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  Settings.AutoOpenTarget = Settings.AutoOpenPressure = true;
+  Settings.AutoOpenSummary = false;
+  SetUpTest(FullFlags());
+  auto* target = C<QToolButton>("sbnTarget");
+  auto* pressure = C<QToolButton>("sbnPressure");
+  auto* summary = C<QToolButton>("sbnSummary");
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  EXPECT_TRUE(TargetOpen && FormTarget && FormTarget->isVisible());
+  EXPECT_TRUE(PressureOpen && FormPress && FormPress->isVisible());
+  EXPECT_TRUE(target->isChecked() && pressure->isChecked());
+  EXPECT_FALSE(SummaryOpen);
+  // The summary opened by hand.
+  Click("sbnSummary");
+  ASSERT_TRUE(SummaryOpen && FormShowSmry);
+  EXPECT_TRUE(summary->isChecked());
+  sim->FireNow(GoodShot(1, 1));
+  ASSERT_TRUE(
+      WaitFor([&] { return ShotCount == 1 && TestState == 1 && !TestingPage()->WindowLocked(); }, 5000));
+  EXPECT_FALSE(FormTarget->GroupSizeLabel()->text().isEmpty());
+  Click("bbnToMainScrn2");
+  EXPECT_FALSE(TargetOpen);
+  EXPECT_EQ(FormTarget, nullptr);
+  EXPECT_FALSE(PressureOpen);
+  EXPECT_EQ(FormPress, nullptr);
+  EXPECT_FALSE(target->isChecked() || pressure->isChecked());
+  EXPECT_TRUE(SummaryOpen && FormShowSmry && FormShowSmry->isVisible());
+  EXPECT_TRUE(summary->isChecked());
+
+  // The target window opened by hand stays after the test, cleared; the next test's name is in
+  // its caption.
+  Settings.AutoOpenTarget = Settings.AutoOpenPressure = false;
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  EXPECT_FALSE(TargetOpen || PressureOpen);
+  Click("sbnTarget");
+  ASSERT_TRUE(TargetOpen && FormTarget);
+  sim->FireNow(GoodShot(2, 2));
+  ASSERT_TRUE(
+      WaitFor([&] { return ShotCount == 1 && TestState == 1 && !TestingPage()->WindowLocked(); }, 5000));
+  EXPECT_FALSE(FormTarget->GroupSizeLabel()->text().isEmpty());
+  Click("bbnToMainScrn2");
+  ASSERT_TRUE(TargetOpen && FormTarget && FormTarget->isVisible());
+  EXPECT_TRUE(target->isChecked());
+  EXPECT_TRUE(FormTarget->GroupSizeLabel()->text().isEmpty());
+  C<QLineEdit>("EditTestName")->setText("Second test");
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  EXPECT_EQ(FormTarget->windowTitle(), "Target for test:  Second test");
+  Click("bbnToMainScrn2");
+
+  // A test without target coordinates and pressure curves closes the target window at its start.
+  TMeasurementFlags velocity = TMeasurementFlags::Defaults();
+  SetUpTest(velocity);
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  EXPECT_FALSE(TargetOpen);
+  EXPECT_EQ(FormTarget, nullptr);
+  EXPECT_FALSE(target->isChecked());
+  EXPECT_FALSE(target->isEnabled());
+  EXPECT_FALSE(pressure->isEnabled());
+  Click("bbnToMainScrn2");
   EXPECT_TRUE(ui.shown.empty());
 }
 
