@@ -206,6 +206,12 @@ void TTestLoop::BeginTestClick() {
 }
 
 void TTestLoop::StartTest() {
+  if (!ReplayMode) {
+    // Nothing of the previous group runs on while this start is under way, also when the start
+    // stops before it connects (New Group has stored that group already).
+    TestRunning = false;
+    ++run_;
+  }
   win_.SetAutoOmitVisible(false);
   win_.SetEditSignVisible(false);
   win_.SetReadBurstVisible(false);
@@ -288,12 +294,10 @@ bool TTestLoop::SaveUnsavedTempGroup() {
 }
 
 void TTestLoop::LiveStart() {
-  // Nothing of the previous group runs on while this start is under way.
-  TestRunning = false;
-  ++run_;
   win_.EnableRunButtons(true);
   if (!SaveUnsavedTempGroup()) return;
   ClearTestRecord();
+  groupStored_ = false;
   win_.SetLoadLabels(Settings.LoadLabel12, Settings.LoadLabel13);
   win_.StampSetupDate();
   FieldsToTestRecord(win_.Fields());
@@ -494,12 +498,16 @@ void TTestLoop::ReadBurstClick() {
   }
   if (LinkErrorCode != 0) {
     SetStatusIndicator(kStatusHidden);
+    // The burst is still in the instrument: the panel stays for another try, which arming
+    // again would make impossible.
+    win_.SetReadBurstVisible(true);
     ShowError(LinkErrorMessages[std::clamp(LinkErrorCode, 0, 31)]);
     return;
   }
   if (RawShot.Kind != "B") {
     // Not a burst: nothing of it belongs into the burst table.
     SetStatusIndicator(kStatusHidden);
+    win_.SetReadBurstVisible(true);
     return;
   }
   const int count = std::clamp(RawShot.BurstCount, 0, std::min(MaxShots, kPressureSamples));
@@ -516,7 +524,9 @@ void TTestLoop::ReadBurstClick() {
     ComputeGroupStatistics();
     win_.FillSummary();
   }
-  if (!WriteTestRecord(TempFile, 1)) ShowError(BurstTempFileErrorText(TempFile));
+  // A burst without rounds leaves nothing to keep: as an empty group in the temporary file it
+  // would be put into the test file at the next start.
+  if (count > 0 && !WriteTestRecord(TempFile, 1)) ShowError(BurstTempFileErrorText(TempFile));
 }
 
 void TTestLoop::BoxOff2Click() {
@@ -543,7 +553,9 @@ void TTestLoop::BoxOn2Click() {
     TLinkWait wait;
     x = SendInstrumentCommand("X", 0);
   }
-  if (!BurstTest()) {
+  // A shot is recovered into a running test only: with none running the group is stored already
+  // or was never begun.
+  if (!BurstTest() && TestRunning) {
     bool fetched = false;
     if (x == 0) {
       TLinkWait wait;
@@ -631,7 +643,8 @@ void TTestLoop::EndTest() {
       TLinkWait wait;
       SendInstrumentCommand("X", 0);
     }
-    if (CurrentTest.ShotCount > 0) {
+    // A group that New Group stored already (its next start stopped early) is not stored twice.
+    if (CurrentTest.ShotCount > 0 && !groupStored_) {
       f.SetText("EditTestGroup", std::to_string(group));
       if (MeasurementFlags.BallisticCoefficient)
         f.SetText("EditBC", FormatParameterValue(32, CurrentTest.Load.BC));
@@ -669,6 +682,7 @@ void TTestLoop::NewGroupClick() {
     Continue();
     return;
   }
+  groupStored_ = true;
   if (AutoOutputOn()) win_.RunAutoReportExport(Settings.TestFile, name, group);
   StartTest();
   win_.Fields().SetText("EditTestGroup", std::to_string(static_cast<int>(CurrentTest.Group)));

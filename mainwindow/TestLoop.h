@@ -202,6 +202,8 @@ class TTestLoop {
   std::uint64_t run_ = 0;
   std::int64_t armTick_ = 0;  // link clock, ms
   bool windowLocked_ = false;
+  // CurrentTest is a live group that New Group has put into the test file.
+  bool groupStored_ = false;
 };
 
 // Seconds without a shot after which the instrument is disarmed and armed again.

@@ -208,7 +208,9 @@ bool TTestingPage::InsideForm(QObject* o) const {
 
 bool TTestingPage::eventFilter(QObject* watched, QEvent* event) {
   if (LinkBusy() && IsUserInput(event->type()) && InsideForm(watched)) return true;
-  if (watched == readBurst_ && event->type() == QEvent::MouseButtonRelease) {
+  // The panel is clicked through this filter, which sees the clicks of a disabled (locked) window
+  // too: those are not clicks.
+  if (watched == readBurst_ && event->type() == QEvent::MouseButtonRelease && readBurst_->isEnabled()) {
     auto* m = static_cast<QMouseEvent*>(event);
     if (m->button() == Qt::LeftButton && readBurst_->rect().contains(m->position().toPoint())) {
       loop_.ReadBurstClick();
@@ -369,7 +371,8 @@ void TTestingPage::DrawShotCurves(int n) {
 
 void TTestingPage::RefreshGridRow(int row) {
   if (!grid_ || row < 1 || row >= grid_->rowCount()) return;
-  WriteRowCells(row);
+  // A row without a shot (a short burst's grid has at least 13 rows) keeps its empty cells.
+  if (row <= kShotTableSize && ShotPresent[row]) WriteRowCells(row);
   for (int col = 0; col < grid_->columnCount(); ++col) grid_->update(grid_->model()->index(row, col));
 }
 

@@ -658,3 +658,260 @@ TEST_F(TestLoopTest, AReplayOfACorruptShotCountStaysWithinTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The operator's odd sequences on the simulated instrument.
+
+TEST_F(TestLoopTest, AFailedBurstReadLeavesThePanelForAnotherTry) {
+  UseFlags(BurstFlags());
+  Begin();
+  SimulatedShot burst;
+  burst.kind = 'B';
+  burst.burst = BurstRounds(12, 600, 2800, 4, 1000);
+  sim->PlanShot(burst);
+  // The cable is pulled while the burst is read.
+  sim->faults.unplugged = true;
+  ui.answers = {MsgResult::Ok};
+  loop.ReadBurstClick();
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ShotCount, 0);
+  EXPECT_FALSE(win.statusVisible);
+  EXPECT_TRUE(win.readBurst) << "the burst in the instrument could no longer be read";
+  // Plugged in again, the panel reads the burst that was waiting.
+  sim->faults.unplugged = false;
+  loop.ReadBurstClick();
+  EXPECT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ShotCount, 12);
+  EXPECT_FALSE(win.readBurst);
+  EXPECT_EQ(TempRecord().ShotCount, 12);
+}
+
+TEST_F(TestLoopTest, ABurstWithoutRoundsLeavesNoGroupBehind) {
+  UseFlags(BurstFlags());
+  Begin();
+  SimulatedShot burst;
+  burst.kind = 'B';  // GET BURST DATA before a round was fired
+  sim->PlanShot(burst);
+  loop.ReadBurstClick();
+  EXPECT_EQ(ShotCount, 0);
+  EXPECT_EQ(CurrentTest.ShotCount, 0);
+  EXPECT_FALSE(FileExists(TempFile));
+  loop.ToMainScreenClick();
+  EXPECT_FALSE(FileExists(Settings.TestFile));
+  // The next test is group 1 again, and no empty group went into the test file.
+  Begin();
+  EXPECT_EQ(CurrentTest.Group, 1);
+  EXPECT_FALSE(FileExists(Settings.TestFile));
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(TestLoopTest, ANewGroupWhoseStartStopsEarlyIsNotStoredTwice) {
+  Begin();
+  Shoot(GoodShot(1, 1));
+  Shoot(GoodShot(2, 2));
+  // The drag table of the next group cannot be loaded: the start stops with 0027 after the group
+  // went into the test file.
+  CurrentTest.Load.DragTable.assign("NOPE");
+  ui.answers = {MsgResult::Yes, MsgResult::Ok};
+  loop.NewGroupClick();
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_NE(ui.shown[1].text.find("Error No: 0027"), std::string::npos);
+  EXPECT_EQ(LastTestRecord(Settings.TestFile), 1);
+  EXPECT_FALSE(TestRunning);
+  // "QLN Status" (still connected): nothing is recovered into the stored group, nor armed for it.
+  loop.BoxOn2Click();
+  EXPECT_EQ(ShotCount, 2);
+  EXPECT_EQ(CurrentTest.ShotCount, 2);
+  EXPECT_FALSE(win.timer);
+  // Main Display does not append the group a second time.
+  loop.ToMainScreenClick();
+  EXPECT_EQ(LastTestRecord(Settings.TestFile), 1);
+  EXPECT_EQ(ui.shown.size(), 2u);
+}
+
+TEST_F(TestLoopTest, OmitAndRestoreDuringATest) {
+  Begin();
+  Shoot(GoodShot(1, 1));
+  Shoot(GoodShot(2, 2));
+  // An earlier shot omitted by the operator: the next shot is a new one.
+  win.selectedRow = 1;
+  loop.OmitRestoreClick();
+  Shoot(GoodShot(3, 3));
+  EXPECT_EQ(ShotCount, 3);
+  EXPECT_TRUE(CurrentTest.Omitted[0]);
+  // The shot the loop omitted, restored by the operator: kept, and the next shot is a new one.
+  Shoot(BadShot());
+  ASSERT_TRUE(win.autoOmit);
+  win.selectedRow = 4;
+  loop.OmitRestoreClick();
+  EXPECT_FALSE(win.autoOmit);
+  EXPECT_FALSE(CurrentTest.Omitted[3]);
+  Shoot(GoodShot(5, 5));
+  EXPECT_EQ(ShotCount, 5);
+  // The last shot omitted by the operator is replaced by the next one, as the loop's own omission.
+  win.selectedRow = 5;
+  loop.OmitRestoreClick();
+  Shoot(GoodShot(-5, -5));
+  EXPECT_EQ(ShotCount, 5);
+  EXPECT_NEAR(ShotTable[5].TargetX, -5, 0.05);
+  EXPECT_FALSE(CurrentTest.Omitted[4]);
+  loop.ToMainScreenClick();
+  ASSERT_TRUE(ReadTestRecord(Settings.TestFile, 1));
+  EXPECT_EQ(CurrentTest.ShotCount, 5);
+  EXPECT_TRUE(CurrentTest.Omitted[0]);
+  EXPECT_FALSE(CurrentTest.Omitted[1] || CurrentTest.Omitted[2] || CurrentTest.Omitted[3]);
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(TestLoopTest, NewGroupTwiceAndMainDisplayRightAfterArming) {
+  Begin();
+  Shoot(GoodShot());
+  ui.answers = {MsgResult::No};
+  loop.NewGroupClick();
+  EXPECT_EQ(CurrentTest.Group, 1);
+  EXPECT_FALSE(FileExists(Settings.TestFile));
+  EXPECT_TRUE(win.timer);
+  ui.answers = {MsgResult::Yes};
+  loop.NewGroupClick();
+  ASSERT_EQ(CurrentTest.Group, 2);
+  TickUntilArmed();
+  // The second New Group at once: the new group has no shots.
+  ui.answers = {MsgResult::Ok};
+  loop.NewGroupClick();
+  EXPECT_EQ(ui.shown.back().text, kNoShotsInGroupText);
+  EXPECT_EQ(win.connectionDialogs, 2);
+  // Main Display right after arming: disarmed, nothing written, the temporary file of group 1
+  // (stored) is left for the next start to delete.
+  sim->written.clear();
+  loop.ToMainScreenClick();
+  EXPECT_EQ(sim->written, "X");
+  EXPECT_EQ(LastTestRecord(Settings.TestFile), 1);
+  EXPECT_FALSE(TestRunning);
+  Begin();
+  EXPECT_EQ(CurrentTest.Group, 2);
+  EXPECT_FALSE(FileExists(TempFile));
+  EXPECT_EQ(LastTestRecord(Settings.TestFile), 1);
+}
+
+TEST_F(TestLoopTest, TheCablePulledDuringATransferAndPluggedInAgain) {
+  Begin();
+  Shoot(GoodShot(1, 1));
+  const int transfers = sim->transfers;
+  ui.onPump = [&] {
+    if (sim->transfers > transfers) sim->faults.unplugged = true;
+  };
+  ui.answers = {MsgResult::Ok};
+  sim->FireNow(GoodShot(2, 2));
+  for (int i = 0; i < 10 && Tick(); ++i) {
+  }
+  ui.onPump = nullptr;
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_FALSE(LinkConnected);
+  EXPECT_TRUE(TestRunning);
+  EXPECT_FALSE(win.locked);
+  EXPECT_FALSE(win.statusVisible);
+  EXPECT_EQ(ShotCount, 1);
+  EXPECT_EQ(TempRecord().ShotCount, 1);
+  // Plugged in, "QLN Status": the shot that was on its way is still waiting and is read first.
+  sim->faults.unplugged = false;
+  loop.BoxOff2Click();
+  ASSERT_TRUE(LinkConnected);
+  TickUntilArmed();
+  EXPECT_EQ(ShotCount, 2);
+  EXPECT_NEAR(ShotTable[2].TargetX, 2, 0.05);
+  Shoot(GoodShot(3, 3));
+  EXPECT_EQ(ShotCount, 3);
+  EXPECT_EQ(TempRecord().ShotCount, 3);
+  EXPECT_EQ(CurrentTest.Group, 1);
+}
+
+TEST_F(TestLoopTest, TheTwentiethShotOmittedIsReplacedByTheTwentyFirst) {
+  Begin();
+  for (int i = 1; i <= 19; ++i) Shoot(GoodShot(0.1 * i, -0.1 * i));
+  Shoot(BadShot());
+  ASSERT_EQ(ShotCount, 20);
+  ASSERT_TRUE(CurrentTest.Omitted[19]);
+  Shoot(GoodShot(3, 3));
+  EXPECT_EQ(ShotCount, 20);
+  EXPECT_FALSE(CurrentTest.Omitted[19]);
+  EXPECT_NEAR(ShotTable[20].TargetX, 3, 0.05);
+  // The 22nd is fetched and dropped.
+  const int transfers = sim->transfers;
+  Shoot(GoodShot(4, 4));
+  EXPECT_EQ(sim->transfers, transfers + 1);
+  EXPECT_EQ(ShotCount, 20);
+  EXPECT_NEAR(ShotTable[20].TargetX, 3, 0.05);
+  EXPECT_EQ(TempRecord().ShotCount, 20);
+}
+
+TEST_F(TestLoopTest, AReplayThenALiveTest) {
+  Begin();
+  Shoot(GoodShot(1, 1));
+  Shoot(GoodShot(2, 2));
+  loop.ToMainScreenClick();
+  ASSERT_TRUE(ReadTestRecord(Settings.TestFile, 1));
+  loop.StartReplay([&] { ShowTestRecord(win.fields); });
+  ASSERT_TRUE(ReplayMode);
+  EXPECT_FALSE(win.runButtons);
+  loop.ToMainScreenClick();
+  EXPECT_FALSE(ReplayMode);
+  EXPECT_EQ(LastTestRecord(Settings.TestFile), 1);
+  // The live test after it: its own group, buttons on, shots from 1.
+  Begin();
+  EXPECT_EQ(CurrentTest.Group, 2);
+  EXPECT_TRUE(win.runButtons);
+  EXPECT_EQ(ShotCount, 0);
+  EXPECT_EQ(win.statusText, "   Ready");
+  Shoot(GoodShot(-1, -1));
+  EXPECT_EQ(ShotCount, 1);
+  loop.ToMainScreenClick();
+  ASSERT_EQ(LastTestRecord(Settings.TestFile), 2);
+  ASSERT_TRUE(ReadTestRecord(Settings.TestFile, 2));
+  EXPECT_EQ(CurrentTest.ShotCount, 1);
+  EXPECT_EQ(CurrentTest.Group, 2);
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// The row in metric units: velocities and the proof difference in m/s, impacts in cm, pressures
+// in bars, the time of flight in microseconds as before.
+TEST_F(TestLoopTest, ARowInMetricUnits) {
+  Settings.UseEnglishUnits = false;
+  ReadMeasurementUnits();
+  ASSERT_NEAR(Units.CvrtDist1, 0.3048, 1e-6);
+  win.fields = FakeSetupFields();
+  SetDefaultFields(win.fields);
+  CheckTestFields(win.fields);
+  win.fields.texts["EditTestName"] = "Loop test";
+  win.fields.texts["EditMuzlToScr1"] = "4.572";
+  win.fields.texts["EditScr1ToScr3"] = "1.2192";
+  win.fields.texts["EditMuzlToTrgt"] = "91.44";
+  win.fields.texts["EditTrgtSize"] = "121.92";
+  win.fields.texts["sbnDragTable"] = "G1";
+  win.fields.texts["EditTemperature"] = "15.00";
+  win.fields.timeBase = 5;
+  TMeasurementFlags f = FullFlags();
+  f.ProofDifference = f.AreaUnderCurveA = true;
+  UseFlags(f);
+  Begin();
+  SimulatedShot s = GoodShot(1.5, -2.0);
+  s.proofDifference = 10;
+  Shoot(s);
+  const TShotResultRecord& r = ShotTable[1];
+  const TColumnTable& t = ColumnTable;
+  const double c = CurrentTest.Gun.VelCrctn;
+  EXPECT_EQ(win.Cell(1, t.ColVel), FormatFixed((r.Velocity + c) * 0.3048, VelocityDPFormat));
+  EXPECT_NEAR(std::stod(win.Cell(1, t.ColVel)), 2800 * 0.3048, 1.5);
+  EXPECT_EQ(win.Cell(1, t.ColPrf), FormatFixed(r.ProofDiff * 0.3048, VelocityDPFormat));
+  EXPECT_EQ(win.Cell(1, t.ColVelT), FormatFixed(r.DownrangeVel * 0.3048, VelocityDPFormat));
+  EXPECT_EQ(win.Cell(1, t.ColVert - 1), FormatFixed(r.TargetX * 2.54, ParamDPFormat[50]));
+  EXPECT_EQ(win.Cell(1, t.ColVert), FormatFixed(r.TargetY * 2.54, ParamDPFormat[50]));
+  EXPECT_NEAR(std::stod(win.Cell(1, t.ColVert - 1)), 1.5 * 2.54, 0.1);
+  EXPECT_EQ(win.Cell(1, t.ColPeakA), FormatFixed(r.PeakA * Units.CvrtPress, 0));
+  EXPECT_EQ(win.Cell(1, t.ColPeakB), FormatFixed(r.PeakB * Units.CvrtPress, 0));
+  EXPECT_EQ(win.Cell(1, t.ColAreaA), FormatFixed(r.AreaA * Units.CvrtArea, 0));
+  EXPECT_EQ(win.Cell(1, t.ColTOF), FormatFixed(r.TimeOfFlight * 1e6, 0));
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+}  // namespace

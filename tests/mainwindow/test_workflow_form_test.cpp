@@ -26,11 +26,14 @@
 #include "Helpers.h"
 #include "LinkClock.h"
 #include "MainFormFixture.h"
+#include "Pressure.h"
 #include "ReadyUSBUnit.h"
 #include "RecordFiles.h"
 #include "RecordTransfer.h"
+#include "ShowSmry.h"
 #include "SimulatedInstrument.h"
 #include "SimulatedShot.h"
+#include "Target.h"
 #include "TestLoopSupport.h"
 #include "TestWorkflowForm.h"
 #include "USBUnit.h"
@@ -205,6 +208,14 @@ TEST_F(WorkflowFormTest, ABurstReadByItsPanel) {
   burst.kind = 'B';
   burst.burst = BurstRounds(25, 750, 2800, 4, 1000);
   sim->PlanShot(burst);
+  // While the window is locked (" Working") a click on the panel reads nothing.
+  TestingPage()->Loop().SetStatusIndicator(kStatusWorking);
+  ASSERT_TRUE(TestingPage()->WindowLocked());
+  sim->written.clear();
+  QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
+  EXPECT_EQ(sim->written, "");
+  EXPECT_TRUE(panel->isVisible());
+  TestingPage()->Loop().SetStatusIndicator(kStatusReady);
   QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
   EXPECT_FALSE(panel->isVisible());
   EXPECT_EQ(ShotCount, 25);
@@ -218,6 +229,43 @@ TEST_F(WorkflowFormTest, ABurstReadByItsPanel) {
   SaveSnapshot(form.get(), "testing_page_burst");
   Click("bbnToMainScrn2");
   EXPECT_EQ(StoredGroup(1).ShotCount, 25);
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// A burst of fewer than 12 rounds is replayed in a grid of 13 rows: the rows without a round stay
+// empty, also when the operator omits one of them after a longer burst was shown.
+TEST_F(WorkflowFormTest, TheEmptyRowsOfAShortBurstStayEmpty) {
+  Start();
+  SetUpTest(BurstFlags());
+  ClearTestRecord();
+  form->FieldsToTestRecord();
+  ASSERT_TRUE(CurrentTest.IsBurst());
+  SimulatedShot burst;
+  burst.kind = 'B';
+  burst.burst = BurstRounds(25, 750, 2800, 4, 1000);
+  DecodeInputs in;
+  in.burstMaxRate = Settings.BurstMaxExpRate;
+  RawShot = DecodeDataSetFields(ShotDataSet('B', burst, "102"), in);
+  ASSERT_EQ(RawShot.BurstCount, 25);
+  ASSERT_TRUE(StoreRawShot(1));
+  CurrentTest.ShotCount = 25;
+  auto replay = [&] { TestingPage()->Loop().StartReplay(nullptr); };
+  replay();
+  ASSERT_EQ(form->ScreenShown(), TPrjMainForm::kTestingScreen);
+  QTableWidget* grid = C<QTableWidget>("StringGridTesting");
+  ASSERT_EQ(grid->rowCount(), 26);
+  Click("bbnToMainScrn2");
+
+  // The same group with 5 rounds.
+  CurrentTest.ShotCount = 5;
+  replay();
+  ASSERT_EQ(grid->rowCount(), 13);
+  EXPECT_EQ(grid->item(5, ColumnTable.ColRnd - 1)->text(), " 5");
+  grid->setCurrentCell(8, 0);
+  Click("bbnOmitRestore");
+  for (int c = 0; c < grid->columnCount(); ++c)
+    EXPECT_TRUE(!grid->item(8, c) || grid->item(8, c)->text().isEmpty())
+        << "column " << c << ": " << grid->item(8, c)->text().toStdString();
   EXPECT_TRUE(ui.shown.empty());
 }
 
@@ -261,6 +309,82 @@ TEST_F(WorkflowFormTest, AVelocityTestWithTheAutomaticReportAndSummary) {
   EXPECT_FALSE(SummaryOpen);
   EXPECT_EQ(form->SummaryWindow, nullptr);
   EXPECT_FALSE(C<QToolButton>("sbnSummary")->isChecked());
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// The result windows at the start and the end of tests: those that open by themselves close
+// again at the end; one opened by hand stays, cleared; a test without their measurement closes
+// them at its start.
+TEST_F(WorkflowFormTest, TheResultWindowsAtTheStartAndEndOfTests) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  Settings.AutoOpenTarget = Settings.AutoOpenPressure = true;
+  Settings.AutoOpenSummary = false;
+  SetUpTest(FullFlags());
+  auto* target = C<QToolButton>("sbnTarget");
+  auto* pressure = C<QToolButton>("sbnPressure");
+  auto* summary = C<QToolButton>("sbnSummary");
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  EXPECT_TRUE(TargetOpen && FormTarget && FormTarget->isVisible());
+  EXPECT_TRUE(PressureOpen && FormPress && FormPress->isVisible());
+  EXPECT_TRUE(target->isChecked() && pressure->isChecked());
+  EXPECT_FALSE(SummaryOpen);
+  // The summary opened by hand.
+  Click("sbnSummary");
+  ASSERT_TRUE(SummaryOpen && FormShowSmry);
+  EXPECT_TRUE(summary->isChecked());
+  sim->FireNow(GoodShot(1, 1));
+  ASSERT_TRUE(
+      WaitFor([&] { return ShotCount == 1 && TestState == 1 && !TestingPage()->WindowLocked(); }, 5000));
+  EXPECT_FALSE(FormTarget->GroupSizeLabel()->text().isEmpty());
+  Click("bbnToMainScrn2");
+  EXPECT_FALSE(TargetOpen);
+  EXPECT_EQ(FormTarget, nullptr);
+  EXPECT_FALSE(PressureOpen);
+  EXPECT_EQ(FormPress, nullptr);
+  EXPECT_FALSE(target->isChecked() || pressure->isChecked());
+  EXPECT_TRUE(SummaryOpen && FormShowSmry && FormShowSmry->isVisible());
+  EXPECT_TRUE(summary->isChecked());
+
+  // The target window opened by hand stays after the test, cleared; the next test's name is in
+  // its caption.
+  Settings.AutoOpenTarget = Settings.AutoOpenPressure = false;
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  EXPECT_FALSE(TargetOpen || PressureOpen);
+  Click("sbnTarget");
+  ASSERT_TRUE(TargetOpen && FormTarget);
+  sim->FireNow(GoodShot(2, 2));
+  ASSERT_TRUE(
+      WaitFor([&] { return ShotCount == 1 && TestState == 1 && !TestingPage()->WindowLocked(); }, 5000));
+  EXPECT_FALSE(FormTarget->GroupSizeLabel()->text().isEmpty());
+  Click("bbnToMainScrn2");
+  ASSERT_TRUE(TargetOpen && FormTarget && FormTarget->isVisible());
+  EXPECT_TRUE(target->isChecked());
+  EXPECT_TRUE(FormTarget->GroupSizeLabel()->text().isEmpty());
+  C<QLineEdit>("EditTestName")->setText("Second test");
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  EXPECT_EQ(FormTarget->windowTitle(), "Target for test:  Second test");
+  Click("bbnToMainScrn2");
+
+  // A test without target coordinates and pressure curves closes the target window at its start.
+  TMeasurementFlags velocity = TMeasurementFlags::Defaults();
+  SetUpTest(velocity);
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  EXPECT_FALSE(TargetOpen);
+  EXPECT_EQ(FormTarget, nullptr);
+  EXPECT_FALSE(target->isChecked());
+  EXPECT_FALSE(target->isEnabled());
+  EXPECT_FALSE(pressure->isEnabled());
+  Click("bbnToMainScrn2");
   EXPECT_TRUE(ui.shown.empty());
 }
 
