@@ -23,6 +23,7 @@
 namespace {
 
 int linkWaits = 0;
+std::function<void()> linkIdleHook;
 
 constexpr TColor kGray = 0x808080;
 constexpr TColor kLime = 0x00FF00;
@@ -67,7 +68,10 @@ TLinkWait::TLinkWait() {
   ++linkWaits;
 }
 TLinkWait::~TLinkWait() {
-  --linkWaits;
+  if (--linkWaits == 0 && linkIdleHook) linkIdleHook();
+}
+void SetLinkIdleHook(std::function<void()> hook) {
+  linkIdleHook = std::move(hook);
 }
 bool LinkBusy() {
   return linkWaits > 0;

@@ -8,9 +8,10 @@
 // a test on the simulated instrument and a fake clock as it runs in the window.
 //
 // Re-entry: the link's waits let the window handle its messages. While one of the loop's link
-// operations is in progress (LinkBusy()), the main window takes no user input, every handler
-// here that would touch the test or the link returns at once, TimerSafety does not unlock the
-// window, and after every wait the tick checks again that its test still runs.
+// operations is in progress (LinkBusy()), the main window holds its user input back until the
+// operation is over (the form delivers it then, in order), every handler here that would touch
+// the test or the link returns at once, TimerSafety does not unlock the window, and after every
+// wait the tick checks again that its test still runs.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,9 @@ class TLinkWait {
   TLinkWait& operator=(const TLinkWait&) = delete;
 };
 bool LinkBusy();
+// Called each time the last link operation in progress ends (the form delivers the input it held
+// back). One hook; null for none.
+void SetLinkIdleHook(std::function<void()> hook);
 
 // The messages of the loop.
 inline constexpr const char* kNoShotDataText = "This test doesn't contain any shot data.";

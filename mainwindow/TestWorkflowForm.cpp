@@ -87,15 +87,27 @@ class TestingGridDelegate : public QStyledItemDelegate {
   }
 };
 
-bool IsUserInput(QEvent::Type t) {
+// Input that a busy link holds back and delivers afterwards, in order (a press with its release).
+bool IsHeldInput(QEvent::Type t) {
   switch (t) {
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
+    case QEvent::KeyRelease:
     case QEvent::Wheel:
     case QEvent::ContextMenu:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Input that a busy link drops: shortcuts come before their key press reaches the window.
+bool IsDroppedInput(QEvent::Type t) {
+  switch (t) {
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
     case QEvent::TouchBegin:
     case QEvent::TabletPress:
       return true;
@@ -159,9 +171,11 @@ TTestingPage::TTestingPage(TPrjMainForm& form) : QObject(&form), form_(form), lo
   }
   Wire();
   qApp->installEventFilter(this);
+  SetLinkIdleHook([this] { QTimer::singleShot(0, this, [this] { DeliverHeldInput(); }); });
 }
 
 TTestingPage::~TTestingPage() {
+  SetLinkIdleHook(nullptr);
   if (qApp) qApp->removeEventFilter(this);
   if (gPage == this) gPage = nullptr;
 }
@@ -207,7 +221,18 @@ bool TTestingPage::InsideForm(QObject* o) const {
 }
 
 bool TTestingPage::eventFilter(QObject* watched, QEvent* event) {
-  if (LinkBusy() && IsUserInput(event->type()) && InsideForm(watched)) return true;
+  const QEvent::Type type = event->type();
+  if ((LinkBusy() || !heldInput_.empty()) && (IsHeldInput(type) || IsDroppedInput(type)) &&
+      InsideForm(watched)) {
+    // A click in the window while the loop waits on the link would run its handler inside the
+    // wait; it runs once the wait is over instead. A locked window (" Working") takes no input,
+    // as a disabled window does not.
+    if (IsHeldInput(type) && (!locked_ || !heldInput_.empty())) {
+      heldInput_.push_back({watched, std::unique_ptr<QEvent>(event->clone())});
+      return true;
+    }
+    if (LinkBusy()) return true;
+  }
   // The panel is clicked through this filter, which sees the clicks of a disabled (locked) window
   // too: those are not clicks.
   if (watched == readBurst_ && event->type() == QEvent::MouseButtonRelease && readBurst_->isEnabled()) {
@@ -218,6 +243,14 @@ bool TTestingPage::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QObject::eventFilter(watched, event);
+}
+
+void TTestingPage::DeliverHeldInput() {
+  if (LinkBusy()) return;  // another operation began; its end delivers
+  std::vector<HeldInput> held;
+  held.swap(heldInput_);
+  for (HeldInput& h : held)
+    if (h.receiver) QCoreApplication::postEvent(h.receiver, h.event.release());
 }
 
 // ---- Timers, status, lock, buttons, pages

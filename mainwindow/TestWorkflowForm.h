@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TestLoop.h"
 
@@ -98,7 +99,8 @@ class TTestingPage : public QObject, public TTestWindow {
   CanvasView* SmallTarget() const { return smallTarget_; }
 
  protected:
-  // While the link is busy the main window takes no user input; the burst panel's click.
+  // While the link is busy the main window's user input is held back and delivered, in order,
+  // once the link operation is over (input to a locked window is dropped); the burst panel's click.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -115,6 +117,13 @@ class TTestingPage : public QObject, public TTestWindow {
   void ClosePressure();
   void CloseTarget();
   bool InsideForm(QObject* o) const;
+  void DeliverHeldInput();
+
+  struct HeldInput {
+    QPointer<QObject> receiver;
+    std::unique_ptr<QEvent> event;
+  };
+  std::vector<HeldInput> heldInput_;
 
   TPrjMainForm& form_;
   TTestLoop loop_;

@@ -411,10 +411,39 @@ TEST_F(WorkflowFormTest, TimerSafetyLeavesTheWindowLockedDuringATransfer) {
   EXPECT_FALSE(page->WindowLocked());
 }
 
-// ---- Crash recovery: a process killed with a group in progress, the program started again.
+// A click in the window while the loop waits for a shot is not lost: it is held while the wait
+// runs and acts once the wait is over, never inside it.
+TEST_F(WorkflowFormTest, AClickDuringTheWaitForAShotActsAfterTheWait) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(FullFlags());
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  sim->FireNow(GoodShot());
+  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1; }, 5000));
+  ASSERT_FALSE(CurrentTest.Omitted[0]);
+  TTestingPage* page = TestingPage();
+  bool clicked = false, toggledInsideTheWait = false;
+  ui.onPump = [&] {
+    if (!LinkBusy()) return;
+    if (CurrentTest.Omitted[0]) toggledInsideTheWait = true;
+    if (clicked || page->WindowLocked()) return;
+    clicked = true;
+    QTest::mouseClick(C<QAbstractButton>("bbnOmitRestore"), Qt::LeftButton);
+  };
+  ASSERT_TRUE(WaitFor([&] { return clicked && CurrentTest.Omitted[0]; }, 5000));
+  ui.onPump = nullptr;
+  EXPECT_FALSE(toggledInsideTheWait);
+  EXPECT_TRUE(TestRunning);
+  // Once only: the shot stays omitted through the next waits.
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }, 5000));
+  QTest::qWait(600);
+  EXPECT_TRUE(CurrentTest.Omitted[0]);
+  EXPECT_TRUE(ui.shown.empty());
+}
 
-// The child: a live test of three shots on the controller, then waiting for the next shot until
-// it is killed. Runs only when started by the test below.
 // The testing page's equipment picture for every equipment: the picture's elements lie within
 // the page (nothing reaches its last column, nor its other edges), and the distance labels are
 // centred by the page's rules and lie within it too.
@@ -575,6 +604,10 @@ TEST_F(WorkflowFormTest, AGarbledRecordReplayedShowsNoNanOrInf) {
   }
 }
 
+// ---- Crash recovery: a process killed with a group in progress, the program started again.
+
+// The child: a live test of three shots on the controller, then waiting for the next shot until
+// it is killed. Runs only when started by the test below.
 TEST(CrashRecoveryChild, RunsAGroupUntilKilled) {
   const QByteArray folder = qgetenv("QUELLON_CRASH_FOLDER");
   if (folder.isEmpty()) GTEST_SKIP() << "started by CrashRecovery only";
