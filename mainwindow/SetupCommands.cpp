@@ -200,7 +200,17 @@ void TMainCommands::bbnParamFinishClick() {
       return;
     }
     target = FoundRecord;
-  } else if (FindTestRecord(Settings.TestFile, f.Text("EditTestName"), 0)) {
+  } else if (const bool found = FindTestRecord(Settings.TestFile, f.Text("EditTestName"), 0);
+             !found && FileErrorState != FileState::None && FileErrorState != FileState::NoSuchRecord) {
+    // The search could not read the file (an old file left unconverted, a foreign or unreadable
+    // one): whether the template is stored already is not known, and appending it could store
+    // it twice. Nothing is written; the page stays for another try or Cancel.
+    busy.Off();
+    UI().ShowMessage(
+        "Error reported while saving record.\r\n\r\nError Code: " + std::to_string(FileErrorState),
+        MsgKind::Warning, MsgButtons::Ok);
+    return;
+  } else if (found) {
     target = FoundRecord;
     busy.Off();
     if (UI().ShowMessage("This test template name already exists!\r\n\r\nDo you want to use your changes for "
