@@ -170,10 +170,17 @@ void TMainCommands::CancelSetup() {
     form_.RefreshSetup();
   }
   ShowMainScreen();
-  ModifyMode = false;
+  EndModifyMode();
   form_.RefreshParameterPage();
   form_.EnableSetupEdits(false);
   form_.UpdateCaption();
+}
+
+void TMainCommands::EndModifyMode() {
+  const bool modifying = ModifyMode;
+  ModifyMode = false;
+  // The equipment the modify locked is free again for the next setup.
+  if (modifying) form_.RefreshSetup();
 }
 
 void TMainCommands::bbnParamFinishClick() {
@@ -194,7 +201,7 @@ void TMainCommands::bbnParamFinishClick() {
       UI().ShowMessage("Couldn't locate the test you are editing.\r\nError No: 0013", MsgKind::Error,
                        MsgButtons::Ok);
       ShowMainScreen();
-      ModifyMode = false;
+      EndModifyMode();
       form_.EnableSetupEdits(false);
       form_.UpdateCaption();
       return;
@@ -251,7 +258,7 @@ void TMainCommands::bbnParamFinishClick() {
 
   ShowMainScreen();
   busy.Off();
-  ModifyMode = false;
+  EndModifyMode();
   form_.RefreshParameterPage();
   form_.EnableSetupEdits(false);
   form_.UpdateCaption();

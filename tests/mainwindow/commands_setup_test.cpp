@@ -281,15 +281,25 @@ TEST_F(SetupCommandsTest, ModifyATestOverwritesItInPlaceAndRedatesIt) {
   EXPECT_EQ(after.Normal.Channels[2][3], before.Normal.Channels[2][3]);
   EXPECT_TRUE(after.Edited);
   EXPECT_EQ(after.TestDate, later);
+  // The equipment is locked only while the test is modified: the next setup may change it
+  // (before, it stayed greyed, "Muzzle Screens" for the rest of the run).
+  const char* equipment[] = {"cboxEquipPressXducers", "cboxEquipMuzzleScreens",  "rbtnEquipTwoScreens",
+                             "rbtnEquipThreeScreens", "cboxEquipAcousticTarget", "cboxBurstRateOfFire"};
+  auto equipmentFree = [&](const char* when) {
+    for (const char* name : equipment) EXPECT_TRUE(C<QWidget>(name)->isEnabled()) << name << " " << when;
+  };
+  equipmentFree("after Finish");
 
   // Shown again, the group reads "Test Edit:".
   OnBrowser([](TDataDirForm& b) { PickOne(b, "Lot A", 2); });
   Action("Modifyatest1")->trigger();
   EXPECT_EQ(C<QLabel>("LabelDateEdit")->text(), "Test Edit:");
+  for (const char* name : equipment) EXPECT_FALSE(C<QWidget>(name)->isEnabled()) << name;
   ui.answers = {MsgResult::No};
   QTest::mouseClick(C<QPushButton>("bbnMeasurementsCancel"), Qt::LeftButton);
   TakeBoxes();
   EXPECT_FALSE(ModifyMode);
+  equipmentFree("after Cancel");
 }
 
 TEST_F(SetupCommandsTest, ModifyOfATestThatIsGoneStopsWith0013) {
