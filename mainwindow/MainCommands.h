@@ -94,6 +94,8 @@ class TMainCommands : public QObject {
   void ShowMeasurementsScreen();
   void ShowParametersScreen();
   void ShowMainScreen();
+  // ModifyMode off; after a modify the setup page is refreshed, which unlocks its equipment.
+  void EndModifyMode();
   void SaveNamedRecord(bool gun);
   void ChooseCurrentFile(DataFileKind kind);
   void NewDataFile(DataFileKind kind);

@@ -239,6 +239,10 @@ int RefreshSelection(TSelectionPage& p, TMeasurementFlags& f, bool modifyMode) {
   if (modifyMode) {
     for (Sel s : kEquipment) Disable(p, s);
     Disable(p, Sel::cboxBurstRateOfFire);
+  } else {
+    // The lock lasts only while a stored test is modified. The gating above decides every other
+    // locked control again; "Muzzle Screens" is enabled in every selection.
+    Enable(p, Sel::cboxEquipMuzzleScreens);
   }
   ReadEquipmentFlags(p, f);
   ReadMeasurementFlags(p, f);

@@ -182,10 +182,17 @@ void TMainCommands::CancelSetup() {
     form_.RefreshSetup();
   }
   ShowMainScreen();
-  ModifyMode = false;
+  EndModifyMode();
   form_.RefreshParameterPage();
   form_.EnableSetupEdits(false);
   form_.UpdateCaption();
+}
+
+void TMainCommands::EndModifyMode() {
+  const bool modifying = ModifyMode;
+  ModifyMode = false;
+  // The equipment the modify locked is free again for the next setup.
+  if (modifying) form_.RefreshSetup();
 }
 
 void TMainCommands::bbnParamFinishClick() {
@@ -206,13 +213,23 @@ void TMainCommands::bbnParamFinishClick() {
       UI().ShowMessage("Couldn't locate the test you are editing.\r\nError No: 0013", MsgKind::Error,
                        MsgButtons::Ok);
       ShowMainScreen();
-      ModifyMode = false;
+      EndModifyMode();
       form_.EnableSetupEdits(false);
       form_.UpdateCaption();
       return;
     }
     target = FoundRecord;
-  } else if (FindTestRecord(Settings.TestFile, f.Text("EditTestName"), 0)) {
+  } else if (const bool found = FindTestRecord(Settings.TestFile, f.Text("EditTestName"), 0);
+             !found && FileErrorState != FileState::None && FileErrorState != FileState::NoSuchRecord) {
+    // The search could not read the file (an old file left unconverted, a foreign or unreadable
+    // one): whether the template is stored already is not known, and appending it could store
+    // it twice. Nothing is written; the page stays for another try or Cancel.
+    busy.Off();
+    UI().ShowMessage(
+        "Error reported while saving record.\r\n\r\nError Code: " + std::to_string(FileErrorState),
+        MsgKind::Warning, MsgButtons::Ok);
+    return;
+  } else if (found) {
     target = FoundRecord;
     busy.Off();
     if (UI().ShowMessage("This test template name already exists!\r\n\r\nDo you want to use your changes for "
@@ -253,7 +270,7 @@ void TMainCommands::bbnParamFinishClick() {
 
   ShowMainScreen();
   busy.Off();
-  ModifyMode = false;
+  EndModifyMode();
   form_.RefreshParameterPage();
   form_.EnableSetupEdits(false);
   form_.UpdateCaption();

@@ -9,7 +9,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <deque>
 
 #include "CalcForms.h"
 #include "CommandsFixture.h"
@@ -133,6 +135,67 @@ TEST_F(SetupCommandsTest, FinishOnAnExistingTemplateWithEachAnswer) {
   EXPECT_EQ(stored.Operator.text(), "New Op");
 }
 
+// Answers the old test file converter each time it opens, in turn: declines it (false) or
+// converts and closes (true). `shown` counts its openings.
+class ConverterAnswers {
+ public:
+  explicit ConverterAnswers(std::deque<bool> convert) : convert_(std::move(convert)) {
+    QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
+    poll_.start(5);
+  }
+  int shown = 0;
+
+ private:
+  void Poll() {
+    auto* c = qobject_cast<TfrmFileConvert*>(QApplication::activeModalWidget());
+    if (!c || c == last_) return;
+    // Once its first activation has named the backup.
+    if (c->findChild<QLineEdit*>("EditCurrentFile")->text().isEmpty()) return;
+    last_ = c;
+    ++shown;
+    const bool convert = !convert_.empty() && convert_.front();
+    if (!convert_.empty()) convert_.pop_front();
+    if (convert) QTest::mouseClick(c->findChild<QPushButton*>("bbnOK"), Qt::LeftButton);
+    QTest::mouseClick(c->findChild<QPushButton*>("bbnCancel"), Qt::LeftButton);
+  }
+  std::deque<bool> convert_;
+  QPointer<TfrmFileConvert> last_;
+  QTimer poll_;
+};
+
+TEST_F(SetupCommandsTest, FinishOnATestFileItCannotSearchWritesNothing) {
+  // The test file still has the old format and holds the template.
+  auto old = std::make_unique<TOldTestRecord>();
+  old->FileID.assign("TestQLNP10");
+  old->TestName.assign("Rifle Lot 7");
+  const auto bytes = RecordBytes(*old);
+  const std::string oldFile(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  Settings.TestFile = folder / "old.qln";
+  WriteFileBytes(Settings.TestFile, oldFile);
+  // The conversion declined, then accepted when it is offered again.
+  ConverterAnswers converter({false, true});
+  ToParameters();
+  Type("EditTestName", "Rifle Lot 7");
+  ui.answers = {MsgResult::Ok};
+  Finish();
+  // The search could not look into the file: nothing is written (before, the template was
+  // appended to the file just converted, beside the one it held already).
+  EXPECT_EQ(converter.shown, 1);
+  EXPECT_EQ(TakeBoxes(),
+            (std::vector<std::string>{"Error reported while saving record.\r\n\r\nError Code: 16"}));
+  EXPECT_TRUE(ReadFileBytes(Settings.TestFile) == oldFile) << "the test file was changed";
+  EXPECT_EQ(form->NotebookTools->currentIndex(), TPrjMainForm::kEnterParametersTools);
+
+  // Converted at the next Finish, the stored template is found and the operator asked.
+  ui.answers = {MsgResult::Ok, MsgResult::Yes};
+  Finish();
+  EXPECT_EQ(converter.shown, 2);
+  const std::vector<std::string> boxes = TakeBoxes();
+  ASSERT_EQ(boxes.size(), 2u);  // the conversion's success and the first template question
+  EXPECT_EQ(boxes[1].substr(0, 39), "This test template name already exists!");
+  EXPECT_EQ(StoredGroups(Settings.TestFile), (std::vector<std::string>{"Rifle Lot 7|0"}));
+}
+
 TEST_F(SetupCommandsTest, CancelRestoresOnRequestAndNextNeedsAMeasurement) {
   const std::string name = Text("EditTestName");
   Action("EditCurrent")->trigger();
@@ -218,15 +281,25 @@ TEST_F(SetupCommandsTest, ModifyATestOverwritesItInPlaceAndRedatesIt) {
   EXPECT_EQ(after.Normal.Channels[2][3], before.Normal.Channels[2][3]);
   EXPECT_TRUE(after.Edited);
   EXPECT_EQ(after.TestDate, later);
+  // The equipment is locked only while the test is modified: the next setup may change it
+  // (before, it stayed greyed, "Muzzle Screens" for the rest of the run).
+  const char* equipment[] = {"cboxEquipPressXducers", "cboxEquipMuzzleScreens",  "rbtnEquipTwoScreens",
+                             "rbtnEquipThreeScreens", "cboxEquipAcousticTarget", "cboxBurstRateOfFire"};
+  auto equipmentFree = [&](const char* when) {
+    for (const char* name : equipment) EXPECT_TRUE(C<QWidget>(name)->isEnabled()) << name << " " << when;
+  };
+  equipmentFree("after Finish");
 
   // Shown again, the group reads "Test Edit:".
   OnBrowser([](TDataDirForm& b) { PickOne(b, "Lot A", 2); });
   Action("Modifyatest1")->trigger();
   EXPECT_EQ(C<QLabel>("LabelDateEdit")->text(), "Test Edit:");
+  for (const char* name : equipment) EXPECT_FALSE(C<QWidget>(name)->isEnabled()) << name;
   ui.answers = {MsgResult::No};
   QTest::mouseClick(C<QPushButton>("bbnMeasurementsCancel"), Qt::LeftButton);
   TakeBoxes();
   EXPECT_FALSE(ModifyMode);
+  equipmentFree("after Cancel");
 }
 
 TEST_F(SetupCommandsTest, ModifyOfATestThatIsGoneStopsWith0013) {

@@ -184,6 +184,17 @@ TEST(Gating, ModifyModeLocksTheEquipment) {
                 Sel::cboxEquipAcousticTarget, Sel::cboxBurstRateOfFire})
     EXPECT_FALSE(r.page[s].enabled) << SelName(s);
   EXPECT_TRUE(r.page[Sel::cboxPeakPressA].enabled);
+  // Refreshed once the modify is over, the page is as if it had never been locked ("Muzzle
+  // Screens" stayed greyed for the rest of the run before), for a burst test too.
+  TMeasurementFlags burst = TMeasurementFlags::Defaults();
+  burst.BurstRateOfFire = true;
+  for (const TMeasurementFlags& f : {Full(), burst}) {
+    const TSelectionPage unlocked = Refresh(f).page;
+    Refreshed locked = Refresh(f, true);
+    RefreshSelection(locked.page, locked.flags, false);
+    EXPECT_TRUE(locked.page == unlocked) << f.BurstRateOfFire;
+    EXPECT_TRUE(locked.page[Sel::cboxEquipMuzzleScreens].enabled);
+  }
 }
 
 TEST(Gating, PicturesOfTheEquipment) {
