@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "Cp1252.h"
@@ -94,6 +95,7 @@ ReportSetupDialog::ReportSetupDialog(ReportSystem& system, ReportDestination des
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   layout->addLayout(buttons);
+  setMinimumWidth(380);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -125,6 +127,32 @@ int ReportSetupDialog::Copies() const {
   return copies_ ? copies_->value() : 1;
 }
 
+// ---- Status ----
+
+ReportStatusWindow::ReportStatusWindow(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("ReportStatus"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setModal(false);
+  auto* layout = new QVBoxLayout(this);
+  label_ = new QLabel(this);
+  label_->setObjectName(QStringLiteral("LabelStatus"));
+  label_->setAlignment(Qt::AlignCenter);
+  layout->addWidget(label_);
+  setFixedSize(260, 80);
+  if (parent) {
+    const QRect p = parent->frameGeometry();
+    move(p.center() - QPoint(width() / 2, height() / 2));
+  }
+}
+
+void ReportStatusWindow::SetText(const QString& text) {
+  label_->setText(text);
+}
+
+QString ReportStatusWindow::Text() const {
+  return label_->text();
+}
+
 // ---- Preview ----
 
 ReportPreviewDialog::ReportPreviewDialog(ReportSystem& system, const ReportDocument& doc, QWidget* parent)
@@ -151,11 +179,12 @@ ReportPreviewDialog::ReportPreviewDialog(ReportSystem& system, const ReportDocum
   });
 
   auto add = [&](const char* name, const QString& text, auto fn) {
-    auto* b = new QPushButton(text, bar);
+    auto* b = new QToolButton(bar);
+    b->setText(text);
     b->setObjectName(QString::fromLatin1(name));
     b->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(b);
-    connect(b, &QPushButton::clicked, this, fn);
+    connect(b, &QToolButton::clicked, this, fn);
     return b;
   };
   add("bbnPrint", QStringLiteral("Print..."), [this] { PrintDocument(); });
@@ -165,19 +194,23 @@ ReportPreviewDialog::ReportPreviewDialog(ReportSystem& system, const ReportDocum
   add("bbnZoomOut", QStringLiteral("Zoom -"), [this] { view_->zoomOut(); });
   add("bbnFitPage", QStringLiteral("Whole Page"), [this] { view_->fitInView(); });
   bar->addSeparator();
-  add("bbnFirst", QStringLiteral("|<"), [this] { view_->setCurrentPage(1); });
-  add("bbnPrior", QStringLiteral("<"), [this] { view_->setCurrentPage(view_->currentPage() - 1); });
-  add("bbnNext", QStringLiteral(">"), [this] { view_->setCurrentPage(view_->currentPage() + 1); });
-  add("bbnLast", QStringLiteral(">|"), [this] { view_->setCurrentPage(view_->pageCount()); });
+  // Going to a page does not signal a change of the preview: the label follows by hand.
+  auto go = [this](auto page) {
+    return [this, page] {
+      view_->setCurrentPage(page(view_->currentPage()));
+      UpdatePageLabel();
+    };
+  };
+  add("bbnFirst", QStringLiteral("|<"), go([](int) { return 1; }));
+  add("bbnPrior", QStringLiteral("<"), go([](int p) { return p - 1; }));
+  add("bbnNext", QStringLiteral(">"), go([](int p) { return p + 1; }));
+  add("bbnLast", QStringLiteral(">|"), go([this](int) { return view_->pageCount(); }));
   pageLabel_ = new QLabel(bar);
   pageLabel_->setObjectName(QStringLiteral("LabelPage"));
   bar->addWidget(pageLabel_);
   bar->addSeparator();
   add("bbnClose", QStringLiteral("Close"), [this] { accept(); });
-  connect(view_, &QPrintPreviewWidget::previewChanged, this, [this] {
-    pageLabel_->setText(
-        QStringLiteral("  Page %1 of %2  ").arg(view_->currentPage()).arg(view_->pageCount()));
-  });
+  connect(view_, &QPrintPreviewWidget::previewChanged, this, [this] { UpdatePageLabel(); });
 
   resize(system.PreviewWidth, system.PreviewHeight);
   view_->setZoomMode(QPrintPreviewWidget::CustomZoom);
@@ -186,6 +219,10 @@ ReportPreviewDialog::ReportPreviewDialog(ReportSystem& system, const ReportDocum
 }
 
 ReportPreviewDialog::~ReportPreviewDialog() = default;
+
+void ReportPreviewDialog::UpdatePageLabel() {
+  pageLabel_->setText(QStringLiteral("  Page %1 of %2  ").arg(view_->currentPage()).arg(view_->pageCount()));
+}
 
 void ReportPreviewDialog::PrintDocument() {
   QPrintDialog dlg(&system_.Printer(), this);

@@ -38,6 +38,19 @@ class ReportSetupDialog : public QDialog {
   QLabel* printerName_ = nullptr;
 };
 
+// The engine's status window while a report is drawn or printed: the run's status title and
+// one line, LabelStatus ("Generating page 3"). Not modal; the run closes it.
+class ReportStatusWindow : public QDialog {
+  Q_OBJECT
+ public:
+  explicit ReportStatusWindow(QWidget* parent = nullptr);
+  void SetText(const QString& text);
+  QString Text() const;
+
+ private:
+  QLabel* label_ = nullptr;
+};
+
 // The preview of a drawn report: pages at a zoom, with print, save as PDF, page and zoom
 // buttons (bbnPrint, bbnSave, bbnZoomIn, bbnZoomOut, bbnFitPage, bbnFirst, bbnPrior, bbnNext,
 // bbnLast, bbnClose); modal.
@@ -51,6 +64,7 @@ class ReportPreviewDialog : public QDialog {
  private:
   void PrintDocument();
   void SaveDocument();
+  void UpdatePageLabel();
   ReportSystem& system_;
   const ReportDocument& doc_;
   std::unique_ptr<QPrinter> previewPrinter_;

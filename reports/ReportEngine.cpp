@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QWidget>
 
@@ -67,7 +68,9 @@ class QtOutput : public ReportOutput {
       r.reason = "the printer " + printer.printerName().toStdString() + " could not be started";
       return r;
     }
-    const bool ok = PaintReportPages(painter, printer, doc, copies);
+    const bool ok = PaintReportPages(painter, printer, doc, copies, [&system](int page) {
+      system.Status(ReportStatusText(system.PrinterStatusFormat, page));
+    });
     painter.end();
     if (!ok || printer.printerState() == QPrinter::Error) {
       r.status = ReportRunResult::Failed;
@@ -99,6 +102,24 @@ class QtOutput : public ReportOutput {
     r.pages = static_cast<int>(doc.pages.size());
     return r;
   }
+
+  void Status(ReportSystem& system, const std::string& text) override {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (!status_) status_ = new ReportStatusWindow(system.DialogParent);
+    status_->setWindowTitle(FromCp1252(system.TitleStatus));
+    status_->SetText(FromCp1252(text));
+    if (!status_->isVisible()) {
+      status_->show();
+      status_->raise();
+    }
+    // Let the window appear and repaint; the operator's input waits until the run is over.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+
+  void EndStatus(ReportSystem&) override { delete status_.data(); }
+
+ private:
+  QPointer<ReportStatusWindow> status_;
 };
 
 ReportOutput* g_output = nullptr;
@@ -116,6 +137,28 @@ void SetReportOutput(ReportOutput* output) {
 
 ReportOutput& CurrentReportOutput() {
   return g_output ? *g_output : QtReportOutput();
+}
+
+std::string ReportStatusText(const std::string& format, int page) {
+  std::string out;
+  const std::string number = std::to_string(page);
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'p') {
+      out += number;
+      ++i;
+    } else {
+      out += format[i];
+    }
+  }
+  return out;
+}
+
+void ReportSystem::Status(const std::string& text) {
+  CurrentReportOutput().Status(*this, text);
+}
+
+void ReportSystem::EndStatus() {
+  CurrentReportOutput().EndStatus(*this);
 }
 
 ReportSystem::ReportSystem() = default;
@@ -143,10 +186,22 @@ ReportRunResult ReportSystem::Execute() {
   }
   double width = 8.5, height = 11;  // Letter
   if (dest == ReportDestination::Printer) out.PrinterPaper(*this, width, height);
-  doc_ = GenerateReport(OnBeforePrint, OnNewPage, width, height, LastPage);
+  // The status window is closed on every way out, an exception of the page event too.
+  struct StatusCloser {
+    ReportSystem& system;
+    ~StatusCloser() { system.EndStatus(); }
+  } closer{*this};
+  doc_ = GenerateReport(
+      OnBeforePrint,
+      [this](ReportCanvas& canvas) {
+        Status(ReportStatusText(StatusFormat, canvas.PageNumber()));
+        if (OnNewPage) OnNewPage(canvas);
+      },
+      width, height, LastPage);
 
   switch (dest) {
     case ReportDestination::Preview: {
+      EndStatus();
       out.Preview(*this, doc_);
       ReportRunResult r;
       r.destination = dest;

@@ -57,7 +57,14 @@ class ReportOutput {
   virtual ReportRunResult Print(ReportSystem& system, const ReportDocument& doc, int copies) = 0;
   virtual ReportRunResult WriteFile(ReportSystem& system, const ReportDocument& doc,
                                     const std::string& file) = 0;
+  // The status window ("Report Status"): shown with the text while pages are drawn or printed,
+  // closed by EndStatus. An output without a window ignores both.
+  virtual void Status(ReportSystem& /*system*/, const std::string& /*text*/) {}
+  virtual void EndStatus(ReportSystem& /*system*/) {}
 };
+
+// A status format with every "%p" replaced by the page number.
+std::string ReportStatusText(const std::string& format, int page);
 
 // The Qt dialogs, printer and PDF file writer.
 ReportOutput& QtReportOutput();
@@ -98,6 +105,9 @@ class ReportSystem {
   ReportRunResult Execute();
   // The document of the last run.
   const ReportDocument& Document() const { return doc_; }
+  // The status window of the current output: its text now, and closing it.
+  void Status(const std::string& text);
+  void EndStatus();
 
   // The printer of this engine: chosen in the first setup dialog and kept for later runs.
   QPrinter& Printer();

@@ -128,13 +128,16 @@ void PaintReportPage(QPainter& painter, const ReportPage& page, double dpiX, dou
   painter.restore();
 }
 
-bool PaintReportPages(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& doc, int copies) {
+bool PaintReportPages(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& doc, int copies,
+                      const std::function<void(int)>& onPage) {
   bool first = true;
   copies = std::max(1, copies);
   for (int c = 0; c < copies; ++c) {
+    int number = 0;
     for (const ReportPage& page : doc.pages) {
       if (!first && !device.newPage()) return false;
       first = false;
+      if (onPage) onPage(++number);
       // Paper coordinates: the device's origin may sit at its printable area.
       const QPageLayout layout = device.pageLayout();
       const QRectF paint = layout.paintRectPixels(device.logicalDpiX());

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "ReportDocument.h"
@@ -57,9 +58,10 @@ std::shared_ptr<const ReportImage> LoadReportImage(const std::string& file);
 // corner is at the painter's origin (the device's paper corner).
 void PaintReportPage(QPainter& painter, const ReportPage& page, double dpiX, double dpiY);
 // Every page of the document onto a paged device (printer or PDF writer) that the painter was
-// begun on; false when the device refused a new page.
-bool PaintReportPages(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& doc,
-                      int copies = 1);
+// begun on; false when the device refused a new page. `onPage` hears the number of each page
+// (within its copy) before it is painted.
+bool PaintReportPages(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& doc, int copies = 1,
+                      const std::function<void(int)>& onPage = {});
 
 struct PdfInformation {
   std::string Title, Creator, Author, Subject, KeyWords, Producer;

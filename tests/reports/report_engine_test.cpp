@@ -1,0 +1,233 @@
+// The report engine on Qt: its status window while pages are drawn and printed, the "Output
+// Options" dialog with the destinations a run allows, and the modal preview with its page
+// buttons. A three-page report with one line per page stands for any report.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "GuiTestSupport.h"
+#include "ReportDialogs.h"
+#include "ReportEngine.h"
+#include "ReportTestSupport.h"
+#include "TempFolder.h"
+
+namespace {
+
+// The status window on the screen now, or null.
+ReportStatusWindow* VisibleStatusWindow() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* s = qobject_cast<ReportStatusWindow*>(w); s && s->isVisible()) return s;
+  return nullptr;
+}
+
+// Every status text passed on to the Qt output, which shows it.
+class RecordingOutput : public ReportOutput {
+ public:
+  RecordingOutput() { SetReportOutput(this); }
+  ~RecordingOutput() override { SetReportOutput(nullptr); }
+  RecordingOutput(const RecordingOutput&) = delete;
+  RecordingOutput& operator=(const RecordingOutput&) = delete;
+
+  std::vector<std::string> texts;
+  int ends = 0;
+
+  bool Setup(ReportSystem& s, ReportDestination& d, std::string& f, int& c) override {
+    return Qt().Setup(s, d, f, c);
+  }
+  void PrinterPaper(ReportSystem& s, double& w, double& h) override { Qt().PrinterPaper(s, w, h); }
+  void Preview(ReportSystem& s, const ReportDocument& doc) override { Qt().Preview(s, doc); }
+  ReportRunResult Print(ReportSystem& s, const ReportDocument& doc, int copies) override {
+    return Qt().Print(s, doc, copies);
+  }
+  ReportRunResult WriteFile(ReportSystem& s, const ReportDocument& doc, const std::string& f) override {
+    return Qt().WriteFile(s, doc, f);
+  }
+  void Status(ReportSystem& s, const std::string& text) override {
+    texts.push_back(text);
+    Qt().Status(s, text);
+  }
+  void EndStatus(ReportSystem& s) override {
+    ++ends;
+    Qt().EndStatus(s);
+  }
+
+ private:
+  static ReportOutput& Qt() { return QtReportOutput(); }
+};
+
+class ReportEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rs.OnBeforePrint = [](ReportCanvas& c) { c.SetMargins(0, 0, 0, 0); };
+    rs.OnNewPage = [this](ReportCanvas& c) {
+      ReportStatusWindow* s = VisibleStatusWindow();
+      seen.push_back(s ? s->windowTitle().toStdString() + ": " + s->Text().toStdString() : "none");
+      if (c.PageNumber() == 2 && s) SaveSnapshot(s, "report_engine_status");
+      c.SetFont("Arial", 12);
+      c.SetLinePos(1);
+      c.PrintLn("Page " + std::to_string(c.PageNumber()));
+      if (c.PageNumber() < 3) c.NewPage();
+    };
+  }
+
+  TempFolder tmp;
+  ReportSystem rs;
+  std::vector<std::string> seen;  // the status window at each page event
+};
+
+TEST_F(ReportEngine, StatusWindowFollowsThePagesOfAFileAndCloses) {
+  rs.DefaultDest = ReportDestination::File;
+  rs.OutputFileName = tmp / "three.pdf";
+  const ReportRunResult r = rs.Execute();
+  EXPECT_EQ(r.status, ReportRunResult::Done) << r.reason;
+  EXPECT_EQ(r.pages, 3);
+  EXPECT_TRUE(std::filesystem::exists(tmp / "three.pdf"));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"Report Status: Generating page 1", "Report Status: Generating page 2",
+                                      "Report Status: Generating page 3"}));
+  QApplication::processEvents();
+  EXPECT_EQ(VisibleStatusWindow(), nullptr);
+}
+
+TEST_F(ReportEngine, PrintingCountsThePagesOfEveryCopy) {
+  RecordingOutput out;
+  rs.Printer().setOutputFormat(QPrinter::PdfFormat);
+  rs.Printer().setOutputFileName(QString::fromStdString(tmp / "printed.pdf"));
+  rs.DefaultDest = ReportDestination::Printer;
+  rs.SystemSetups = ReportSetups::AllowSetup | ReportSetups::AllowCopies | ReportSetups::AllowDestPrinter;
+  WhenModalShown([](QWidget* dlg) {
+    Child<QSpinBox>(dlg, "SpinCopies")->setValue(2);
+    QTest::mouseClick(Child<QPushButton>(dlg, "bbnOK"), Qt::LeftButton);
+  });
+  const ReportRunResult r = rs.Execute();
+  EXPECT_EQ(r.status, ReportRunResult::Done) << r.reason;
+  EXPECT_EQ(out.texts,
+            (std::vector<std::string>{"Generating page 1", "Generating page 2", "Generating page 3",
+                                      "Printing page 1", "Printing page 2", "Printing page 3",
+                                      "Printing page 1", "Printing page 2", "Printing page 3"}));
+  EXPECT_GE(out.ends, 1);
+  EXPECT_EQ(VisibleStatusWindow(), nullptr);
+  const std::string info = RunTool("pdfinfo", {QString::fromStdString(tmp / "printed.pdf")});
+  EXPECT_NE(info.find("Pages:           6"), std::string::npos) << info;
+}
+
+TEST_F(ReportEngine, AFailingPageEventStillClosesTheStatusWindow) {
+  rs.DefaultDest = ReportDestination::File;
+  rs.OutputFileName = tmp / "never.pdf";
+  rs.OnNewPage = [](ReportCanvas& c) {
+    if (c.PageNumber() == 2) throw std::runtime_error("garbled group");
+    c.NewPage();
+  };
+  EXPECT_THROW(rs.Execute(), std::runtime_error);
+  QApplication::processEvents();
+  EXPECT_EQ(VisibleStatusWindow(), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "never.pdf"));
+}
+
+TEST(ReportStatusText, ReplacesEveryPageMark) {
+  EXPECT_EQ(ReportStatusText("Generating page %p", 12), "Generating page 12");
+  EXPECT_EQ(ReportStatusText("%p of %p", 3), "3 of 3");
+  EXPECT_EQ(ReportStatusText("100% done %", 1), "100% done %");
+}
+
+// Which controls the "Output Options" dialog has for a run's setup options.
+TEST_F(ReportEngine, SetupDialogOffersOnlyTheAllowedDestinations) {
+  using namespace ReportSetups;
+  struct Case {
+    unsigned setups;
+    bool printer, preview, file, copies, printerSetup;
+  };
+  const unsigned manual = AllowSetup | AllowCopies | AllowDestPreview | AllowDestPrinter | AllowPrinterSetup;
+  for (const Case& c : {Case{manual, true, true, false, true, true},
+                        Case{manual | AllowDestFile, true, true, true, true, true},
+                        Case{AllowSetup | AllowDestPreview, false, true, false, false, false}}) {
+    SCOPED_TRACE(c.setups);
+    rs.SystemSetups = c.setups;
+    ReportSetupDialog dlg(rs, ReportDestination::Preview, "");
+    EXPECT_EQ(dlg.windowTitle(), "Output Options");
+    EXPECT_EQ(dlg.findChild<QRadioButton*>("rbtnPrinter") != nullptr, c.printer);
+    EXPECT_EQ(dlg.findChild<QRadioButton*>("rbtnPreview") != nullptr, c.preview);
+    EXPECT_EQ(dlg.findChild<QRadioButton*>("rbtnFile") != nullptr, c.file);
+    EXPECT_EQ(dlg.findChild<QSpinBox*>("SpinCopies") != nullptr, c.copies);
+    EXPECT_EQ(dlg.findChild<QPushButton*>("bbnPrinterSetup") != nullptr, c.printerSetup);
+    EXPECT_TRUE(Child<QRadioButton>(&dlg, "rbtnPreview")->isChecked());
+    EXPECT_EQ(dlg.Destination(), ReportDestination::Preview);
+  }
+}
+
+TEST_F(ReportEngine, FileChosenInTheSetupDialogIsWritten) {
+  rs.SystemSetups = ReportSetups::AllowSetup | ReportSetups::AllowDestPreview | ReportSetups::AllowDestFile;
+  const std::string file = tmp / "chosen.pdf";
+  WhenModalShown([&](QWidget* dlg) {
+    QLineEdit* name = Child<QLineEdit>(dlg, "EditFileName");
+    EXPECT_FALSE(name->isEnabled());  // only with the file destination
+    Child<QRadioButton>(dlg, "rbtnFile")->click();
+    if (!name->isEnabled()) {
+      ADD_FAILURE() << "the file name stays disabled with the file destination";
+      static_cast<QDialog*>(dlg)->reject();
+      return;
+    }
+    name->setText(QString::fromStdString(file));
+    dlg->show();
+    SaveSnapshot(dlg, "report_engine_setup");
+    QTest::mouseClick(Child<QPushButton>(dlg, "bbnOK"), Qt::LeftButton);
+  });
+  const ReportRunResult r = rs.Execute();
+  EXPECT_EQ(r.status, ReportRunResult::Done) << r.reason;
+  EXPECT_EQ(r.destination, ReportDestination::File);
+  EXPECT_EQ(r.file, file);
+  EXPECT_NE(RunTool("pdfinfo", {QString::fromStdString(file)}).find("Pages:           3"), std::string::npos);
+}
+
+TEST_F(ReportEngine, CancelInTheSetupDialogDrawsNothing) {
+  rs.SystemSetups = ReportSetups::AllowSetup | ReportSetups::AllowDestPreview | ReportSetups::AllowDestFile;
+  rs.OutputFileName = tmp / "cancelled.pdf";
+  WhenModalShown(
+      [](QWidget* dlg) { QTest::mouseClick(Child<QPushButton>(dlg, "bbnCancel"), Qt::LeftButton); });
+  EXPECT_EQ(rs.Execute().status, ReportRunResult::Cancelled);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_FALSE(std::filesystem::exists(tmp / "cancelled.pdf"));
+}
+
+TEST_F(ReportEngine, PreviewShowsEveryPageAndStepsThroughThem) {
+  rs.DefaultDest = ReportDestination::Preview;
+  std::vector<QString> labels;
+  int pageCount = 0;
+  WhenModalShown([&](QWidget* dlg) {
+    EXPECT_EQ(dlg->windowTitle(), "Report Preview");
+    EXPECT_EQ(VisibleStatusWindow(), nullptr);  // closed before the preview opens
+    auto* view = Child<QPrintPreviewWidget>(dlg, "PreviewReport");
+    QLabel* page = Child<QLabel>(dlg, "LabelPage");
+    pageCount = view->pageCount();
+    labels.push_back(page->text().trimmed());
+    QTest::mouseClick(Child<QToolButton>(dlg, "bbnNext"), Qt::LeftButton);
+    labels.push_back(page->text().trimmed());
+    QTest::mouseClick(Child<QToolButton>(dlg, "bbnLast"), Qt::LeftButton);
+    labels.push_back(page->text().trimmed());
+    QTest::mouseClick(Child<QToolButton>(dlg, "bbnFirst"), Qt::LeftButton);
+    labels.push_back(page->text().trimmed());
+    SaveSnapshot(dlg, "report_engine_preview");
+    QTest::mouseClick(Child<QToolButton>(dlg, "bbnClose"), Qt::LeftButton);
+  });
+  const ReportRunResult r = rs.Execute();
+  EXPECT_EQ(r.status, ReportRunResult::Done);
+  EXPECT_EQ(r.pages, 3);
+  EXPECT_EQ(pageCount, 3);
+  EXPECT_EQ(labels, (std::vector<QString>{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3", "Page 1 of 3"}));
+}
+
+}  // namespace
