@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
@@ -228,6 +229,37 @@ TEST_F(ReportEngine, PreviewShowsEveryPageAndStepsThroughThem) {
   EXPECT_EQ(r.pages, 3);
   EXPECT_EQ(pageCount, 3);
   EXPECT_EQ(labels, (std::vector<QString>{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3", "Page 1 of 3"}));
+}
+
+// Save... and Print... of the preview write the document shown: to a file chosen in the file
+// dialog, and through the print dialog to the printer (a PDF printer here).
+TEST_F(ReportEngine, PreviewSavesAndPrintsTheDocumentShown) {
+  rs.DefaultDest = ReportDestination::Preview;
+  rs.Printer().setOutputFormat(QPrinter::PdfFormat);
+  rs.Printer().setOutputFileName(QString::fromStdString(tmp / "from_preview_printed.pdf"));
+  const std::string saved = tmp / "from_preview.pdf";
+  WhenModalShown([&](QWidget* dlg) {
+    WhenModalShown([&](QWidget* files) {
+      auto* fd = qobject_cast<QFileDialog*>(files);
+      if (!fd) {
+        ADD_FAILURE() << "no file dialog";
+        static_cast<QDialog*>(files)->reject();
+        return;
+      }
+      fd->selectFile(QString::fromStdString(saved));
+      static_cast<QDialog*>(fd)->accept();  // the file dialog's own accept, which takes the name
+    });
+    QTest::mouseClick(Child<QToolButton>(dlg, "bbnSave"), Qt::LeftButton);
+    WhenModalShown([](QWidget* print) { static_cast<QDialog*>(print)->accept(); });
+    QTest::mouseClick(Child<QToolButton>(dlg, "bbnPrint"), Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(dlg, "bbnClose"), Qt::LeftButton);
+  });
+  EXPECT_EQ(rs.Execute().status, ReportRunResult::Done);
+  for (const std::string& pdf : {saved, tmp / "from_preview_printed.pdf"}) {
+    SCOPED_TRACE(pdf);
+    EXPECT_NE(RunTool("pdfinfo", {QString::fromStdString(pdf)}).find("Pages:           3"),
+              std::string::npos);
+  }
 }
 
 }  // namespace
