@@ -72,6 +72,8 @@ class QtOutput : public ReportOutput {
       system.Status(ReportStatusText(system.PrinterStatusFormat, page));
     });
     painter.end();
+    // Printing also starts from the preview, where no run closes the status afterwards.
+    system.EndStatus();
     if (!ok || printer.printerState() == QPrinter::Error) {
       r.status = ReportRunResult::Failed;
       r.reason = "the printer reported an error";

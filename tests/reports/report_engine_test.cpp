@@ -252,6 +252,7 @@ TEST_F(ReportEngine, PreviewSavesAndPrintsTheDocumentShown) {
     QTest::mouseClick(Child<QToolButton>(dlg, "bbnSave"), Qt::LeftButton);
     WhenModalShown([](QWidget* print) { static_cast<QDialog*>(print)->accept(); });
     QTest::mouseClick(Child<QToolButton>(dlg, "bbnPrint"), Qt::LeftButton);
+    EXPECT_EQ(VisibleStatusWindow(), nullptr);  // the printing status is gone, the preview stays
     QTest::mouseClick(Child<QToolButton>(dlg, "bbnClose"), Qt::LeftButton);
   });
   EXPECT_EQ(rs.Execute().status, ReportRunResult::Done);
