@@ -14,12 +14,14 @@
 #include <exception>
 
 #include "Cp1252.h"
+#include "FileNames.h"
 #include "GroupRecompute.h"
 #include "Helpers.h"
 #include "MainFormAccess.h"
 #include "PrjConst.h"
 #include "RecordFiles.h"
 #include "ReportColumns.h"
+#include "ReportFiles.h"
 #include "ShotCalculation.h"
 #include "SpreadsheetExport.h"
 #include "Statistics.h"
@@ -269,7 +271,7 @@ void TFormRptCtrl::RunBatch() {
 bool TFormRptCtrl::ReportFailed(const ReportRunResult& r) {
   std::string what;
   if (r.destination == ReportDestination::File)
-    what = "Could not write the report file " + r.file + "\r\n" + r.reason;
+    what = "Could not write the report file " + FileNameAsMessageText(r.file) + "\r\n" + r.reason;
   else
     what = "Could not print the report of " + GroupTitle() + "\r\n" + r.reason;
   return AskCancel(what);
@@ -303,14 +305,15 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
     QCoreApplication::processEvents();
 
     const bool autoFile = Settings.AutoGenerateReport;
-    const std::string baseName = Settings.AutoReportFolder +
-                                 MakeFileNameSafe(TrimText(CurrentTest.TestName.text())) + " Group " +
-                                 std::to_string(static_cast<int>(CurrentTest.Group));
+    auto reportFile = [](const char* suffix) {
+      return GroupOutputFileName(Settings.AutoReportFolder, CurrentTest.TestName.text(),
+                                 static_cast<int>(CurrentTest.Group), suffix);
+    };
     pages_.LabelLoad12Caption = ToCp1252(CaptionOf("LabelLoad12"));
     pages_.LabelLoad13Caption = ToCp1252(CaptionOf("LabelLoad13"));
 
     if (Settings.StandardReport || Settings.LargeSampleReport) {
-      if (autoFile) outputFile_ = baseName + ".pdf";
+      if (autoFile) outputFile_ = reportFile(".pdf");
       FileErrorState = 0;
       const GroupRecomputeResult rc = RecomputeCurrentGroup();
       if (!rc.DragTableLoaded) return !AskCancel(FileErrorText);
@@ -330,7 +333,7 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
     } else {
       // Raw data: no drag table and no shot calculation, but the count of this record.
       if (PrintRequest || AutoReportRequest) {
-        if (autoFile) outputFile_ = baseName + " Raw.pdf";
+        if (autoFile) outputFile_ = reportFile(" Raw.pdf");
         pages_.PageNumber = 1;
         const ReportRunResult r = RunReport(firstReport_);
         firstReport_ = false;

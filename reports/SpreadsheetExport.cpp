@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 
+#include "FileNames.h"
 #include "HeadingLayout.h"
 #include "MainFormAccess.h"
 #include "PrjConst.h"
@@ -145,7 +146,7 @@ ExportResult ExportGroupWith(const ExportColumns& columns) {
 }
 
 std::string ExportFailureText(const ExportResult& result) {
-  return "Could not write the workbook\r\n" + result.file + "\r\n" + result.reason;
+  return "Could not write the workbook\r\n" + FileNameAsMessageText(result.file) + "\r\n" + result.reason;
 }
 
 bool AskCancelAfterExportFailure(const ExportResult& result) {
