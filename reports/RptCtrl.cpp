@@ -16,6 +16,7 @@
 #include "Cp1252.h"
 #include "FileNames.h"
 #include "GroupRecompute.h"
+#include "HeadingLayout.h"
 #include "Helpers.h"
 #include "MainFormAccess.h"
 #include "PrjConst.h"
@@ -285,10 +286,14 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
   try {
     // The count of this group first: showing the record filters the curves of 1 .. ShotCount.
     ShotCount = ClampShotCount(CurrentTest.ShotCount, CurrentTest);
+    // Whether the group's selection fits the heading: the main window lays it out anew (and keeps
+    // its previous column table when it does not fit).
+    bool columnsFit = true;
     if (MainFormAccess* m = MainForm()) {
       m->ShowTestRecord();
       m->RefreshSetup();
       m->EnableSetupEdits(false);
+      columnsFit = HeadingLayout.Valid;
     } else {
       MeasurementFlags = FlagsFromRecord(CurrentTest);
     }
@@ -325,9 +330,16 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
       AddGroupToTestSummary();
       if (Settings.LargeSampleReport) summaryItems_.push_back(statusItem);
       if (PrintRequest || AutoReportRequest) {
-        const ReportRunResult r = RunReport(firstReport_);
-        firstReport_ = false;
-        if (r.status == ReportRunResult::Failed && ReportFailed(r)) return false;
+        if (!columnsFit) {
+          // Never with another group's columns; the workbook below has room for all of them.
+          if (AskCancel("Could not print the report of " + GroupTitle() +
+                        "\r\nits measurements do not fit in the width of the report's heading"))
+            return false;
+        } else {
+          const ReportRunResult r = RunReport(firstReport_);
+          firstReport_ = false;
+          if (r.status == ReportRunResult::Failed && ReportFailed(r)) return false;
+        }
       }
       if (AutoExportRequest && !ExportGroup()) return false;
     } else {
