@@ -125,8 +125,10 @@ std::vector<std::uint8_t> Bof(unsigned substreamType) {
 
 std::vector<std::uint8_t> Font(bool bold) {
   Bytes b;
-  b.u16(200);     // 10 pt in twips
-  b.u16(0);       // not italic, not struck out
+  b.u16(200);  // 10 pt in twips
+  // Attributes: bit 0 bold (readers take it or the weight, so both say the same); not italic,
+  // not struck out.
+  b.u16(bold ? 0x0001 : 0x0000);
   b.u16(0x7FFF);  // automatic colour
   b.u16(bold ? 700 : 400);
   b.u16(0);  // no super- or subscript

@@ -6,6 +6,7 @@
 #include "ExportNumbers.h"
 #include "Helpers.h"
 #include "PressureAnalysis.h"
+#include "ReportFiles.h"
 #include "Statistics.h"
 #include "XlsWorkbook.h"
 
@@ -198,8 +199,8 @@ ExportPlan PlanExport(const TProgramSettings& settings, const TTestRecord& test)
   plan.standard = settings.StandardReport || settings.LargeSampleReport;
   plan.rawSheets = !plan.standard || settings.AddRawToStdExcel;
   plan.pressureSheet = plan.rawSheets && test.Equipment[0];  // pressure transducers
-  plan.file = settings.AutoExportFolder + MakeFileNameSafe(TrimText(test.TestName.text())) + " Group " +
-              std::to_string(static_cast<int>(test.Group)) + (plan.standard ? ".xls" : " Raw.xls");
+  plan.file = GroupOutputFileName(settings.AutoExportFolder, test.TestName.text(),
+                                  static_cast<int>(test.Group), plan.standard ? ".xls" : " Raw.xls");
   plan.sheetNames.push_back(u"Test Setup");
   if (plan.standard) {
     plan.sheetNames.push_back(u"Test Data");

@@ -1,7 +1,8 @@
 // The columns and group headings a report prints for a group: the column titles in order, the
 // column number of every quantity (0 = not shown), the group headings with their first column.
-// The report takes them from the main window's column table of the group; ReportColumnsFromFlags
-// gives the same list straight from a group's measurement flags.
+// They are those of the main window's column table for the same selection, without its pixel
+// positions, and are built for each group from its own record: the report lays them out on its
+// page, the workbook has no width limit.
 #pragma once
 
 #include <array>
@@ -27,6 +28,10 @@ struct ReportColumnTable {
 // more), undecorated.
 ReportColumnTable ReportColumnsFromFlags(const TMeasurementFlags& f, const std::string& labelDist0);
 
-// The column table the report prints now: the main window's (when one is registered), else the
-// one of the group's flags.
+// The columns of the group in CurrentTest, built from its own record: what its report and its
+// workbook's sheets show, whatever the column table of the main window holds.
 ReportColumnTable CurrentReportColumns();
+
+struct TColumnTable;
+// The columns of a main window's column table (a count beyond the table's is cut).
+ReportColumnTable ReportColumnsFrom(const TColumnTable& table);

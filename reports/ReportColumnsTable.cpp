@@ -1,9 +1,14 @@
-// The report's columns from the main window's column table.
+// The report's columns of the group shown, and those of the main window's column table.
 #include "HeadingLayout.h"
+#include "PrjConst.h"
 #include "ReportColumns.h"
+#include "Units.h"
 
 ReportColumnTable CurrentReportColumns() {
-  const TColumnTable& c = ColumnTable;
+  return ReportColumnsFromFlags(FlagsFromRecord(CurrentTest), Units.LabelDist0);
+}
+
+ReportColumnTable ReportColumnsFrom(const TColumnTable& c) {
   ReportColumnTable t;
   t.ColumnCount = c.ColumnCount < 0 ? 0 : (c.ColumnCount > kMaxColumns ? kMaxColumns : c.ColumnCount);
   for (int i = 1; i <= kMaxColumns; ++i)

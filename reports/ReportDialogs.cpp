@@ -1,6 +1,7 @@
 #include "ReportDialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "Cp1252.h"
+#include "FileNames.h"
 
 ReportSetupDialog::ReportSetupDialog(ReportSystem& system, ReportDestination destination,
                                      const std::string& file, QWidget* parent)
@@ -233,12 +235,30 @@ void ReportPreviewDialog::PrintDocument() {
                          QStringLiteral("The report could not be printed: ") + FromCp1252(r.reason));
 }
 
+namespace {
+
+// The name a report is saved under: ".pdf" appended unless it ends so (in any case); "Lot 5.56"
+// becomes "Lot 5.56.pdf".
+QString WithPdfExtension(const QString& name) {
+  return name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".pdf");
+}
+
+}  // namespace
+
 void ReportPreviewDialog::SaveDocument() {
-  QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save Report"),
-                                              QString::fromLocal8Bit(system_.OutputFileName.c_str()),
-                                              QStringLiteral("PDF files (*.pdf)"));
-  if (name.isEmpty()) return;
-  ReportRunResult r = CurrentReportOutput().WriteFile(system_, doc_, name.toLocal8Bit().toStdString());
+  const QString chosen =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Save Report"), FileNameText(system_.OutputFileName),
+                                   QStringLiteral("PDF files (*.pdf)"));
+  if (chosen.isEmpty()) return;
+  // The file dialog asked about replacing the name chosen, not about the one with ".pdf".
+  const QString name = WithPdfExtension(chosen);
+  if (name != chosen && QFileInfo::exists(name) &&
+      QMessageBox::question(
+          this, windowTitle(),
+          QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(name).fileName())) !=
+          QMessageBox::Yes)
+    return;
+  ReportRunResult r = CurrentReportOutput().WriteFile(system_, doc_, FileNameBytes(name));
   if (r.status == ReportRunResult::Failed)
     QMessageBox::warning(this, windowTitle(),
                          QStringLiteral("The report could not be saved: ") + FromCp1252(r.reason));

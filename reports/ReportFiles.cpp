@@ -10,6 +10,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "FileNames.h"
+#include "Helpers.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -86,4 +89,10 @@ SaveFileResult SaveOutputFile(const std::string& name, std::string_view bytes) {
   ::unlink(temp.c_str());
   result.reason = lastReason;
   return result;
+}
+
+std::string GroupOutputFileName(const std::string& folder, std::string_view testName, int group,
+                                std::string_view suffix) {
+  return folder + FileNameFromRecordText(MakeFileNameSafe(TrimText(testName))) + " Group " +
+         std::to_string(group) + std::string(suffix);
 }

@@ -16,3 +16,10 @@ struct SaveFileResult {
 // 4-character extension are tried in turn. A folder that takes no file fails at once; on every
 // failure no file of those names is changed.
 SaveFileResult SaveOutputFile(const std::string& name, std::string_view bytes);
+
+// The name of a file named after a group (its reports and workbooks): folder + the trimmed test
+// name made file-name safe + " Group " + group + suffix (".pdf", " Raw.pdf", ".xls", " Raw.xls").
+// The test name is record text and is converted to the file system's encoding; the folder is a
+// setting, in that encoding already.
+std::string GroupOutputFileName(const std::string& folder, std::string_view testName, int group,
+                                std::string_view suffix);

@@ -514,6 +514,23 @@ void ReportPages::BurstPage() {
     if (start + sets * rows > count) rows = RoundHalfEvenInt(static_cast<double>(count - start) / sets + 0.3);
     return std::max(rows, 0);
   };
+  // The rows of `sets` rounds side by side that the count gives. Each row advances by the height
+  // the count is made with, so the last one ends above the bottom limit.
+  auto printRounds = [&](double rowHeight, int sets, auto printRound) {
+    const int rows = roundsPerSet(rowHeight, sets);
+    const int start = LastShotPrinted;
+    for (int k = 1; k <= rows; ++k) {
+      const double y = c_->LinePos();
+      for (int s = 0; s < sets; ++s) {
+        const int round = start + k + s * rows;
+        if (round <= count) {
+          printRound(round);
+          LastShotPrinted = std::max(LastShotPrinted, round);
+        }
+      }
+      c_->SetLinePos(y + rowHeight);
+    }
+  };
 
   if (!Settings.RawDataReport) {
     if (LastShotPrinted < count) {
@@ -528,19 +545,7 @@ void ReportPages::BurstPage() {
       c_->SetPen(kRptBlack, -2);
       DrawTableHeading(UpperAscii(kProductName) + " SHOT DATA", false);
       HeadingHeight = c_->LinePos() - y0;
-      const int sets = BurstColumnSets;
-      const int rows = roundsPerSet(HeadingHeight / 2.3, sets);
-      const int start = LastShotPrinted;
-      for (int k = 1; k <= rows; ++k) {
-        for (int s = 0; s < sets; ++s) {
-          const int round = start + k + s * rows;
-          if (round <= count) {
-            PrintBurstRow(round);
-            LastShotPrinted = std::max(LastShotPrinted, round);
-          }
-        }
-        c_->NewLine();
-      }
+      printRounds(HeadingHeight / 2.3, BurstColumnSets, [this](int round) { PrintBurstRow(round); });
     }
     // The closing block needs at least 3.1 heading heights and 0.25 in; it goes to the next page
     // when its own lines (band, titles, five rows each with an empty line, the comments) would
@@ -605,18 +610,7 @@ void ReportPages::BurstPage() {
       c_->ClearTabs();
       c_->SetLinePos(c_->LinePos() + 0.25);
       PrintRawTimeHeading();
-      const int rows = roundsPerSet(HeadingHeight, 3);
-      const int start = LastShotPrinted;
-      for (int k = 1; k <= rows; ++k) {
-        for (int s = 0; s < 3; ++s) {
-          const int round = start + k + s * rows;
-          if (round <= count) {
-            PrintRawTimeRow(round);
-            LastShotPrinted = std::max(LastShotPrinted, round);
-          }
-        }
-        c_->NewLine();
-      }
+      printRounds(HeadingHeight, 3, [this](int round) { PrintRawTimeRow(round); });
     }
     if (LastShotPrinted >= count && !BurstSummaryDone && c_->LinePos() + 1.0 <= BottomLimit) {
       if (c_->LinePos() < 0.2) {

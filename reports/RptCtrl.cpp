@@ -14,12 +14,15 @@
 #include <exception>
 
 #include "Cp1252.h"
+#include "FileNames.h"
 #include "GroupRecompute.h"
+#include "HeadingLayout.h"
 #include "Helpers.h"
 #include "MainFormAccess.h"
 #include "PrjConst.h"
 #include "RecordFiles.h"
 #include "ReportColumns.h"
+#include "ReportFiles.h"
 #include "ShotCalculation.h"
 #include "SpreadsheetExport.h"
 #include "Statistics.h"
@@ -269,7 +272,7 @@ void TFormRptCtrl::RunBatch() {
 bool TFormRptCtrl::ReportFailed(const ReportRunResult& r) {
   std::string what;
   if (r.destination == ReportDestination::File)
-    what = "Could not write the report file " + r.file + "\r\n" + r.reason;
+    what = "Could not write the report file " + FileNameAsMessageText(r.file) + "\r\n" + r.reason;
   else
     what = "Could not print the report of " + GroupTitle() + "\r\n" + r.reason;
   return AskCancel(what);
@@ -283,10 +286,14 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
   try {
     // The count of this group first: showing the record filters the curves of 1 .. ShotCount.
     ShotCount = ClampShotCount(CurrentTest.ShotCount, CurrentTest);
+    // Whether the group's selection fits the heading: the main window lays it out anew (and keeps
+    // its previous column table when it does not fit).
+    bool columnsFit = true;
     if (MainFormAccess* m = MainForm()) {
       m->ShowTestRecord();
       m->RefreshSetup();
       m->EnableSetupEdits(false);
+      columnsFit = HeadingLayout.Valid;
     } else {
       MeasurementFlags = FlagsFromRecord(CurrentTest);
     }
@@ -303,14 +310,15 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
     QCoreApplication::processEvents();
 
     const bool autoFile = Settings.AutoGenerateReport;
-    const std::string baseName = Settings.AutoReportFolder +
-                                 MakeFileNameSafe(TrimText(CurrentTest.TestName.text())) + " Group " +
-                                 std::to_string(static_cast<int>(CurrentTest.Group));
+    auto reportFile = [](const char* suffix) {
+      return GroupOutputFileName(Settings.AutoReportFolder, CurrentTest.TestName.text(),
+                                 static_cast<int>(CurrentTest.Group), suffix);
+    };
     pages_.LabelLoad12Caption = ToCp1252(CaptionOf("LabelLoad12"));
     pages_.LabelLoad13Caption = ToCp1252(CaptionOf("LabelLoad13"));
 
     if (Settings.StandardReport || Settings.LargeSampleReport) {
-      if (autoFile) outputFile_ = baseName + ".pdf";
+      if (autoFile) outputFile_ = reportFile(".pdf");
       FileErrorState = 0;
       const GroupRecomputeResult rc = RecomputeCurrentGroup();
       if (!rc.DragTableLoaded) return !AskCancel(FileErrorText);
@@ -322,15 +330,22 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
       AddGroupToTestSummary();
       if (Settings.LargeSampleReport) summaryItems_.push_back(statusItem);
       if (PrintRequest || AutoReportRequest) {
-        const ReportRunResult r = RunReport(firstReport_);
-        firstReport_ = false;
-        if (r.status == ReportRunResult::Failed && ReportFailed(r)) return false;
+        if (!columnsFit) {
+          // Never with another group's columns; the workbook below has room for all of them.
+          if (AskCancel("Could not print the report of " + GroupTitle() +
+                        "\r\nits measurements do not fit in the width of the report's heading"))
+            return false;
+        } else {
+          const ReportRunResult r = RunReport(firstReport_);
+          firstReport_ = false;
+          if (r.status == ReportRunResult::Failed && ReportFailed(r)) return false;
+        }
       }
       if (AutoExportRequest && !ExportGroup()) return false;
     } else {
       // Raw data: no drag table and no shot calculation, but the count of this record.
       if (PrintRequest || AutoReportRequest) {
-        if (autoFile) outputFile_ = baseName + " Raw.pdf";
+        if (autoFile) outputFile_ = reportFile(" Raw.pdf");
         pages_.PageNumber = 1;
         const ReportRunResult r = RunReport(firstReport_);
         firstReport_ = false;

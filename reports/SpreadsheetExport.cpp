@@ -10,9 +10,11 @@
 #include <exception>
 #include <string>
 
+#include "FileNames.h"
 #include "HeadingLayout.h"
 #include "MainFormAccess.h"
 #include "PrjConst.h"
+#include "ReportColumns.h"
 #include "Units.h"
 #include "UserInterface.h"
 #include "XlsWorkbook.h"
@@ -80,12 +82,13 @@ void WriteRawPressureSheet(XlsSheet& sheet) {
   WriteSheetContent(RawPressureSheetContent(CurrentTest), sheet);
 }
 
-ExportColumns ExportColumnsFrom(const TColumnTable& table) {
+ExportColumns ExportColumnsFrom(const ReportColumnTable& table) {
   ExportColumns k;
   k.ColumnCount =
       table.ColumnCount < 0 ? 0 : (table.ColumnCount > kMaxColumns ? kMaxColumns : table.ColumnCount);
   for (int c = 1; c <= k.ColumnCount; ++c)
-    k.ColumnTitle[static_cast<std::size_t>(c)] = Cp1252ToUtf16(table.Title(c));
+    k.ColumnTitle[static_cast<std::size_t>(c)] =
+        Cp1252ToUtf16(table.ColumnTitle[static_cast<std::size_t>(c)]);
   auto col = [&](int c) { return c >= 1 && c <= k.ColumnCount ? c : 0; };
   k.ColRnd = col(table.ColRnd);
   k.ColTime = col(table.ColTime);
@@ -108,8 +111,12 @@ ExportColumns ExportColumnsFrom(const TColumnTable& table) {
   return k;
 }
 
+ExportColumns ExportColumnsFrom(const TColumnTable& table) {
+  return ExportColumnsFrom(ReportColumnsFrom(table));
+}
+
 ExportResult ExportGroup() {
-  return ExportGroupWith(ExportColumnsFrom(ColumnTable));
+  return ExportGroupWith(ExportColumnsFrom(CurrentReportColumns()));
 }
 
 ExportResult ExportGroupWith(const ExportColumns& columns) {
@@ -145,7 +152,7 @@ ExportResult ExportGroupWith(const ExportColumns& columns) {
 }
 
 std::string ExportFailureText(const ExportResult& result) {
-  return "Could not write the workbook\r\n" + result.file + "\r\n" + result.reason;
+  return "Could not write the workbook\r\n" + FileNameAsMessageText(result.file) + "\r\n" + result.reason;
 }
 
 bool AskCancelAfterExportFailure(const ExportResult& result) {

@@ -18,15 +18,18 @@ struct ExportResult {
   std::string reason;  // why it failed
 };
 
-// Writes the workbook of the group in CurrentTest with the columns of the testing grid
-// (ColumnTable). Never throws: a failure comes back with the file and the reason, and the old
-// file of that name is left as it was.
+// Writes the workbook of the group in CurrentTest with the columns of its own record (all of
+// them: a sheet has no width limit). Never throws: a failure comes back with the file and the
+// reason, and the old file of that name is left as it was.
 ExportResult ExportGroup();
 // The same with the given columns.
 ExportResult ExportGroupWith(const ExportColumns& columns);
 
 struct TColumnTable;
-// The columns of a column table; column numbers outside 1..ColumnCount count as not shown.
+struct ReportColumnTable;
+// The columns of a report's or a main window's column table; column numbers outside
+// 1..ColumnCount count as not shown.
+ExportColumns ExportColumnsFrom(const ReportColumnTable& table);
 ExportColumns ExportColumnsFrom(const TColumnTable& table);
 
 // The sheets, from the program state and the main window.

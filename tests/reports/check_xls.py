@@ -58,9 +58,10 @@ def check_book(book_table, problems):
             if cell.value != value:
                 problems.append(f"{where}: ({row}, {col}) = {cell.value!r}, expected {value!r}")
             font = book.font_list[book.xf_list[cell.xf_index].font_index]
-            if (font.weight == 700) != bold or font.weight not in (400, 700):
-                problems.append(f"{where}: ({row}, {col}) font weight {font.weight}, expected"
-                                f" {'bold' if bold else 'plain'}")
+            # Readers look at the weight or at the font record's bold bit: both must agree.
+            if (font.weight == 700) != bold or font.weight not in (400, 700) or bool(font.bold) != bold:
+                problems.append(f"{where}: ({row}, {col}) font weight {font.weight} bold bit"
+                                f" {int(bool(font.bold))}, expected {'bold' if bold else 'plain'}")
         widths = {int(c): w for c, w in table["widths"].items()}
         got = {c: info.width for c, info in sheet.colinfo_map.items()}
         if got != widths:

@@ -117,6 +117,63 @@ TEST_F(ExportRun, FailedWorkbookIsShownAndTheRunGoesOn) {
   EXPECT_TRUE(ExportFiles().empty());
 }
 
+// A printout with export of two groups whose second selection does not fit the heading: the
+// main window keeps the first group's column table, but neither the report nor the workbook of
+// the second group takes it. Its report is refused with the batch's question, its workbook has
+// every column of its own record, and a third group after it prints with its own columns.
+TEST_F(ExportRun, EachGroupHasItsOwnColumnsAndOneThatDoesNotFitIsNotPrinted) {
+  const int narrow = VelocityGroup("Lot W", 1, 3);
+  NewGroup("Lot W", 2, [](TMeasurementFlags& f) {
+    f.EquipAcousticTarget = f.EquipPressXducers = f.EquipXducerAB = true;
+    f.TimeOfDayFired = f.InstrumentalVelocity = f.ProofDifference = true;
+    f.TimeOfFlight = f.DownrangeVelocity = f.BallisticCoefficient = f.TargetCoordinates = true;
+    f.PressCurveA = f.PeakPressA = f.TimeToPeakA = f.RiseTimeA = f.AreaUnderCurveA = true;
+    f.PressCurveB = f.PeakPressB = f.TimeToPeakB = f.RiseTimeB = f.AreaUnderCurveB = true;
+  });
+  for (int n = 1; n <= 2; ++n) Screens(n, 0, 0.0018, 0.004);
+  CurrentTest.ShotCount = 2;
+  const int wide = Store();
+  NewGroup("Lot W", 3, [](TMeasurementFlags& f) {
+    f.EquipPressXducers = true;
+    f.InstrumentalVelocity = f.PressCurveA = f.PeakPressA = true;
+  });
+  for (int n = 1; n <= 2; ++n) Screens(n, 0, 0.0018, 0.004);
+  CurrentTest.ShotCount = 2;
+  const int pressure = Store();
+
+  SelectionList = {{"", narrow}, {"", wide}, {"", pressure}};
+  PrintRequest = AutoExportRequest = true;
+  AutoReportRequest = TitleRequest = false;
+  output.answers.push_back({true, ReportDestination::Printer, ""});
+  ui.answers = {MsgResult::No};
+  ShowReportWindow();
+
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
+  EXPECT_EQ(ui.shown[0].buttons, MsgButtons::YesNo);
+  EXPECT_EQ(ui.shown[0].text,
+            "Could not print the report of Lot W Group 2\r\nits measurements do not fit in the width of "
+            "the report's heading\r\n\r\nCancel any remaining printouts?");
+  EXPECT_EQ(output.events, (std::vector<std::string>{"dialog", "printer", "printer"}));
+  ASSERT_EQ(output.documents.size(), 2u);
+  EXPECT_NE(output.documents[1].PageText(0).find("\nPeakA\n"), std::string::npos);
+  EXPECT_EQ(output.documents[1].PageText(0).find("\nPrf\n"), std::string::npos);
+
+  auto titles = [&](const std::string& file) {
+    std::vector<std::u16string> out;
+    const auto sheets = Workbook(file);
+    if (sheets.size() < 2) return out;
+    for (int c = 0; sheets[1].texts.count({2, c}); ++c) out.push_back(sheets[1].texts.at({2, c}));
+    return out;
+  };
+  EXPECT_EQ(titles("Lot_W Group 1.xls"), (std::vector<std::u16string>{u"Rnd", u"Vel13", u"Prf"}));
+  EXPECT_EQ(titles("Lot_W Group 2.xls"),
+            (std::vector<std::u16string>{u"Rnd", u"Time", u"Vel13", u"Prf", u"TOF2T", u"Vel-T", u"BC",
+                                         u"Horz", u"Vert", u"PeakA", u"TimeA", u"RiseA", u"AreaA", u"PeakB",
+                                         u"TimeB", u"RiseB", u"AreaB"}));
+  EXPECT_EQ(titles("Lot_W Group 3.xls"), (std::vector<std::u16string>{u"Rnd", u"Vel13", u"PeakA"}));
+}
+
 // A garbled record: a channel time that is no number. The group's workbook is written all the
 // same, the time's cell showing the report's dashes.
 TEST_F(ExportRun, AGarbledValueDoesNotLoseTheGroupsWorkbook) {

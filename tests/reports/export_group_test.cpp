@@ -533,7 +533,8 @@ TEST_F(ExportGroupTest, ColumnsOfTheMainWindowsColumnTable) {
       &ExportColumns::ColEpoch, &ExportColumns::ColRate};
   for (auto f : fields) EXPECT_EQ(got.*f, want.*f);
 
-  // ExportGroup takes the column table: the same workbook as with the fixture's columns.
+  // ExportGroup takes the group's own columns, the same as the table's of a selection that fits:
+  // the same workbook as with the fixture's columns.
   ExportResult r = ExportGroup();
   ASSERT_TRUE(r.ok) << r.reason;
   const auto fromTable = ReadWorkbookStream(r.file);

@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 
+#include "Cp1252.h"
 #include "DragTables.h"
 #include "GroupRecompute.h"
 #include "Helpers.h"
@@ -258,6 +261,44 @@ TEST_F(ReportBatch, AutomaticRunWritesTheReportAndTheWorkbook) {
   for (const auto& e : std::filesystem::directory_iterator(Settings.AutoExportFolder))
     if (e.path().extension() == ".xls") ++workbooks;
   EXPECT_EQ(workbooks, 1);
+}
+
+// A test name with characters beyond ASCII: the record holds it in Windows-1252, the files named
+// after it (reports and workbooks of both kinds) bear it in UTF-8, made file-name safe.
+TEST_F(ReportBatch, FilesNamedAfterARecordHaveUtf8Names) {
+  SetExportGroupHandler(nullptr);  // the export itself
+  Settings.AutoGenerateReport = Settings.AutoExportTest = true;
+  Settings.AutoExportFolder = tmp_ / "export/";
+  std::filesystem::create_directories(Settings.AutoExportFolder);
+  const QString typed = QStringLiteral("Prüfung 5.56 – €/µ");
+  const std::string name = ToCp1252(typed);
+  ASSERT_EQ(name,
+            "Pr\xFC"
+            "fung 5.56 \x96 \x80/\xB5");
+  VelocityGroup(name, 7, 3);
+  RunAutoReportExport(Settings.TestFile, name, 7);
+  Settings.StandardReport = false;
+  Settings.RawDataReport = true;
+  RunAutoReportExport(Settings.TestFile, name, 7);
+  EXPECT_TRUE(ui.shown.empty());
+
+  // The names on disk: the UTF-8 bytes of the characters, read back through the file system's
+  // decoding as the same characters.
+  auto names = [](const std::string& folder) {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      const std::string bytes = e.path().filename().string();
+      EXPECT_EQ(QFile::decodeName(QByteArray::fromStdString(bytes)).toUtf8().toStdString(), bytes);
+      out.insert(bytes);
+    }
+    return out;
+  };
+  const std::string safe = QStringLiteral("Prüfung_5D56_–_€Sµ Group 7").toUtf8().toStdString();
+  ASSERT_EQ(safe,
+            "Pr\xC3\xBC"
+            "fung_5D56_\xE2\x80\x93_\xE2\x82\xACS\xC2\xB5 Group 7");
+  EXPECT_EQ(names(Settings.AutoReportFolder), (std::set<std::string>{safe + ".pdf", safe + " Raw.pdf"}));
+  EXPECT_EQ(names(Settings.AutoExportFolder), (std::set<std::string>{safe + ".xls", safe + " Raw.xls"}));
 }
 
 TEST_F(ReportBatch, MissingLogoStopsTheRunWithItsMessage) {

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
@@ -261,6 +262,47 @@ TEST_F(ReportEngine, PreviewSavesAndPrintsTheDocumentShown) {
     EXPECT_NE(RunTool("pdfinfo", {QString::fromStdString(pdf)}).find("Pages:           3"),
               std::string::npos);
   }
+}
+
+// Save... names the file a PDF: ".pdf" is added to a name that does not end so, and a file of
+// the completed name is replaced only when the operator says so.
+TEST_F(ReportEngine, PreviewSaveAddsThePdfExtension) {
+  rs.DefaultDest = ReportDestination::Preview;
+  WriteFileBytes(tmp / "kept.pdf", "old");
+  struct Case {
+    const char* typed;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"plain", "plain.pdf"}, {"Lot 5.56", "Lot 5.56.pdf"}, {"upper.PDF", "upper.PDF"}, {"kept", "kept.pdf"}};
+  WhenModalShown([&](QWidget* dlg) {
+    for (const Case& c : cases) {
+      WhenModalShown([&](QWidget* files) {
+        auto* fd = qobject_cast<QFileDialog*>(files);
+        ASSERT_NE(fd, nullptr);
+        fd->selectFile(QString::fromStdString(tmp / c.typed));
+        if (std::string(c.typed) == "kept")  // "kept.pdf" exists: the question, answered No
+          WhenModalShown([](QWidget* box) {
+            auto* mb = qobject_cast<QMessageBox*>(box);
+            ASSERT_NE(mb, nullptr);
+            EXPECT_TRUE(mb->text().startsWith("kept.pdf already exists.")) << mb->text().toStdString();
+            mb->button(QMessageBox::No)->click();
+          });
+        static_cast<QDialog*>(fd)->accept();
+      });
+      QTest::mouseClick(Child<QToolButton>(dlg, "bbnSave"), Qt::LeftButton);
+    }
+    QTest::mouseClick(Child<QToolButton>(dlg, "bbnClose"), Qt::LeftButton);
+  });
+  EXPECT_EQ(rs.Execute().status, ReportRunResult::Done);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(std::filesystem::exists(tmp / c.typed), std::string(c.typed) == c.written);
+    if (std::string(c.typed) != "kept") {
+      EXPECT_EQ(ReadFileBytes(tmp / c.written).rfind("%PDF", 0), 0u);
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(tmp / "kept.pdf"), "old");
 }
 
 }  // namespace

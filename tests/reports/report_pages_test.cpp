@@ -311,6 +311,38 @@ TEST_F(ReportPagesTest, BurstClosingBlockStaysAboveTheBottomLimit) {
   }
 }
 
+// The burst rows of every page, in both kinds, end above the bottom limit: the rows a page takes
+// are counted with the height they advance by. 384 .. 399 rounds fill a second page to its limit.
+TEST_F(ReportPagesTest, BurstRowsOfEveryPageStayAboveTheBottomLimit) {
+  for (bool raw : {false, true})
+    for (int rounds : {384, 391, 399}) {
+      SCOPED_TRACE(std::string(raw ? "raw " : "standard ") + std::to_string(rounds));
+      Settings.StandardReport = !raw;
+      Settings.RawDataReport = raw;
+      NewGroup("Burst Lot", 5, [](TMeasurementFlags& f) {
+        f.EquipThreeScreens = false;
+        f.BurstRateOfFire = f.BurstInstVelocity = f.BurstEpochTime = true;
+      });
+      for (int k = 1; k <= 400; ++k) {
+        CurrentTest.Burst.BurstChannels[0][k - 1] = (k - 1) * 60000.0;
+        CurrentTest.Burst.BurstChannels[2][k - 1] = (k - 1) * 60000.0 + 4000;
+      }
+      CurrentTest.ShotCount = static_cast<std::int16_t>(rounds);
+      Recompute();
+      const ReportDocument doc = Draw();
+      ASSERT_TRUE(pages.BurstSummaryDone);
+      std::string all;
+      for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+        all += doc.PageText(p);
+        double lowest = 0;
+        for (const ReportItem& it : doc.pages[p].items)
+          if (it.kind == ReportItem::Text) lowest = std::max(lowest, it.y1);
+        EXPECT_LE(lowest, pages.BottomLimit + 1e-9) << "page " << p + 1;
+      }
+      EXPECT_NE(all.find("\n" + std::to_string(rounds) + "\n"), std::string::npos);  // the last round
+    }
+}
+
 TEST_F(ReportPagesTest, BurstThatNeedsMoreThan19PagesStopsWithoutItsClosingBlock) {
   NewGroup("Burst Lot", 6, [](TMeasurementFlags& f) {
     f.EquipThreeScreens = false;
