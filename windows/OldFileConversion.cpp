@@ -31,7 +31,7 @@ bool PathExists(const std::string& path) {
 }
 
 // Gives the old file its backup name, never replacing a file of that name: a second name of the
-// same file, or, where the file system has no such names, a flushed copy of its bytes.
+// same file, or, where the file system gives none (FAT, some shares), a flushed copy of its bytes.
 bool KeepBackup(int sourceFd, const std::string& file, const std::string& backup) {
   if (LinkFile(file, backup)) {
     // The name gave another file than the one converted: that one gets no backup name.
@@ -39,7 +39,7 @@ bool KeepBackup(int sourceFd, const std::string& file, const std::string& backup
     RemoveFile(backup);
     return false;
   }
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return false;
+  if (errno == EEXIST) return false;
   FileHandle copy(OpenRetrying(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
   if (!copy) return false;
   struct stat st;

@@ -249,59 +249,70 @@ TEST_F(ConversionTest, FailuresLeaveTheOldFileAndNoNewOne) {
 }
 
 // Ends the process (as a kill would) before the write layer's step `killAt` (1-based), counting
-// the steps; 0 never.
+// the steps; 0 never. With refuseLink the file system gives no second names.
 struct KillAtStep : WriteLayerHook {
   int steps = 0;
   int killAt = 0;
-  StepAction Before(WriteStep, int, std::int64_t, std::size_t&) override {
+  bool refuseLink = false;
+  StepAction Before(WriteStep step, int, std::int64_t, std::size_t&) override {
     if (++steps == killAt) ::_exit(0);
-    return StepAction::Do;
+    return step == WriteStep::Link && refuseLink ? StepAction::Stop : StepAction::Do;
   }
 };
 
 TEST_F(ConversionTest, AKillAfterAnyStepLeavesTheOldOrTheNewFileUnderTheName) {
   const std::string backup = folder / "Tests.qlb";
-  KillAtStep count;
-  SetWriteLayerHook(&count);
-  ASSERT_EQ(ConvertOldTestFile(file, backup, 1), ConversionResult::Converted);
-  SetWriteLayerHook(nullptr);
-  const Bytes converted = ReadBytes(file);
-  ASSERT_GT(count.steps, 4);
-
-  int sawOld = 0, sawNew = 0;
-  for (int k = 1; k <= count.steps; ++k) {
-    SCOPED_TRACE("killed before step " + std::to_string(k));
+  // The backup as a second name of the old file, or as a copy where the folder gives none.
+  for (bool refuseLink : {false, true}) {
+    SCOPED_TRACE(refuseLink ? "backup copied" : "backup linked");
     std::filesystem::remove_all(folder.path());
     std::filesystem::create_directory(folder.path());
     WriteBytes(file, oldBytes);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      KillAtStep kill;
-      kill.killAt = k;
-      SetWriteLayerHook(&kill);
-      ConvertOldTestFile(file, backup, 1);
-      ::_exit(1);
+    KillAtStep count;
+    count.refuseLink = refuseLink;
+    SetWriteLayerHook(&count);
+    ASSERT_EQ(ConvertOldTestFile(file, backup, 1), ConversionResult::Converted);
+    SetWriteLayerHook(nullptr);
+    const Bytes converted = ReadBytes(file);
+    EXPECT_EQ(ReadBytes(backup), oldBytes);
+    ASSERT_GT(count.steps, 4);
+
+    int sawOld = 0, sawNew = 0;
+    for (int k = 1; k <= count.steps; ++k) {
+      SCOPED_TRACE("killed before step " + std::to_string(k));
+      std::filesystem::remove_all(folder.path());
+      std::filesystem::create_directory(folder.path());
+      WriteBytes(file, oldBytes);
+      pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        KillAtStep kill;
+        kill.killAt = k;
+        kill.refuseLink = refuseLink;
+        SetWriteLayerHook(&kill);
+        ConvertOldTestFile(file, backup, 1);
+        ::_exit(1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      const Bytes now = ReadBytes(file);
+      ASSERT_TRUE(now == oldBytes || now == converted);
+      if (now == converted) {
+        ++sawNew;
+        EXPECT_EQ(ReadBytes(backup), oldBytes);
+        continue;
+      }
+      ++sawOld;
+      // The next conversion takes away what the killed one left and converts the file.
+      ASSERT_EQ(ConvertOldTestFile(file, OldTestFileBackupName(file), 1), ConversionResult::Converted);
+      EXPECT_EQ(ReadBytes(file), converted);
+      for (const std::string& name : FolderNames())
+        EXPECT_TRUE(name == "Tests.qln" || name == "Tests.qlb" || name == "Tests-1.qlb") << name;
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const Bytes now = ReadBytes(file);
-    ASSERT_TRUE(now == oldBytes || now == converted);
-    if (now == converted) {
-      ++sawNew;
-      EXPECT_EQ(ReadBytes(backup), oldBytes);
-      continue;
-    }
-    ++sawOld;
-    // The next conversion takes away what the killed one left and converts the file.
-    ASSERT_EQ(ConvertOldTestFile(file, OldTestFileBackupName(file), 1), ConversionResult::Converted);
-    EXPECT_EQ(ReadBytes(file), converted);
-    for (const std::string& name : FolderNames())
-      EXPECT_TRUE(name == "Tests.qln" || name == "Tests.qlb" || name == "Tests-1.qlb") << name;
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
   }
-  EXPECT_GT(sawOld, 0);
-  EXPECT_GT(sawNew, 0);
 }
 
 TEST_F(ConversionTest, OnlyLeftoversThatNoConversionHoldsAreRemoved) {
