@@ -82,16 +82,16 @@ bool IsFileAtPath(int fd, const std::string& path);
 // ---------------------------------------------------------------------------------------------
 // All-or-nothing changes in place
 
-// A change of a file collected in memory and committed at once by CommitFileBatch. The
-// record-file deletion builds on it: it reads the records through the batch (so that it sees its
-// own marks and moves), writes the moved records and the marks into the batch, sets the length
-// after the last live record, and commits; a kill at any moment leaves the file as it was before
-// the deletion or as it is after it.
+// A change of a file collected in memory and committed at once by CommitFileBatch: any writes
+// at byte offsets and a final length, read back through the batch as the commit will leave the
+// file (a rename of several headers, a record rewritten in place). Its journal keeps the old
+// bytes of everything it replaces or cuts off, so it needs as much free disk and memory as it
+// changes; a compaction of records goes through CommitRecordMoves instead.
 //
 //   FileHandle h = OpenFileRetry(file, WriteOpenMode);   // exclusive, recovered
 //   FileBatch batch;
 //   batch.Read(h.fd(), (j - 1) * size, buffer, size);   // record j as the batch leaves it
-//   batch.Write((i - 1) * size, buffer, size);          // record j moved to place i
+//   batch.Write((i - 1) * size, buffer, size);          // record j copied to place i
 //   batch.SetLength(last * size);                       // the file cut after record last
 //   CommitResult r = CommitFileBatch(h.fd(), file, batch);
 class FileBatch {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
-#include <memory>
 
 #include "DurableWrites.h"
 #include "RecordFiles.h"

@@ -6,10 +6,10 @@
 // The whole deletion is one change under one exclusive lock: the record count, the moves and
 // the new length are worked out from the file as the lock holds it, and committed at once
 // through the file's journal (CommitRecordMoves), which holds the plan: a kill or a power cut
-// half-way leaves a deletion that the next open of the file finishes. It needs next to no free
-// disk and memory; on a disk too full even for the plan, nothing is deleted and the box says so.
-// The file is never cut or removed on a count that could not be made. Records pass through a
-// buffer of the deletion's own (never CurrentTest, CurrentGun or CurrentLoad).
+// half-way leaves the old file or a deletion that the next open of the file finishes. It needs
+// next to no free disk and memory; on a disk too full even for the plan, nothing is deleted and
+// the box says so. The file is never cut or removed on a count that could not be made. Records
+// pass through a buffer of the deletion's own (never CurrentTest, CurrentGun or CurrentLoad).
 #pragma once
 
 #include <functional>

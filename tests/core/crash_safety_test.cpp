@@ -275,41 +275,28 @@ std::vector<Scenario> Scenarios(const std::string& folder) {
     for (int i = 1; i <= 6; ++i) m.push_back(Pattern("R", i, 0, i == 2 || i == 4 ? kDeletedMark : 0));
     return m;
   };
-  out.push_back({"compaction", tests, compactStart,
-                 [tests](int v) {
-                   FileHandle h = OpenFileRetry(tests, WriteOpenMode);
-                   if (!h) return false;
-                   FileBatch batch;
-                   BatchStore store(h.fd(), batch);
-                   CompactionStep(store, v);
-                   return CommitFileBatch(h.fd(), tests, batch) == CommitResult::Done && h.close();
-                 },
-                 [compactStart](int v) {
-                   Model m = compactStart();
-                   ModelStore store(m);
-                   for (int i = 1; i <= v; ++i) CompactionStep(store, i);
-                   return Join(m);
-                 }});
-
-  // The same deletions through the compaction's own journal, which keeps the plan only and
+  auto compactState = [compactStart](int v) {
+    Model m = compactStart();
+    ModelStore store(m);
+    for (int i = 1; i <= v; ++i) CompactionStep(store, i);
+    return Join(m);
+  };
+  // byPlan: the deletions go through the compaction's own journal, which keeps the plan only and
   // finishes an interrupted deletion forward; the appends between them go through a batch.
-  out.push_back({"compaction by plan", tests, compactStart,
-                 [tests](int v) {
-                   FileHandle h = OpenFileRetry(tests, WriteOpenMode);
-                   if (!h) return false;
-                   if (v % 2 == 1)
-                     return DeleteByPlan(h.fd(), tests, Selection(v, FileRecords(h.fd()))) && h.close();
-                   FileBatch batch;
-                   BatchStore store(h.fd(), batch);
-                   CompactionStep(store, v);
-                   return CommitFileBatch(h.fd(), tests, batch) == CommitResult::Done && h.close();
-                 },
-                 [compactStart](int v) {
-                   Model m = compactStart();
-                   ModelStore store(m);
-                   for (int i = 1; i <= v; ++i) CompactionStep(store, i);
-                   return Join(m);
-                 }});
+  auto compaction = [tests](bool byPlan) {
+    return [tests, byPlan](int v) {
+      FileHandle h = OpenFileRetry(tests, WriteOpenMode);
+      if (!h) return false;
+      if (byPlan && v % 2 == 1)
+        return DeleteByPlan(h.fd(), tests, Selection(v, FileRecords(h.fd()))) && h.close();
+      FileBatch batch;
+      BatchStore store(h.fd(), batch);
+      CompactionStep(store, v);
+      return CommitFileBatch(h.fd(), tests, batch) == CommitResult::Done && h.close();
+    };
+  };
+  out.push_back({"compaction", tests, compactStart, compaction(false), compactState});
+  out.push_back({"compaction by plan", tests, compactStart, compaction(true), compactState});
 
   // A rename of every group of a name: the headers change together.
   auto name = [](int v) { return "NAME " + std::to_string(v); };

@@ -262,12 +262,15 @@ struct KillAtStep : WriteLayerHook {
 
 TEST_F(ConversionTest, AKillAfterAnyStepLeavesTheOldOrTheNewFileUnderTheName) {
   const std::string backup = folder / "Tests.qlb";
-  // The backup as a second name of the old file, or as a copy where the folder gives none.
-  for (bool refuseLink : {false, true}) {
-    SCOPED_TRACE(refuseLink ? "backup copied" : "backup linked");
+  auto onlyTheOldFile = [&] {
     std::filesystem::remove_all(folder.path());
     std::filesystem::create_directory(folder.path());
     WriteBytes(file, oldBytes);
+  };
+  // The backup as a second name of the old file, or as a copy where the folder gives none.
+  for (bool refuseLink : {false, true}) {
+    SCOPED_TRACE(refuseLink ? "backup copied" : "backup linked");
+    onlyTheOldFile();
     KillAtStep count;
     count.refuseLink = refuseLink;
     SetWriteLayerHook(&count);
@@ -280,9 +283,7 @@ TEST_F(ConversionTest, AKillAfterAnyStepLeavesTheOldOrTheNewFileUnderTheName) {
     int sawOld = 0, sawNew = 0;
     for (int k = 1; k <= count.steps; ++k) {
       SCOPED_TRACE("killed before step " + std::to_string(k));
-      std::filesystem::remove_all(folder.path());
-      std::filesystem::create_directory(folder.path());
-      WriteBytes(file, oldBytes);
+      onlyTheOldFile();
       pid_t pid = ::fork();
       ASSERT_GE(pid, 0);
       if (pid == 0) {
