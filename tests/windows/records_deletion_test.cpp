@@ -184,14 +184,17 @@ class DeletionFaultTest : public DeletionTest<TTestRecord> {
   Bytes before, after;
 };
 
-// Counts the steps of the write layer; fails or cuts one of them short.
+// Counts the steps of the write layer; fails or cuts one of them short, or fails it and every
+// later one (a disk that stops working).
 struct StepHook : WriteLayerHook {
   int steps = 0;
   int target = 0;  // 1-based step to act on; 0 none
-  enum { Fail, Tear, Kill } action = Fail;
+  enum { Fail, Tear, Kill, Broken } action = Fail;
   std::function<void()> onEveryStep;
   StepAction Before(WriteStep step, int, std::int64_t, std::size_t& size) override {
     if (onEveryStep) onEveryStep();
+    if (action == Broken && target > 0 && ++steps >= target) return StepAction::Stop;
+    if (action == Broken) return StepAction::Do;
     if (++steps != target) return StepAction::Do;
     if (action == Kill) ::_exit(0);
     if (action == Tear && step == WriteStep::Write && size > 1) {
@@ -202,7 +205,7 @@ struct StepHook : WriteLayerHook {
   }
 };
 
-TEST_F(DeletionFaultTest, AFailedOrTornStepLeavesTheFileAsItWas) {
+TEST_F(DeletionFaultTest, AFailedOrTornStepLeavesTheOldOrTheNewFile) {
   StepHook count;
   SetWriteLayerHook(&count);
   Delete({3, 5});
@@ -211,7 +214,7 @@ TEST_F(DeletionFaultTest, AFailedOrTornStepLeavesTheFileAsItWas) {
   const int steps = count.steps;
   ASSERT_GT(steps, 3);
 
-  for (auto action : {StepHook::Fail, StepHook::Tear}) {
+  for (auto action : {StepHook::Fail, StepHook::Tear, StepHook::Broken}) {
     for (int k = 1; k <= steps; ++k) {
       WriteBytes(file, before);
       StepHook hook;
@@ -223,8 +226,12 @@ TEST_F(DeletionFaultTest, AFailedOrTornStepLeavesTheFileAsItWas) {
       SetWriteLayerHook(&hook);
       Delete({3, 5});
       SetWriteLayerHook(nullptr);
+      const bool pending = JournalPending(file);
       const Bytes now = Reopened();
-      const std::string what = (action == StepHook::Fail ? "fail step " : "tear step ") + std::to_string(k);
+      const std::string what = (action == StepHook::Fail   ? "fail step "
+                                : action == StepHook::Tear ? "tear step "
+                                                           : "fail from step ") +
+                               std::to_string(k);
       EXPECT_TRUE(now == before || now == after) << what;
       EXPECT_FALSE(JournalPending(file)) << what;
       if (FileErrorState == 0) {
@@ -234,6 +241,13 @@ TEST_F(DeletionFaultTest, AFailedOrTornStepLeavesTheFileAsItWas) {
         EXPECT_EQ(ui.shown[0].text.rfind("Error while deleting test records: ", 0), 0u) << ui.shown[0].text;
         EXPECT_NE(ui.shown[0].text.find(file), std::string::npos);
         EXPECT_NE(ui.shown[0].text.find("Error No: 0035"), std::string::npos);
+        // A compaction that has begun is finished forward by the next open.
+        if (pending) {
+          EXPECT_NE(ui.shown[0].text.find("\r\nThe deletion is finished when the file is opened again.\r\n"),
+                    std::string::npos)
+              << ui.shown[0].text;
+          EXPECT_EQ(now, after) << what;
+        }
       }
     }
   }
