@@ -1,7 +1,7 @@
 // Changes to data files that survive a killed program or a power cut: after either, a file holds
 // its old content or its new content, never a mix, and a change reported done is on the disk.
 //
-// Three ways to change a file, each all or nothing:
+// Four ways to change a file, each all or nothing:
 //
 // - CommitFileBatch: a change in place (any number of writes at byte offsets plus a final length)
 //   of a file that the caller holds open for writing under an exclusive lock. The bytes the change
@@ -34,15 +34,16 @@
 // and length (8 bytes each), its old bytes, and its new bytes up to the new length (the rest the
 // change cuts off); last a 64-bit FNV-1a checksum of everything before it. A journal that is
 // incomplete or whose checksum fails was never followed by a change of the file and is dropped.
+// Before rolling back, every byte of the ranges must still hold its old or its new value (only
+// bytes the change cuts off may be missing), wherever a write was cut; a journal that does not
+// describe the file (changed meanwhile by other means) is dropped and the file left alone.
+//
 // The journal of a compaction: "QLNMOVE1", the record size, the file's length before and after
 // it (8 bytes each), the count of moves (4 bytes) and 4 reserved bytes; per move the record
 // numbers it goes to and comes from and the 64-bit FNV-1a checksum of the moved record (8 bytes
 // each); last the checksum of everything before it. Finishing it copies every move whose
 // place does not hold its record yet; every such source must still be whole in the file and
 // match its checksum, or the journal is dropped and the file left alone.
-// Before rolling back, every byte of the ranges must still hold its old or its new value (only
-// bytes the change cuts off may be missing), wherever a write was cut; a journal that does not
-// describe the file (changed meanwhile by other means) is dropped and the file left alone.
 //
 // Where the folder cannot take a journal (no write permission there) but the file is writable,
 // a commit writes in place without one, flushed; a kill in that write is not covered.
