@@ -9,17 +9,7 @@
 #include <vector>
 
 enum class MsgKind { Error, Warning, Information, Confirmation };
-enum class MsgButtons {
-  Ok,
-  OkCancel,
-  YesNo,
-  YesNoCancel,
-  AbortRetry,
-  AbortRetryIgnore,
-  RetryCancel,
-  Abort,
-  Cancel
-};
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetry, AbortRetryIgnore, RetryCancel, Abort, Cancel };
 enum class MsgResult { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 
 // An item of a pressure-filter drop-down list: display text and the filter index it carries.
