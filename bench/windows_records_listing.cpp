@@ -1,11 +1,12 @@
 // Stored records on a test file of 5000 groups (full 49358-byte records, about 247 MB): the
 // browser's listing against plain reads of the same bytes of every record, the grid filled from
-// it, and deleting 10 groups with the compaction.
+// it, and deleting 10 groups and half of the groups with the compaction (time and peak memory).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -206,6 +207,57 @@ void BM_Delete10Groups(benchmark::State& state) {
   }
 }
 
+// The process's resident memory in MB: now (VmRSS) or at its peak (VmHWM).
+double MemoryMB(const char* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  double kb = 0;
+  const std::size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, n) == 0) kb = std::atof(line + n);
+  std::fclose(f);
+  return kb / 1024;
+}
+
+// Starts a new peak of the resident memory (Linux: "5" to clear_refs resets VmHWM).
+void ResetPeakMemory() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+// Half of 5000 groups deleted, every other one: 1250 records moved into the holes and the file
+// cut to half. Reports the peak resident memory during the deletion and what it adds to the
+// memory before it.
+void BM_DeleteHalfOf5000Groups(benchmark::State& state) {
+  const std::string file = File().file + ".half";
+  TSelectionList selection;
+  for (int n = 1; n <= kRecords; n += 2) selection.push_back({"", n});
+  double peak = 0, added = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    for (int n = 1; n <= kRecords; ++n) WriteRecord(fd, n);
+    ::fdatasync(fd);
+    ::close(fd);
+    const double before = MemoryMB("VmRSS:");
+    ResetPeakMemory();
+    state.ResumeTiming();
+    DeleteStoredRecords(file, StoredKind::Tests, selection);
+    state.PauseTiming();
+    peak = std::max(peak, MemoryMB("VmHWM:"));
+    added = std::max(added, MemoryMB("VmHWM:") - before);
+    if (FileSizeOf(file) != static_cast<std::int64_t>(kRecords / 2) * kTestRecordSize)
+      state.SkipWithError("deletion failed");
+    state.ResumeTiming();
+  }
+  ::unlink(file.c_str());
+  state.counters["peak_MB"] = peak;
+  state.counters["added_MB"] = added;
+}
+
 }  // namespace
 
 BENCHMARK(BM_ListTestsAllColumnsSorted)->Unit(benchmark::kMillisecond);
@@ -217,3 +269,4 @@ BENCHMARK(BM_BrowserGridOf5000TestsNamesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdListTestsAllColumnsSorted)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ColdPlainReadsOfTheSame982Bytes)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Delete10Groups)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DeleteHalfOf5000Groups)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -26,23 +26,20 @@ StepAction Ask(WriteStep step, int fd) {
   return Ask(step, fd, 0, none);
 }
 
-bool Stopped() {
-  errno = EIO;
-  return false;
+// True (errno set) when the hook fails the step: EIO for Stop, ENOSPC for NoSpace.
+bool Refused(StepAction action) {
+  if (action != StepAction::Stop && action != StepAction::NoSpace) return false;
+  errno = action == StepAction::Stop ? EIO : ENOSPC;
+  return true;
 }
 
 // A flush step of fd as the hook lets it run: sync(fd), again while a signal interrupts it. True
 // when it succeeded or the hook counted it done; false with errno set when it failed or the hook
 // stopped it.
 bool HookedSync(WriteStep step, int fd, int (*sync)(int)) {
-  switch (Ask(step, fd)) {
-    case StepAction::Stop:
-      return Stopped();
-    case StepAction::Skip:
-      return true;
-    case StepAction::Do:
-      break;
-  }
+  const StepAction action = Ask(step, fd);
+  if (Refused(action)) return false;
+  if (action == StepAction::Skip) return true;
   int r;
   do r = sync(fd);
   while (r != 0 && errno == EINTR);
@@ -224,6 +221,139 @@ bool EndJournal(int jfd, const std::string& journal) {
   return removed && FlushFolderOf(journal);
 }
 
+CommitResult FailureOf(int e) {
+  return IsFullError(e) ? CommitResult::DiskFull : CommitResult::Failed;
+}
+
+// Creates the journal of a change of the file that st describes; empty (errno set) when the
+// folder takes none.
+FileHandle CreateJournal(const std::string& journal, const struct stat& st) {
+  FileHandle jfd(OpenRetrying(journal.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600));
+  if (jfd.fd() < 0) return jfd;
+  // Whoever may change the file may read its journal to settle it.
+  ::fchmod(jfd.fd(), st.st_mode & 0666);
+  if (::fchown(jfd.fd(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // another group than ours: the journal stays with ours
+  }
+  return jfd;
+}
+
+// Writes the journal whole and makes it and its name last before anything of the file changes.
+// On failure it is removed again (errno kept).
+bool WriteJournal(int jfd, const std::string& journal, const std::vector<std::uint8_t>& bytes) {
+  if (WriteBytesAt(jfd, bytes.data(), bytes.size(), 0) == bytes.size() && FlushFile(jfd) &&
+      FlushFolderOf(journal))
+    return true;
+  const int e = errno;
+  RemoveFile(journal);
+  errno = e;
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compaction
+
+constexpr char kMoveMagic[8] = {'Q', 'L', 'N', 'M', 'O', 'V', 'E', '1'};
+// A record size no data file has; a journal that gives one is damaged.
+constexpr std::int64_t kLargestRecord = 1 << 20;
+
+// A plan that a compaction can finish forward: every source whole in the file and at or past the
+// new end (so that no move and not the cut touches what another move still reads), every place
+// before the new end and used once.
+bool PlanIsSound(std::int64_t size, const std::vector<RecordMove>& moves, std::int64_t oldLength,
+                 std::int64_t newLength) {
+  if (size <= 0 || size > kLargestRecord || newLength < 0 || newLength > oldLength) return false;
+  std::vector<std::int64_t> places;
+  places.reserve(moves.size());
+  for (const RecordMove& m : moves) {
+    if (m.to < 1 || m.to > newLength / size || m.from < 1 || m.from > oldLength / size ||
+        (m.from - 1) * size < newLength)
+      return false;
+    places.push_back(m.to);
+  }
+  std::sort(places.begin(), places.end());
+  return std::adjacent_find(places.begin(), places.end()) == places.end();
+}
+
+// Reads record n whole into buf; false (errno set) when it could not.
+bool ReadRecord(int fd, std::int64_t n, std::vector<std::uint8_t>& buf) {
+  const std::int64_t size = static_cast<std::int64_t>(buf.size());
+  errno = EIO;
+  return ReadExactly(fd, buf.data(), buf.size(), (n - 1) * size);
+}
+
+// Copies the moves' records, flushes them, and only then cuts the file to newLength (flushed).
+bool ApplyMoves(int fd, const std::vector<RecordMove>& moves, std::int64_t newLength,
+                std::vector<std::uint8_t>& buf) {
+  const std::int64_t size = static_cast<std::int64_t>(buf.size());
+  for (const RecordMove& m : moves)
+    if (!ReadRecord(fd, m.from, buf) ||
+        WriteBytesAt(fd, buf.data(), buf.size(), (m.to - 1) * size) != buf.size())
+      return false;
+  const std::int64_t now = LengthOf(fd);
+  if (now < 0 || !FlushFile(fd)) return false;
+  return now == newLength || (CutFile(fd, newLength) && FlushFile(fd));
+}
+
+std::vector<std::uint8_t> BuildMoveJournal(std::int64_t size, std::int64_t oldLength, std::int64_t newLength,
+                                           const std::vector<RecordMove>& moves,
+                                           const std::vector<std::uint64_t>& sums) {
+  std::vector<std::uint8_t> out(std::begin(kMoveMagic), std::end(kMoveMagic));
+  Put64(out, static_cast<std::uint64_t>(size));
+  Put64(out, static_cast<std::uint64_t>(oldLength));
+  Put64(out, static_cast<std::uint64_t>(newLength));
+  Put32(out, static_cast<std::uint32_t>(moves.size()));
+  Put32(out, 0);
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    Put64(out, static_cast<std::uint64_t>(moves[i].to));
+    Put64(out, static_cast<std::uint64_t>(moves[i].from));
+    Put64(out, sums[i]);
+  }
+  Put64(out, Hash(out.data(), out.size()));
+  return out;
+}
+
+// Finishes the compaction that a journal (checksum verified, body bytes) describes.
+Recovery FinishMoves(int fd, int jfd, const std::string& journal, const std::vector<std::uint8_t>& data,
+                     std::size_t body) {
+  auto drop = [&] { return EndJournal(jfd, journal) ? Recovery::Clean : Recovery::Failed; };
+  JournalReader in(data, body);
+  in.Take(sizeof kMoveMagic);
+  const std::int64_t size = static_cast<std::int64_t>(in.Get(8));
+  const std::int64_t oldLength = static_cast<std::int64_t>(in.Get(8));
+  const std::int64_t newLength = static_cast<std::int64_t>(in.Get(8));
+  const std::uint32_t count = static_cast<std::uint32_t>(in.Get(4));
+  in.Get(4);
+  std::vector<RecordMove> moves;
+  std::vector<std::uint64_t> sums;
+  for (std::uint32_t i = 0; i < count && in.ok(); ++i) {
+    RecordMove m;
+    m.to = static_cast<std::int64_t>(in.Get(8));
+    m.from = static_cast<std::int64_t>(in.Get(8));
+    moves.push_back(m);
+    sums.push_back(in.Get(8));
+  }
+  if (!in.ok() || !in.AtEnd() || !PlanIsSound(size, moves, oldLength, newLength)) return drop();
+
+  // A move is done when its place holds its record; otherwise its source must be whole and
+  // unchanged. The file must lie between the two lengths: the cut is the last step.
+  const std::int64_t length = LengthOf(fd);
+  if (length < 0) return Recovery::Failed;
+  if (length < newLength || length > oldLength) return drop();
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(size));
+  std::vector<RecordMove> todo;
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (!ReadRecord(fd, moves[i].to, buf)) return Recovery::Failed;
+    if (Hash(buf.data(), buf.size()) == sums[i]) continue;
+    if (moves[i].from > length / size) return drop();
+    if (!ReadRecord(fd, moves[i].from, buf)) return Recovery::Failed;
+    if (Hash(buf.data(), buf.size()) != sums[i]) return drop();
+    todo.push_back(moves[i]);
+  }
+  if (!ApplyMoves(fd, todo, newLength, buf)) return Recovery::Failed;
+  return EndJournal(jfd, journal) ? Recovery::Finished : Recovery::Failed;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -328,7 +458,7 @@ std::int64_t FileBatch::Read(int fd, std::int64_t offset, void* dest, std::size_
 // Commit and recovery
 
 CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& batch) {
-  auto failure = [](int e) { return IsFullError(e) ? CommitResult::DiskFull : CommitResult::Failed; };
+  auto failure = FailureOf;
   if (batch.Empty()) return CommitResult::Done;
   // A journal left by an earlier change is settled first; it must not be overwritten.
   if (JournalPending(file) && RecoverInterruptedWrite(fd, file) == Recovery::Failed)
@@ -354,7 +484,7 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
   }
 
   const std::string journal = JournalPathOf(file);
-  FileHandle jfd(OpenRetrying(journal.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600));
+  FileHandle jfd = CreateJournal(journal, st);
   if (jfd.fd() < 0) {
     if (!IsPermissionError(errno)) return CommitResult::Failed;
     // The folder takes no journal: in place, flushed, without protection.
@@ -363,19 +493,8 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
     RollBack(fd, kept, oldLength);
     return failure(e);
   }
-  // Whoever may change the file may read its journal to put it back.
-  ::fchmod(jfd.fd(), st.st_mode & 0666);
-  if (::fchown(jfd.fd(), static_cast<uid_t>(-1), st.st_gid) != 0) {
-    // another group than ours: the journal stays with ours
-  }
-
-  const std::vector<std::uint8_t> bytes = BuildJournal(kept, batch, oldLength, finalLength);
-  if (WriteBytesAt(jfd.fd(), bytes.data(), bytes.size(), 0) != bytes.size() || !FlushFile(jfd.fd()) ||
-      !FlushFolderOf(journal)) {
-    int e = errno;
-    RemoveFile(journal);
-    return failure(e);
-  }
+  if (!WriteJournal(jfd.fd(), journal, BuildJournal(kept, batch, oldLength, finalLength)))
+    return failure(errno);
 
   if (!Apply(fd, batch, finalLength)) {
     int e = errno;
@@ -384,6 +503,45 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
   }
   if (!EndJournal(jfd.fd(), journal)) return CommitResult::Failed;
   return CommitResult::Done;
+}
+
+CommitResult CommitRecordMoves(int fd, const std::string& file, std::int64_t recordSize,
+                               const std::vector<RecordMove>& moves, std::int64_t newLength) {
+  if (JournalPending(file) && RecoverInterruptedWrite(fd, file) == Recovery::Failed)
+    return CommitResult::Failed;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return CommitResult::Failed;
+  const std::int64_t oldLength = static_cast<std::int64_t>(st.st_size);
+  if (!PlanIsSound(recordSize, moves, oldLength, newLength)) {
+    errno = EINVAL;
+    return CommitResult::Failed;
+  }
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(recordSize));
+  // A cut alone is all or nothing by itself and takes no space.
+  if (moves.empty()) return ApplyMoves(fd, moves, newLength, buf) ? CommitResult::Done : FailureOf(errno);
+
+  std::vector<std::uint64_t> sums;
+  sums.reserve(moves.size());
+  for (const RecordMove& m : moves) {
+    if (!ReadRecord(fd, m.from, buf)) return CommitResult::Failed;
+    sums.push_back(Hash(buf.data(), buf.size()));
+  }
+  const std::string journal = JournalPathOf(file);
+  FileHandle jfd = CreateJournal(journal, st);
+  if (jfd.fd() < 0) {
+    if (!IsPermissionError(errno)) return FailureOf(errno);
+    // The folder takes no journal: in place, flushed, without protection.
+    return ApplyMoves(fd, moves, newLength, buf) ? CommitResult::Done : CommitResult::Failed;
+  }
+  if (!WriteJournal(jfd.fd(), journal, BuildMoveJournal(recordSize, oldLength, newLength, moves, sums)))
+    return FailureOf(errno);
+  if (!ApplyMoves(fd, moves, newLength, buf)) {
+    // Once begun, the compaction only goes forward: now when it can, else at the next open.
+    jfd.close();
+    return RecoverInterruptedWrite(fd, file) == Recovery::Finished ? CommitResult::Done
+                                                                   : CommitResult::Failed;
+  }
+  return EndJournal(jfd.fd(), journal) ? CommitResult::Done : CommitResult::Failed;
 }
 
 Recovery RecoverInterruptedWrite(int fd, const std::string& file) {
@@ -404,11 +562,14 @@ Recovery RecoverInterruptedWrite(int fd, const std::string& file) {
   std::vector<std::uint8_t> data(static_cast<std::size_t>(js.st_size));
   if (!data.empty() && !ReadExactly(jfd.fd(), data.data(), data.size(), 0)) return Recovery::Failed;
   // Incomplete or damaged: written in full and flushed before any change, so none was made.
-  if (data.size() < sizeof kMagic + 8 || std::memcmp(data.data(), kMagic, sizeof kMagic) != 0) return drop();
+  if (data.size() < sizeof kMagic + 8) return drop();
+  const bool undo = std::memcmp(data.data(), kMagic, sizeof kMagic) == 0;
+  if (!undo && std::memcmp(data.data(), kMoveMagic, sizeof kMoveMagic) != 0) return drop();
   const std::size_t body = data.size() - 8;
   JournalReader tail(data, data.size());
   tail.Take(body);
   if (tail.Get(8) != Hash(data.data(), body)) return drop();
+  if (!undo) return FinishMoves(fd, jfd.fd(), journal, data, body);
 
   JournalReader in(data, body);
   in.Take(sizeof kMagic);
@@ -517,7 +678,7 @@ ReplaceResult ReplaceFileContents(int fd, const std::string& file, const void* d
 std::size_t WriteBytesAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
   std::size_t allowed = size;
   StepAction action = Ask(WriteStep::Write, fd, offset, allowed);
-  if (action == StepAction::Stop) return Stopped(), 0;
+  if (Refused(action)) return 0;
   allowed = std::min(allowed, size);
   std::size_t done = 0;
   while (done < allowed) {
@@ -556,7 +717,7 @@ bool FlushFolderOf(const std::string& path) {
 
 bool CutFile(int fd, std::int64_t length) {
   std::size_t none = 0;
-  if (Ask(WriteStep::Cut, fd, length, none) == StepAction::Stop) return Stopped();
+  if (Refused(Ask(WriteStep::Cut, fd, length, none))) return false;
   int r;
   do r = ::ftruncate(fd, static_cast<off_t>(length));
   while (r != 0 && errno == EINTR);
@@ -564,12 +725,17 @@ bool CutFile(int fd, std::int64_t length) {
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-  if (Ask(WriteStep::Rename, -1) == StepAction::Stop) return Stopped();
+  if (Refused(Ask(WriteStep::Rename, -1))) return false;
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool LinkFile(const std::string& from, const std::string& to) {
+  if (Refused(Ask(WriteStep::Link, -1))) return false;
+  return ::link(from.c_str(), to.c_str()) == 0;
+}
+
 bool RemoveFile(const std::string& path) {
-  if (Ask(WriteStep::Remove, -1) == StepAction::Stop) return Stopped();
+  if (Refused(Ask(WriteStep::Remove, -1))) return false;
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 

@@ -1,7 +1,7 @@
 // Changes to data files that survive a killed program or a power cut: after either, a file holds
 // its old content or its new content, never a mix, and a change reported done is on the disk.
 //
-// Three ways to change a file, each all or nothing:
+// Four ways to change a file, each all or nothing:
 //
 // - CommitFileBatch: a change in place (any number of writes at byte offsets plus a final length)
 //   of a file that the caller holds open for writing under an exclusive lock. The bytes the change
@@ -12,6 +12,16 @@
 //   program that uses them) puts the old bytes back before anyone reads (RecoverInterruptedWrite).
 //   Writes past the file's end replace nothing and need no journal: a cut-short write there
 //   leaves a tail shorter than a record, which every record count ignores.
+//
+// - CommitRecordMoves: a compaction of a file of fixed-size records, the deletion's change:
+//   whole records copied from places at or past the file's new end into places before it, then
+//   the file cut to its new length. Its journal (same side file) keeps the plan, not bytes:
+//   which record goes where, with a checksum of every moved record, and the lengths. Since no
+//   move overwrites a record that another move reads, and the cut comes only once every move is
+//   flushed, an interrupted compaction is finished forward from its sources at the next open
+//   (RecoverInterruptedWrite). It needs a few bytes of disk per moved record and one record of
+//   memory, so that records can be deleted on a full disk; a compaction that only cuts the file
+//   needs no journal and no free space at all.
 //
 // - ReplaceFileContents: the whole content of a small file written to a side file "<file>.new",
 //   flushed, renamed over the file and the folder flushed. The file keeps its owner and mode.
@@ -27,6 +37,13 @@
 // Before rolling back, every byte of the ranges must still hold its old or its new value (only
 // bytes the change cuts off may be missing), wherever a write was cut; a journal that does not
 // describe the file (changed meanwhile by other means) is dropped and the file left alone.
+//
+// The journal of a compaction: "QLNMOVE1", the record size, the file's length before and after
+// it (8 bytes each), the count of moves (4 bytes) and 4 reserved bytes; per move the record
+// numbers it goes to and comes from and the 64-bit FNV-1a checksum of the moved record (8 bytes
+// each); last the checksum of everything before it. Finishing it copies every move whose
+// place does not hold its record yet; every such source must still be whole in the file and
+// match its checksum, or the journal is dropped and the file left alone.
 //
 // Where the folder cannot take a journal (no write permission there) but the file is writable,
 // a commit writes in place without one, flushed; a kill in that write is not covered.
@@ -66,16 +83,16 @@ bool IsFileAtPath(int fd, const std::string& path);
 // ---------------------------------------------------------------------------------------------
 // All-or-nothing changes in place
 
-// A change of a file collected in memory and committed at once by CommitFileBatch. The
-// record-file deletion builds on it: it reads the records through the batch (so that it sees its
-// own marks and moves), writes the moved records and the marks into the batch, sets the length
-// after the last live record, and commits; a kill at any moment leaves the file as it was before
-// the deletion or as it is after it.
+// A change of a file collected in memory and committed at once by CommitFileBatch: any writes
+// at byte offsets and a final length, read back through the batch as the commit will leave the
+// file (a rename of several headers, a record rewritten in place). Its journal keeps the old
+// bytes of everything it replaces or cuts off, so it needs as much free disk and memory as it
+// changes; a compaction of records goes through CommitRecordMoves instead.
 //
 //   FileHandle h = OpenFileRetry(file, WriteOpenMode);   // exclusive, recovered
 //   FileBatch batch;
 //   batch.Read(h.fd(), (j - 1) * size, buffer, size);   // record j as the batch leaves it
-//   batch.Write((i - 1) * size, buffer, size);          // record j moved to place i
+//   batch.Write((i - 1) * size, buffer, size);          // record j copied to place i
 //   batch.SetLength(last * size);                       // the file cut after record last
 //   CommitResult r = CommitFileBatch(h.fd(), file, batch);
 class FileBatch {
@@ -115,17 +132,34 @@ enum class CommitResult {
 // an exclusive lock (OpenFileRetry with WriteOpenMode). file names it (for the journal's place).
 CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& batch);
 
+// One move of a compaction: record `from` (1-based) copied whole to the place of record `to`.
+struct RecordMove {
+  std::int64_t to;
+  std::int64_t from;
+};
+
+// Copies records of recordSize bytes as the moves say, then cuts the file to newLength, in the
+// file open as fd (read and write, exclusive lock held). Every source must lie whole in the file
+// at or past newLength, every place below newLength, no place twice, and newLength no longer
+// than the file (otherwise Failed, nothing done). DiskFull and an error before the first move
+// leave the file as it was; after it (Failed with JournalPending(file)) the journal finishes the
+// compaction at the next open.
+CommitResult CommitRecordMoves(int fd, const std::string& file, std::int64_t recordSize,
+                               const std::vector<RecordMove>& moves, std::int64_t newLength);
+
 enum class Recovery {
   Clean,       // no interrupted change (a journal that described none was dropped)
   RolledBack,  // an interrupted change was undone
-  Failed,      // an interrupted change could not be undone now (the journal stays)
+  Finished,    // an interrupted compaction was carried to its end
+  Failed,      // an interrupted change could not be settled now (the journal stays)
 };
 
-// Undoes an interrupted change of the file open as fd (read and write, exclusive lock held).
+// Undoes an interrupted change of the file open as fd (read and write, exclusive lock held), or
+// finishes an interrupted compaction.
 Recovery RecoverInterruptedWrite(int fd, const std::string& file);
 // The same for a file given by name: opens it for reading and writing, takes its exclusive lock
-// without waiting and recovers it. True when nothing is left to undo; false when the file could
-// not be opened or locked (another program holds it) or the change could not be undone.
+// without waiting and recovers it. True when nothing is left to settle; false when the file could
+// not be opened or locked (another program holds it) or the change could not be settled.
 bool RecoverFileIfInterrupted(const std::string& file);
 
 // ---------------------------------------------------------------------------------------------
@@ -158,21 +192,24 @@ bool FlushFolderOf(const std::string& path);
 bool CutFile(int fd, std::int64_t length);
 // Renames a file over another in the same folder.
 bool RenameFile(const std::string& from, const std::string& to);
+// Gives a file a second name in the same folder; never replaces a file of that name (EEXIST).
+bool LinkFile(const std::string& from, const std::string& to);
 // Removes a file (true when it is gone or was never there).
 bool RemoveFile(const std::string& path);
 
 // What a test sees of the write layer.
-enum class WriteStep { Write, Flush, FlushFolder, Cut, Rename, Remove };
+enum class WriteStep { Write, Flush, FlushFolder, Cut, Rename, Remove, Link };
 enum class StepAction {
-  Do,    // go on
-  Skip,  // a flush only: count it done without flushing
-  Stop,  // fail the step with EIO, doing nothing
+  Do,       // go on
+  Skip,     // a flush only: count it done without flushing
+  Stop,     // fail the step with EIO, doing nothing
+  NoSpace,  // fail the step with ENOSPC, doing nothing (a full disk)
 };
 
 class WriteLayerHook {
  public:
   virtual ~WriteLayerHook() = default;
-  // Called before every step: fd is the file's (-1 for Rename and Remove), offset and size are
+  // Called before every step: fd is the file's (-1 for Rename, Remove and Link), offset and size are
   // the write's; for a Cut, offset is the new length (else both 0). Lowering size on a Write makes the layer
   // write only that many bytes and then fail the write with EIO, as a write cut short by a power cut.
   virtual StepAction Before(WriteStep step, int fd, std::int64_t offset, std::size_t& size) = 0;

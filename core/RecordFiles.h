@@ -103,7 +103,7 @@ std::int64_t FileSizeOf(const std::string& file);
 
 // n > 0 cuts the file to n bytes (flushed), n <= 0 deletes it with its journal and side file.
 // 0 done, -1 I/O error, -2 the close after the error failed too. A deletion that must be all or
-// nothing cuts through a FileBatch instead (DurableWrites.h).
+// nothing cuts through CommitRecordMoves instead (DurableWrites.h).
 int TruncateFile(const std::string& file, std::int64_t n);
 
 // Deletes the file, read-only or not, with its journal and side file; true when it is gone (or
@@ -124,7 +124,7 @@ std::int64_t OpenFileSize(int fd);
 // Abort / Retry. An empty handle after Abort. A call made from the event pump while another one
 // waits tries once and never asks. The file handed back is the one the name gives now, with any
 // interrupted write undone; an interrupted write that cannot be undone yet counts as a failed
-// open. The record deletion opens its file so, and changes it through a FileBatch.
+// open. The record deletion opens its file so, and compacts it through CommitRecordMoves.
 FileHandle OpenFileRetry(const std::string& file, int mode);
 
 // Waits the given seconds plus a random 0..199 ms, without processing window messages.

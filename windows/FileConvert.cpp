@@ -134,6 +134,7 @@ bool RunOldFileConverter(const std::string& file) {
 }
 
 bool RunOldFileConverter(QWidget* parent, const std::string& file) {
+  RemoveConversionLeftovers(file);
   TfrmFileConvert dialog(parent);
   dialog.SetCurrentFile(file);
   dialog.exec();

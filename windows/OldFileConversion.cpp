@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "DurableWrites.h"
 #include "Helpers.h"
@@ -19,23 +22,43 @@
 
 namespace {
 
+// The mark of the new file's temporary name: the old file's name, the mark and six characters.
+constexpr const char* kLeftoverMark = ".cnv-";
+
 bool PathExists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Renames without ever replacing a file of the new name.
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // A file system without that rename: a second name that cannot exist twice, then the first
-  // name goes.
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  if (::unlink(from.c_str()) != 0) {
-    ::unlink(to.c_str());
+// Gives the old file its backup name, never replacing a file of that name: a second name of the
+// same file, or, where the file system gives none (FAT, some shares), a flushed copy of its bytes.
+bool KeepBackup(int sourceFd, const std::string& file, const std::string& backup) {
+  if (LinkFile(file, backup)) {
+    // The name gave another file than the one converted: that one gets no backup name.
+    if (IsFileAtPath(sourceFd, backup)) return true;
+    RemoveFile(backup);
     return false;
   }
-  return true;
+  if (errno == EEXIST) return false;
+  FileHandle copy(OpenRetrying(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+  if (!copy) return false;
+  struct stat st;
+  if (::fstat(sourceFd, &st) == 0) ::fchmod(copy.fd(), st.st_mode & 07777);
+  std::vector<std::uint8_t> buf(1 << 20);
+  bool ok = true;
+  try {
+    for (std::int64_t at = 0;; at += static_cast<std::int64_t>(buf.size())) {
+      const std::size_t got = ReadSpan(sourceFd, buf.data(), buf.size(), at);
+      if (got > 0 && WriteBytesAt(copy.fd(), buf.data(), got, at) != got) ok = false;
+      if (!ok || got < buf.size()) break;
+    }
+  } catch (const RecordIoError&) {
+    ok = false;
+  }
+  if (ok && FlushFile(copy.fd()) && copy.close()) return true;
+  copy.close();
+  RemoveFile(backup);
+  return false;
 }
 
 constexpr std::size_t kOldNameEnd = offsetof(TOldTestRecord, Group);  // 33
@@ -100,13 +123,16 @@ ConversionResult ConvertOldTestFile(const std::string& file, const std::string& 
   const int count = static_cast<int>(
       std::min<std::int64_t>(st.st_size / static_cast<std::int64_t>(kOldTestRecordSize), INT_MAX));
 
-  // The new file, beside the old one, under a name of its own.
-  std::string temp = file + ".cnv-XXXXXX";
+  // The new file, beside the old one, under a name of its own, locked while it is written so that
+  // no other conversion takes it for a leftover.
+  RemoveConversionLeftovers(file);
+  std::string temp = file + kLeftoverMark + "XXXXXX";
   int tfd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (tfd < 0) {
     FileErrorState = FileState::CantOpen;
     return ConversionResult::ConversionFailed;
   }
+  ::flock(tfd, LOCK_EX | LOCK_NB);
   FileHandle target(tfd);
   ::fchmod(tfd, st.st_mode & 07777);
   auto abandon = [&](int state) {
@@ -142,19 +168,37 @@ ConversionResult ConvertOldTestFile(const std::string& file, const std::string& 
   if (!FlushFile(tfd)) return abandon(FileState::Exception);
   if (!target.close()) return abandon(FileState::CloseFailed);
 
-  // The old file to its backup name, the new one to the old name.
-  if (!RenameNoReplace(file, backup) || PathExists(file) || !PathExists(backup)) {
+  // The old file keeps a backup name (lasting before anything else changes), then the new file
+  // takes the old name in one step: the name holds the old file or the new one at every moment.
+  if (!KeepBackup(source.fd(), file, backup)) {
     RemoveFile(temp);
     return ConversionResult::RenameFailed;
   }
-  if (!FlushFolderOf(file) || !RenameNoReplace(temp, file)) {
-    // The old file goes back under its name (unless another has taken the name meanwhile).
-    RenameNoReplace(backup, file);
+  // Another file under the name since the conversion began is not replaced: the old records
+  // stay in the backup.
+  if (!FlushFolderOf(file) || !IsFileAtPath(source.fd(), file) || !RenameFile(temp, file)) {
     RemoveFile(temp);
+    if (IsFileAtPath(source.fd(), file)) RemoveFile(backup);
     FileErrorState = FileState::Exception;
     return ConversionResult::ConversionFailed;
   }
   FlushFolderOf(file);
   source.close();
   return ConversionResult::Converted;
+}
+
+void RemoveConversionLeftovers(const std::string& file) {
+  const std::filesystem::path path(file);
+  const std::string prefix = path.filename().string() + kLeftoverMark;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    // Only a regular file that no conversion holds.
+    FileHandle h(OpenRetrying(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st;
+    if (!h || ::fstat(h.fd(), &st) != 0 || !S_ISREG(st.st_mode) || ::flock(h.fd(), LOCK_EX | LOCK_NB) != 0)
+      continue;
+    RemoveFile(entry.path().string());
+  }
 }

@@ -3,10 +3,13 @@
 // deleted ones included, is rewritten in the current layout under the old file's name, keeping
 // its record number.
 //
-// The new file is written beside the old one under a temporary name, flushed, and only then put
-// in place: the old file is renamed to the backup name (never over an existing file) and the new
-// one to the old name. A conversion that fails at any point leaves the old file under its own
-// name as it was and no new-format file. Records pass through buffers of the conversion's own.
+// The new file is written beside the old one under a temporary name ("<file>.cnv-XXXXXX"),
+// flushed, and only then put in place: the old file gets its backup name as a second name (never
+// over an existing file; a flushed copy where the file system has no second names), that name is
+// made lasting, and the new file is renamed over the old name in one step. A kill or a power cut
+// at any moment leaves the old or the new file under the name, and the backup whenever the new one
+// is there. A conversion that fails leaves the old file under its own name as it was and no
+// new-format file. Records pass through buffers of the conversion's own.
 #pragma once
 
 #include <functional>
@@ -31,3 +34,7 @@ enum class ConversionResult {
 // Converts the file, keeping the old one as `backup`. progress(done, count) follows the records.
 ConversionResult ConvertOldTestFile(const std::string& file, const std::string& backup, int defaultFilter,
                                     const std::function<void(int done, int count)>& progress = {});
+
+// Removes the temporary files that interrupted conversions of the file left beside it (those
+// that no running conversion holds). Every conversion does it first; the converter when it opens.
+void RemoveConversionLeftovers(const std::string& file);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
-#include <memory>
 
 #include "DurableWrites.h"
 #include "RecordFiles.h"
@@ -56,52 +54,13 @@ void Box(const std::function<void()>& beforeBox, const std::string& text) {
 }
 
 // The box of a deletion that failed once the file was open.
-std::string FailureText(const KindInfo& k, const std::string& file, int state, bool nothingChanged) {
-  return std::string("Error while deleting ") + k.word + " records: " + ErrorStateText(state) + "\r\n\r\n" +
-         file + "\r\n" + (nothingChanged ? "No record was deleted." : "The deletion may be incomplete.") +
-         "\r\nError No: " + k.openError;
+std::string FailureText(const KindInfo& k, const std::string& file, const std::string& reason,
+                        const char* outcome) {
+  return std::string("Error while deleting ") + k.word + " records: " + reason + "\r\n\r\n" + file + "\r\n" +
+         outcome + "\r\nError No: " + k.openError;
 }
 
 }  // namespace
-
-TCompactionPlan PlanCompaction(std::vector<std::uint8_t> del, const std::vector<int>& marks) {
-  const int count = static_cast<int>(del.size()) - 1;
-  TCompactionPlan plan;
-  if (count < 1) return plan;
-  int n = 0;  // the last live record before the deletion
-  for (int j = count; j >= 1; --j)
-    if (del[static_cast<std::size_t>(j)] == 0) {
-      n = j;
-      break;
-    }
-  for (int r : marks)
-    if (r >= 1 && r <= count) del[static_cast<std::size_t>(r)] = kDeletedMark;
-  auto at = [&](int j) -> std::uint8_t& { return del[static_cast<std::size_t>(j)]; };
-  int last = n;
-  for (int i = 1; i <= n; ++i) {
-    if (i <= last) {
-      for (int j = last; j >= i; --j)
-        if (at(j) == 0) {
-          last = j;
-          break;
-        }
-    }
-    if (last <= i) break;
-    // Only holes made by a deletion (7) are filled; other deleted bytes stay where they are.
-    if (at(i) == kDeletedMark) {
-      plan.moves.emplace_back(i, last);
-      at(i) = at(last);
-      at(last) = kDeletedMark;
-      --last;
-    }
-  }
-  for (int j = n; j >= 1; --j)
-    if (at(j) == 0) {
-      plan.last = j;
-      break;
-    }
-  return plan;
-}
 
 void DeleteStoredRecords(const std::string& file, StoredKind kind, const TSelectionList& selection,
                          const std::function<void()>& beforeBox) {
@@ -124,6 +83,7 @@ void DeleteStoredRecords(const std::string& file, StoredKind kind, const TSelect
 
   int state = FileState::None;
   bool nothingChanged = true;
+  bool diskFull = false;
   bool committing = false;
   try {
     // Everything below is counted from the file as this open holds it.
@@ -164,24 +124,17 @@ void DeleteStoredRecords(const std::string& file, StoredKind kind, const TSelect
       } else {
         // The moved records land in their holes; the marked records and the old places of the
         // moved ones all lie past the new end, which the same change cuts off.
-        FileBatch batch;
-        auto buf = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(k.size));
-        for (const auto& [to, from] : plan.moves) {
-          if (batch.Read(h.fd(), (from - 1) * k.size, buf.get(), static_cast<std::size_t>(k.size)) != k.size)
-            throw RecordIoError{};
-          batch.Write((to - 1) * k.size, buf.get(), static_cast<std::size_t>(k.size));
-        }
-        batch.SetLength(plan.last * k.size);
         committing = true;
-        switch (CommitFileBatch(h.fd(), file, batch)) {
+        switch (CommitRecordMoves(h.fd(), file, k.size, RecordMovesOf(plan), plan.last * k.size)) {
           case CommitResult::Done:
             break;
           case CommitResult::DiskFull:
             state = FileState::ShortWrite;
+            diskFull = true;
             break;
           case CommitResult::Failed:
             state = FileState::Exception;
-            nothingChanged = false;  // the journal puts it back at the next open
+            nothingChanged = false;
             break;
         }
       }
@@ -193,6 +146,12 @@ void DeleteStoredRecords(const std::string& file, StoredKind kind, const TSelect
   }
   if (state != FileState::None) {
     FileErrorState = state;
-    Box(beforeBox, FailureText(k, file, state, nothingChanged));
+    const std::string reason = diskFull ? "The disk is full" : ErrorStateText(state);
+    // A compaction begun and then interrupted is finished by its journal at the file's next open.
+    const bool finishedLater = !nothingChanged && JournalPending(file);
+    const char* outcome = finishedLater    ? "The deletion is finished when the file is opened again."
+                          : nothingChanged ? "No record was deleted."
+                                           : "The deletion may be incomplete.";
+    Box(beforeBox, FailureText(k, file, reason, outcome));
   }
 }

@@ -5,27 +5,20 @@
 //
 // The whole deletion is one change under one exclusive lock: the record count, the moves and
 // the new length are worked out from the file as the lock holds it, and committed at once
-// through the file's journal, so a failure or a kill half-way leaves the file as it was; the
-// file is never cut or removed on a count that could not be made. Records pass through a buffer
-// of the deletion's own (never CurrentTest, CurrentGun or CurrentLoad).
+// through the file's journal (CommitRecordMoves), which holds the plan: a kill or a power cut
+// half-way leaves the old file or a deletion that the next open of the file finishes. It needs
+// next to no free disk and memory; on a disk too full even for the plan, nothing is deleted and
+// the box says so. The file is never cut or removed on a count that could not be made. Records
+// pass through a buffer of the deletion's own (never CurrentTest, CurrentGun or CurrentLoad).
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "PrjConst.h"
+#include "RecordCompaction.h"
 
 enum class StoredKind { Tests, Guns, Loads };
-
-// The moves of a compaction worked out on the deleted bytes of records 1..count (index 0
-// unused): the marks are applied, then each hole below the last live record takes the last live
-// record. moves holds (to, from) pairs in order; last is the number of the last live record
-// afterwards (0 when none is left).
-struct TCompactionPlan {
-  std::vector<std::pair<int, int>> moves;
-  int last = 0;
-};
-TCompactionPlan PlanCompaction(std::vector<std::uint8_t> deleted, const std::vector<int>& marks);
 
 // Deletes the records that `selection` lists (by their attached numbers) from the file and
 // compacts it. Every failure is shown in an error box (OK); `beforeBox` runs first (the caller

@@ -1,8 +1,8 @@
 // Record writes against a killed writer and a power cut: the shot rewrite of the temporary test
 // file, an append, a replay write-back, a deletion with compaction (the multi-record rewrite and
-// cut of FileBatch) and a rename. After each kill or cut the file must be exactly as it was
-// before the interrupted operation or exactly as after it, with every operation that reported
-// success in it, once any record routine has opened it.
+// cut of FileBatch, and the record deletion's own journal of the plan) and a rename. After each kill or cut
+// the file must be exactly as it was before the interrupted operation or exactly as after it, with every
+// operation that reported success in it, once any record routine has opened it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -22,6 +22,7 @@
 #include <tuple>
 
 #include "DurableWrites.h"
+#include "RecordCompaction.h"
 #include "RecordFiles.h"
 #include "RecordFixtures.h"
 
@@ -191,6 +192,22 @@ void CompactionStep(RecordStore& s, int v) {
   }
 }
 
+int FileRecords(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? static_cast<int>(st.st_size / kSize) : 0;
+}
+
+// The record browser's deletion on the file open as fd: the plan worked out on the records'
+// deleted bytes, committed by CommitRecordMoves.
+bool DeleteByPlan(int fd, const std::string& file, const std::vector<int>& selection) {
+  const int count = FileRecords(fd);
+  std::vector<std::uint8_t> deleted(static_cast<std::size_t>(count) + 1, 0);
+  for (int j = 1; j <= count; ++j)
+    if (::pread(fd, &deleted[static_cast<std::size_t>(j)], 1, (j - 1) * kSize + 11) != 1) return false;
+  const TCompactionPlan plan = PlanCompaction(deleted, selection);
+  return CommitRecordMoves(fd, file, kSize, RecordMovesOf(plan), plan.last * kSize) == CommitResult::Done;
+}
+
 std::vector<Scenario> Scenarios(const std::string& folder) {
   std::vector<Scenario> out;
 
@@ -258,21 +275,28 @@ std::vector<Scenario> Scenarios(const std::string& folder) {
     for (int i = 1; i <= 6; ++i) m.push_back(Pattern("R", i, 0, i == 2 || i == 4 ? kDeletedMark : 0));
     return m;
   };
-  out.push_back({"compaction", tests, compactStart,
-                 [tests](int v) {
-                   FileHandle h = OpenFileRetry(tests, WriteOpenMode);
-                   if (!h) return false;
-                   FileBatch batch;
-                   BatchStore store(h.fd(), batch);
-                   CompactionStep(store, v);
-                   return CommitFileBatch(h.fd(), tests, batch) == CommitResult::Done && h.close();
-                 },
-                 [compactStart](int v) {
-                   Model m = compactStart();
-                   ModelStore store(m);
-                   for (int i = 1; i <= v; ++i) CompactionStep(store, i);
-                   return Join(m);
-                 }});
+  auto compactState = [compactStart](int v) {
+    Model m = compactStart();
+    ModelStore store(m);
+    for (int i = 1; i <= v; ++i) CompactionStep(store, i);
+    return Join(m);
+  };
+  // byPlan: the deletions go through the compaction's own journal, which keeps the plan only and
+  // finishes an interrupted deletion forward; the appends between them go through a batch.
+  auto compaction = [tests](bool byPlan) {
+    return [tests, byPlan](int v) {
+      FileHandle h = OpenFileRetry(tests, WriteOpenMode);
+      if (!h) return false;
+      if (byPlan && v % 2 == 1)
+        return DeleteByPlan(h.fd(), tests, Selection(v, FileRecords(h.fd()))) && h.close();
+      FileBatch batch;
+      BatchStore store(h.fd(), batch);
+      CompactionStep(store, v);
+      return CommitFileBatch(h.fd(), tests, batch) == CommitResult::Done && h.close();
+    };
+  };
+  out.push_back({"compaction", tests, compactStart, compaction(false), compactState});
+  out.push_back({"compaction by plan", tests, compactStart, compaction(true), compactState});
 
   // A rename of every group of a name: the headers change together.
   auto name = [](int v) { return "NAME " + std::to_string(v); };
@@ -701,9 +725,11 @@ TEST_F(CrashSafety, APowerCutAtAnySectorLeavesTheOldOrTheNewFile) {
     }
     int old = 0, fresh = 0;
     for (int i = 0; i < kCutsPerScenario; ++i) {
-      // The first and last cut points, then random ones.
+      // Every cut point of a short operation, else the first and last ones; then random ones.
       const std::int64_t ends[] = {0, 1, total - 1, total};
-      const std::int64_t at = i < 4 ? ends[i] : std::uniform_int_distribution<std::int64_t>(0, total)(random);
+      const std::int64_t at = total < kCutsPerScenario && i <= total ? i
+                              : i < 4                                ? ends[i]
+                                      : std::uniform_int_distribution<std::int64_t>(0, total)(random);
       Prepare(s);
       bool ok;
       {

@@ -210,6 +210,101 @@ TEST_F(DurableWrites, AJournalLeftBesideAFileThatIsEmptiedOrDeletedGoesWithIt) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The compaction's journal of moves
+
+// Records 1..5, records 1 and 2 deleted: record 5 goes to place 1, record 4 to place 2, the file
+// ends after record 3. The commit is stopped at a step (from then on every step fails).
+class Compaction : public DurableWrites {
+ protected:
+  void Commit(int stopStep, std::size_t keep = 0) {
+    WriteBytes(file, Join(old));
+    FileHandle h = OpenFileRetry(file, WriteOpenMode);
+    ASSERT_TRUE(h);
+    StopAt stop(stopStep, keep);
+    result = CommitRecordMoves(h.fd(), file, kSize, {{1, 5}, {2, 4}}, 3 * kSize);
+  }
+  const std::string file = folder / "tests.qln";
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33),
+                                  Record("D", 4, 0x44), Record("E", 5, 0x55)};
+  const Bytes compacted = Join({old[4], old[3], old[2]});
+  CommitResult result = CommitResult::Done;
+};
+
+TEST_F(Compaction, AnInterruptedCompactionIsFinishedForwardByTheNextOpen) {
+  // Steps: the journal written, flushed, its name flushed (1-3); the two moves (4, 5); the file
+  // flushed (6), cut (7), flushed (8); the journal emptied (9) ...
+  struct Case {
+    const char* what;
+    int stopStep;
+    std::size_t keep;
+    std::function<void()> damage;  // after the stop
+    bool finished;                 // else the file keeps what the damage left
+  };
+  const Case cases[] = {
+      {"the first move torn", 4, 1000, [] {}, true},
+      {"the second move not made", 5, 0, [] {}, true},
+      {"the file cut, the journal not yet emptied", 9, 0, [] {}, true},
+      {"a journal with a changed byte", 4, 1000,
+       [&] {
+         Bytes j = ReadBytes(JournalPathOf(file));
+         j[60] ^= 1;
+         WriteBytes(JournalPathOf(file), j);
+       },
+       false},
+      {"a moved record changed by other means", 4, 1000,
+       [&] {
+         Bytes f = ReadBytes(file);
+         f[4 * kSize + 2000] ^= 0xFF;  // record 5, still to be moved
+         WriteBytes(file, f);
+       },
+       false},
+      {"a place changed after the cut", 9, 0,
+       [&] {
+         Bytes f = ReadBytes(file);
+         f[kSize + 2000] ^= 0xFF;  // record 5's bytes in place 2, whose source is gone
+         WriteBytes(file, f);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Commit(c.stopStep, c.keep);
+    EXPECT_NE(result, CommitResult::Done);
+    ASSERT_TRUE(JournalPending(file));
+    c.damage();
+    const Bytes before = ReadBytes(file);
+    FileErrorState = 0;
+    EXPECT_EQ(LastTestRecord(file), c.finished ? 3 : static_cast<int>(before.size() / kSize));
+    EXPECT_EQ(FileErrorState, 0);
+    EXPECT_EQ(ReadBytes(file), c.finished ? compacted : before);
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tests.qln"});
+  }
+}
+
+TEST_F(Compaction, APlanThatCouldNotBeFinishedForwardIsRefused) {
+  struct Case {
+    const char* what;
+    std::vector<RecordMove> moves;
+    std::int64_t length;
+  };
+  const Case cases[] = {
+      {"a source before the new end", {{1, 3}}, 3 * kSize},
+      {"a place used twice", {{1, 5}, {1, 4}}, 3 * kSize},
+      {"a place at the new end", {{4, 5}}, 3 * kSize},
+      {"a source past the file", {{1, 6}}, 3 * kSize},
+      {"a new length past the file", {}, 6 * kSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(file, Join(old));
+    FileHandle h = OpenFileRetry(file, WriteOpenMode);
+    EXPECT_EQ(CommitRecordMoves(h.fd(), file, kSize, c.moves, c.length), CommitResult::Failed);
+    EXPECT_EQ(ReadBytes(file), Join(old));
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tests.qln"});
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The temporary test file: replaced whole
 
 TEST_F(DurableWrites, TheReplacedFileKeepsItsModeAndAFileWithTwoNamesIsWrittenInPlace) {

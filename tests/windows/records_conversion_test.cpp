@@ -1,6 +1,10 @@
 // Old test file conversion: a hand-built file of the older format converted and compared field
 // by field, the backup names, and failures that must leave the old file as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -221,12 +225,17 @@ TEST_F(ConversionTest, FailuresLeaveTheOldFileAndNoNewOne) {
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tests.qln"}) << "tear " << tear;
   }
 
-  // Another file takes the old name between the two renames: it is not replaced, the old
+  // Another file takes the old name once the backup name is given: it is not replaced, the old
   // records stay in the backup, and no converted file is left anywhere.
   struct Intruder : WriteLayerHook {
     std::string file;
+    bool done = false;
     StepAction Before(WriteStep step, int, std::int64_t, std::size_t&) override {
-      if (step == WriteStep::FlushFolder && !FileExists(file)) WriteBytes(file, {4, 2});
+      if (step == WriteStep::FlushFolder && !done) {
+        done = true;
+        WriteBytes(file + ".other", {4, 2});
+        std::filesystem::rename(file + ".other", file);
+      }
       return StepAction::Do;
     }
   } intruder;
@@ -237,6 +246,91 @@ TEST_F(ConversionTest, FailuresLeaveTheOldFileAndNoNewOne) {
   EXPECT_EQ(ReadBytes(file), (Bytes{4, 2}));
   EXPECT_EQ(ReadBytes(folder / "Tests.qlb"), oldBytes);
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"Tests.qlb", "Tests.qln"}));
+}
+
+// Ends the process (as a kill would) before the write layer's step `killAt` (1-based), counting
+// the steps; 0 never. With refuseLink the file system gives no second names.
+struct KillAtStep : WriteLayerHook {
+  int steps = 0;
+  int killAt = 0;
+  bool refuseLink = false;
+  StepAction Before(WriteStep step, int, std::int64_t, std::size_t&) override {
+    if (++steps == killAt) ::_exit(0);
+    return step == WriteStep::Link && refuseLink ? StepAction::Stop : StepAction::Do;
+  }
+};
+
+TEST_F(ConversionTest, AKillAfterAnyStepLeavesTheOldOrTheNewFileUnderTheName) {
+  const std::string backup = folder / "Tests.qlb";
+  auto onlyTheOldFile = [&] {
+    std::filesystem::remove_all(folder.path());
+    std::filesystem::create_directory(folder.path());
+    WriteBytes(file, oldBytes);
+  };
+  // The backup as a second name of the old file, or as a copy where the folder gives none.
+  for (bool refuseLink : {false, true}) {
+    SCOPED_TRACE(refuseLink ? "backup copied" : "backup linked");
+    onlyTheOldFile();
+    KillAtStep count;
+    count.refuseLink = refuseLink;
+    SetWriteLayerHook(&count);
+    ASSERT_EQ(ConvertOldTestFile(file, backup, 1), ConversionResult::Converted);
+    SetWriteLayerHook(nullptr);
+    const Bytes converted = ReadBytes(file);
+    EXPECT_EQ(ReadBytes(backup), oldBytes);
+    ASSERT_GT(count.steps, 4);
+
+    int sawOld = 0, sawNew = 0;
+    for (int k = 1; k <= count.steps; ++k) {
+      SCOPED_TRACE("killed before step " + std::to_string(k));
+      onlyTheOldFile();
+      pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        KillAtStep kill;
+        kill.killAt = k;
+        kill.refuseLink = refuseLink;
+        SetWriteLayerHook(&kill);
+        ConvertOldTestFile(file, backup, 1);
+        ::_exit(1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      const Bytes now = ReadBytes(file);
+      ASSERT_TRUE(now == oldBytes || now == converted);
+      if (now == converted) {
+        ++sawNew;
+        EXPECT_EQ(ReadBytes(backup), oldBytes);
+        continue;
+      }
+      ++sawOld;
+      // The next conversion takes away what the killed one left and converts the file.
+      ASSERT_EQ(ConvertOldTestFile(file, OldTestFileBackupName(file), 1), ConversionResult::Converted);
+      EXPECT_EQ(ReadBytes(file), converted);
+      for (const std::string& name : FolderNames())
+        EXPECT_TRUE(name == "Tests.qln" || name == "Tests.qlb" || name == "Tests-1.qlb") << name;
+    }
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
+  }
+}
+
+TEST_F(ConversionTest, OnlyLeftoversThatNoConversionHoldsAreRemoved) {
+  const std::string left = file + ".cnv-Ab12Cd", held = file + ".cnv-Xy34Zw";
+  const std::vector<std::string> others = {file + ".cnv-short", folder / "Other.qln.cnv-Ab12Cd",
+                                           file + ".cnv-Ab12Cd.keep"};
+  for (const std::string& name : others) WriteBytes(name, {1});
+  WriteBytes(left, {1});
+  WriteBytes(held, {1});
+  int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  RemoveConversionLeftovers(file);
+  ::close(fd);
+  EXPECT_FALSE(FileExists(left));
+  EXPECT_TRUE(FileExists(held));
+  for (const std::string& name : others) EXPECT_TRUE(FileExists(name)) << name;
+  EXPECT_EQ(ReadBytes(file), oldBytes);
 }
 
 }  // namespace

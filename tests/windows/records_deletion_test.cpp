@@ -3,9 +3,14 @@
 // write cut short, the program killed at every step).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "DurableWrites.h"
 #include "Helpers.h"
@@ -179,14 +184,17 @@ class DeletionFaultTest : public DeletionTest<TTestRecord> {
   Bytes before, after;
 };
 
-// Counts the steps of the write layer; fails or cuts one of them short.
+// Counts the steps of the write layer; fails or cuts one of them short, or fails it and every
+// later one (a disk that stops working).
 struct StepHook : WriteLayerHook {
   int steps = 0;
   int target = 0;  // 1-based step to act on; 0 none
-  enum { Fail, Tear, Kill } action = Fail;
+  enum { Fail, Tear, Kill, Broken } action = Fail;
   std::function<void()> onEveryStep;
   StepAction Before(WriteStep step, int, std::int64_t, std::size_t& size) override {
     if (onEveryStep) onEveryStep();
+    if (action == Broken && target > 0 && ++steps >= target) return StepAction::Stop;
+    if (action == Broken) return StepAction::Do;
     if (++steps != target) return StepAction::Do;
     if (action == Kill) ::_exit(0);
     if (action == Tear && step == WriteStep::Write && size > 1) {
@@ -197,7 +205,7 @@ struct StepHook : WriteLayerHook {
   }
 };
 
-TEST_F(DeletionFaultTest, AFailedOrTornStepLeavesTheFileAsItWas) {
+TEST_F(DeletionFaultTest, AFailedOrTornStepLeavesTheOldOrTheNewFile) {
   StepHook count;
   SetWriteLayerHook(&count);
   Delete({3, 5});
@@ -206,7 +214,7 @@ TEST_F(DeletionFaultTest, AFailedOrTornStepLeavesTheFileAsItWas) {
   const int steps = count.steps;
   ASSERT_GT(steps, 3);
 
-  for (auto action : {StepHook::Fail, StepHook::Tear}) {
+  for (auto action : {StepHook::Fail, StepHook::Tear, StepHook::Broken}) {
     for (int k = 1; k <= steps; ++k) {
       WriteBytes(file, before);
       StepHook hook;
@@ -218,8 +226,12 @@ TEST_F(DeletionFaultTest, AFailedOrTornStepLeavesTheFileAsItWas) {
       SetWriteLayerHook(&hook);
       Delete({3, 5});
       SetWriteLayerHook(nullptr);
+      const bool pending = JournalPending(file);
       const Bytes now = Reopened();
-      const std::string what = (action == StepHook::Fail ? "fail step " : "tear step ") + std::to_string(k);
+      const std::string what = (action == StepHook::Fail   ? "fail step "
+                                : action == StepHook::Tear ? "tear step "
+                                                           : "fail from step ") +
+                               std::to_string(k);
       EXPECT_TRUE(now == before || now == after) << what;
       EXPECT_FALSE(JournalPending(file)) << what;
       if (FileErrorState == 0) {
@@ -229,6 +241,13 @@ TEST_F(DeletionFaultTest, AFailedOrTornStepLeavesTheFileAsItWas) {
         EXPECT_EQ(ui.shown[0].text.rfind("Error while deleting test records: ", 0), 0u) << ui.shown[0].text;
         EXPECT_NE(ui.shown[0].text.find(file), std::string::npos);
         EXPECT_NE(ui.shown[0].text.find("Error No: 0035"), std::string::npos);
+        // A compaction that has begun is finished forward by the next open.
+        if (pending) {
+          EXPECT_NE(ui.shown[0].text.find("\r\nThe deletion is finished when the file is opened again.\r\n"),
+                    std::string::npos)
+              << ui.shown[0].text;
+          EXPECT_EQ(now, after) << what;
+        }
       }
     }
   }
@@ -298,6 +317,117 @@ TEST_F(DeletionFaultTest, NobodyGetsTheFileBetweenTheCountAndTheCut) {
   EXPECT_EQ(ui.shown[1].text,
             "Could not open the test file for read/write\r\n\r\n" + file + "\r\nError No: 0035");
   EXPECT_EQ(ReadBytes(file), before);
+}
+
+// A disk with little room left. A small tmpfs when the test may mount one (root, in a mount
+// namespace of the test program's own); otherwise the write layer plays the disk: a write that
+// reaches past its file's end takes new room and fails with ENOSPC when the room is used up.
+class LittleRoom : public WriteLayerHook {
+ public:
+  // The folder of the disk; empty when no tmpfs could be mounted (the write layer plays it).
+  static std::string MountTmpfs(const std::string& at) {
+    std::filesystem::create_directory(at);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("quellon-test", at.c_str(), "tmpfs", 0, "size=1m,nr_inodes=64") != 0)
+      return {};
+    return at;
+  }
+  explicit LittleRoom(const std::string& tmpfs) : tmpfs_(tmpfs) {
+    if (tmpfs_.empty()) SetWriteLayerHook(this);
+  }
+  ~LittleRoom() override {
+    SetWriteLayerHook(nullptr);
+    if (!tmpfs_.empty()) ::umount2(tmpfs_.c_str(), MNT_DETACH);
+  }
+  // Frees the disk again.
+  void Free() {
+    room_ = INT64_MAX;
+    if (!tmpfs_.empty()) ::unlink((tmpfs_ + "/filler").c_str());
+  }
+  // Leaves `room` bytes free.
+  void Leave(std::int64_t room) {
+    room_ = room;
+    if (tmpfs_.empty()) return;
+    const std::string filler = tmpfs_ + "/filler";
+    int fd = ::open(filler.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    std::vector<std::uint8_t> chunk(4096, 0xA5);
+    off_t end = 0;
+    while (::pwrite(fd, chunk.data(), chunk.size(), end) == static_cast<ssize_t>(chunk.size())) end += 4096;
+    ASSERT_EQ(errno, ENOSPC);
+    ASSERT_EQ(::ftruncate(fd, std::max<off_t>(0, end - room)), 0);
+    ::close(fd);
+  }
+  StepAction Before(WriteStep step, int fd, std::int64_t offset, std::size_t& size) override {
+    struct stat st {};
+    if (step != WriteStep::Write || ::fstat(fd, &st) != 0) return StepAction::Do;
+    const std::int64_t grows =
+        std::max<std::int64_t>(0, offset + static_cast<std::int64_t>(size) - st.st_size);
+    if (grows > room_) return StepAction::NoSpace;
+    room_ -= grows;
+    return StepAction::Do;
+  }
+
+ private:
+  std::string tmpfs_;
+  std::int64_t room_ = 0;
+};
+
+class FullDiskDeletionTest : public DeletionTest<TTestRecord> {
+ protected:
+  // Deleting on a disk with less room than one record succeeds, and so does cutting the last
+  // record off a disk without any; the plan of a move needs a little room, and without it the
+  // box says that the disk is full and nothing changes.
+  void DeleteOnAFullDisk(const std::string& tmpfs) {
+    LittleRoom disk(tmpfs);
+    if (!tmpfs.empty()) file = tmpfs + "/Data.qln";
+    struct Case {
+      const char* what;
+      std::int64_t room;
+      std::vector<int> marked;
+      std::vector<int> order;  // empty: refused, the file as it was
+    };
+    const Case cases[] = {
+        {"the last record, 8 KB free", 8192, {6}, {1, 2, 3, 4, 5}},
+        {"records 1 to 3, 8 KB free", 8192, {1, 2, 3}, {6, 5, 4}},
+        {"the last record, nothing free", 0, {6}, {1, 2, 3, 4, 5}},
+        {"records 1 to 3, nothing free", 0, {1, 2, 3}, {}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      disk.Free();
+      WriteFile(6);
+      const Bytes before = ReadBytes(file);
+      ASSERT_EQ(before.size(), 6 * kTestRecordSize);
+      disk.Leave(c.room);
+      ui.shown.clear();
+      ui.answers = {MsgResult::Ok};
+      FileErrorState = 0;
+      Delete(c.marked);
+      EXPECT_FALSE(JournalPending(file));
+      if (!c.order.empty()) {
+        EXPECT_EQ(FileErrorState, 0);
+        EXPECT_TRUE(ui.shown.empty()) << (ui.shown.empty() ? "" : ui.shown[0].text);
+        EXPECT_EQ(ReadBytes(file), Expected(c.order));
+        continue;
+      }
+      EXPECT_EQ(ReadBytes(file), before);
+      ASSERT_EQ(ui.shown.size(), 1u);
+      EXPECT_EQ(ui.shown[0].text, "Error while deleting test records: The disk is full\r\n\r\n" + file +
+                                      "\r\nNo record was deleted.\r\nError No: 0035");
+    }
+  }
+};
+
+TEST_F(FullDiskDeletionTest, OnANearlyFullTmpfsRecordsCanBeDeleted) {
+  const std::string tmpfs = LittleRoom::MountTmpfs(folder / "disk");
+  if (tmpfs.empty())
+    GTEST_SKIP() << "no tmpfs can be mounted here (needs root); the next test plays the disk";
+  DeleteOnAFullDisk(tmpfs);
+}
+
+TEST_F(FullDiskDeletionTest, OnADiskThatTheWriteLayerFillsRecordsCanBeDeleted) {
+  DeleteOnAFullDisk({});
 }
 
 TEST(CompactionPlan, MovesTheLastLiveRecordsIntoTheHoles) {
