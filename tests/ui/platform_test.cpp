@@ -41,7 +41,7 @@ TEST(ExitCheck, RunsWhenTheFocusMovesWithinTheWindowOnly) {
   EXPECT_EQ(exits, 1);
 }
 
-TEST(QtBoxes, ButtonsAndAnswersAreTheOriginals) {
+TEST(QtBoxes, ButtonsAndAnswersOfEachSet) {
   QtUserInterface ui;
   struct Case {
     MsgButtons buttons;
