@@ -17,6 +17,8 @@ MsgResult DefaultAnswer(MsgButtons buttons) {
     case MsgButtons::AbortRetryIgnore:
     case MsgButtons::Abort:
       return MsgResult::Abort;
+    case MsgButtons::Close:
+      return MsgResult::Close;
   }
   return MsgResult::Cancel;
 }

@@ -9,8 +9,19 @@
 #include <vector>
 
 enum class MsgKind { Error, Warning, Information, Confirmation };
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, AbortRetry, AbortRetryIgnore, RetryCancel, Abort, Cancel };
-enum class MsgResult { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
+enum class MsgButtons {
+  Ok,
+  OkCancel,
+  YesNo,
+  YesNoCancel,
+  AbortRetry,
+  AbortRetryIgnore,
+  RetryCancel,
+  Abort,
+  Cancel,
+  Close
+};
+enum class MsgResult { Ok, Cancel, Yes, No, Abort, Retry, Ignore, Close };
 
 // An item of a pressure-filter drop-down list: display text and the filter index it carries.
 struct FilterListItem {

@@ -13,6 +13,7 @@
 #include "ButtonCaption.h"
 #include "Cp1252.h"
 #include "PrjMainForm.h"
+#include "ShownValue.h"
 #include "UpDown.h"
 
 class TPrjMainForm::FormFields : public TSetupFields {
@@ -28,13 +29,23 @@ class TPrjMainForm::FormFields : public TSetupFields {
   void SetText(const char* field, const std::string& text) override {
     const QString t = FromCp1252(text);
     if (auto* e = form_.Component<QLineEdit>(field)) {
-      e->setText(t);
+      SetEditText(e, t);
       e->setCursorPosition(0);
     } else if (auto* l = form_.Component<QLabel>(field)) {
       l->setText(t);
     } else if (auto* b = form_.Component<QAbstractButton>(field)) {
       SetButtonName(b, t);
     }
+  }
+  void ShowNumber(const char* field, const std::string& text, double stored) override {
+    if (auto* e = form_.Component<QLineEdit>(field)) {
+      ShowStoredValue(e, FromCp1252(text), stored);
+      e->setCursorPosition(0);
+    }
+  }
+  std::optional<double> UneditedNumber(const char* field) override {
+    if (auto* e = form_.Component<QLineEdit>(field)) return UneditedStoredValue(e);
+    return std::nullopt;
   }
   int TimeBasePosition() override { return form_.UpDownTimeBase->Position(); }
   void SetTimeBasePosition(int position) override { form_.UpDownTimeBase->SetPosition(position); }

@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 #include "Canvas.h"
 #include "EquipmentPictures.h"
@@ -353,6 +354,24 @@ void TPrjMainForm::BuildEquipmentPictures(QWidget* parent) {
             Qt::AlignCenter);
 }
 
+void TPrjMainForm::FitUnitBesideCalculator(std::string_view unit) {
+  struct CalculatorRow {
+    const char *edit, *unit, *button;
+  };
+  static constexpr CalculatorRow kRows[] = {{"EditHumidity", "Label21", "sbnCalcHumidity"},
+                                            {"EditBaroPress", "Label23", "sbnCalcBaroPress"}};
+  for (const CalculatorRow& row : kRows) {
+    if (unit != row.unit) continue;
+    QLineEdit* e = Component<QLineEdit>(row.edit);
+    QLabel* l = Component<QLabel>(row.unit);
+    const int right = Component<QWidget>(row.button)->x() - 2;
+    // The unit keeps its column unless its caption would run under the button.
+    const int left = std::min(kUnitLeft, right - l->sizeHint().width());
+    e->setGeometry(kEditLeft, e->y(), std::max(kEditWidth / 2, left - 4 - kEditLeft), e->height());
+    l->setGeometry(left, l->y(), right - left, l->height());
+  }
+}
+
 void TPrjMainForm::BuildParameterPage(QWidget* page) {
   const int panelHeight = page->parentWidget()->height() - 4;
   QFrame* test = MakePanel(page, "PanelTest", QRect(2, 2, 264, panelHeight));
@@ -377,6 +396,8 @@ void TPrjMainForm::BuildParameterPage(QWidget* page) {
   ParameterRow(test, 10, "Label10", "Baro Press:", "EditBaroPress", "Label23", "in Hg");
   MakeSpeedButton(test, "sbnCalcBaroPress", "...", QRect(234, RowY(10), 24, 21),
                   "Barometric pressure from the absolute pressure");
+  FitUnitBesideCalculator("Label21");
+  FitUnitBesideCalculator("Label23");
   MakeLabel(test, "Label70", "Time Scale:", QRect(4, RowY(11), kLabelWidth, 21),
             Qt::AlignRight | Qt::AlignVCenter);
   MakeEdit(test, "EditTimeBase", QRect(kEditLeft, RowY(11), 40, 21), 20, true);

@@ -241,7 +241,10 @@ bool TPrjMainForm::RunFileConverter(const std::string& file) {
 }
 
 void TPrjMainForm::SetLabelCaption(std::string_view label, std::string_view caption) {
-  if (auto* l = Component<QLabel>(std::string(label).c_str())) l->setText(FromCp1252(caption));
+  if (auto* l = Component<QLabel>(std::string(label).c_str())) {
+    l->setText(FromCp1252(caption));
+    FitUnitBesideCalculator(label);
+  }
 }
 
 void TPrjMainForm::SetPressureFilterLists(const std::vector<FilterListItem>& items) {

@@ -178,6 +178,9 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   void BuildSelectionPage(QWidget* page);
   void BuildTestingPage(QWidget* page);
   void BuildTimersAndDialogs();
+  // A unit label beside a calculator button shows its whole caption: its edit gives up the
+  // room the caption needs.
+  void FitUnitBesideCalculator(std::string_view unit);
 
   // Start-up, first activation and shut-down (MainShell.cpp).
   void FormCreate();

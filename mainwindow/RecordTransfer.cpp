@@ -155,6 +155,22 @@ void ApplyFilters(int first, int last) {
   }
 }
 
+// A number of a record into its field, and back: the value it was shown from while the field is
+// unedited and that value lies within the parameter's limits, else the field's text converted.
+void ShowValue(TSetupFields& f, int n, double v) {
+  f.ShowNumber(ParameterFieldName(n), FormatParameterValue(n, v), v);
+}
+
+double FieldValue(TSetupFields& f, int n) {
+  const char* field = ParameterFieldName(n);
+  if (const std::optional<double> shown = f.UneditedNumber(field);
+      shown && *shown >= ParamMinRange[n] && *shown <= ParamMaxRange[n]) {
+    EntryError = false;
+    return *shown;
+  }
+  return StoredParameterValue(n, f.Text(field));
+}
+
 void ShowGunPart(TSetupFields& f, const TGunRecord& g) {
   f.SetText("EditGunName", g.GunName.text());
   f.SetText("EditMfgModel", g.MfgModel.text());
@@ -163,7 +179,7 @@ void ShowGunPart(TSetupFields& f, const TGunRecord& g) {
   f.SetText("EditXducerIDA", g.XducerIDA.text());
   f.SetText("EditXducerIDB", g.XducerIDB.text());
   TGunRecord copy = g;
-  for (int n : kGunValues) f.SetText(ParameterFieldName(n), FormatParameterValue(n, GunValue(copy, n)));
+  for (int n : kGunValues) ShowValue(f, n, GunValue(copy, n));
   PressFilterA = ShowFilter(f, 0, g.FilterA);
   PressFilterB = ShowFilter(f, 1, g.FilterB);
 }
@@ -177,7 +193,7 @@ void ShowLoadPart(TSetupFields& f, const TLoadRecord& l) {
   f.SetText("EditPrimer", l.Primer.text());
   f.SetText("EditBrass", l.Brass.text());
   TLoadRecord copy = l;
-  for (int n : kLoadValues) f.SetText(ParameterFieldName(n), FormatParameterValue(n, LoadValue(copy, n)));
+  for (int n : kLoadValues) ShowValue(f, n, LoadValue(copy, n));
   f.SetNoteText(l.LoadNote.text());
   f.SetText("sbnDragTable", l.DragTable.text());
   const std::string label12 = l.Label12.text(), label13 = l.Label13.text();
@@ -196,7 +212,7 @@ void FieldsToGun(TSetupFields& f, TGunRecord& g) {
   Put(g.SerNo, f, "EditSerNo");
   Put(g.XducerIDA, f, "EditXducerIDA");
   Put(g.XducerIDB, f, "EditXducerIDB");
-  for (int n : kGunValues) GunValue(g, n) = StoredParameterValue(n, f.Text(ParameterFieldName(n)));
+  for (int n : kGunValues) GunValue(g, n) = FieldValue(f, n);
   g.FilterA = SelectedFilter(f, 0);
   g.FilterB = SelectedFilter(f, 1);
 }
@@ -211,7 +227,7 @@ void FieldsToLoad(TSetupFields& f, TLoadRecord& l) {
   Put(l.LotNumber, f, "EditLotNumber");
   Put(l.Primer, f, "EditPrimer");
   Put(l.Brass, f, "EditBrass");
-  for (int n : kLoadValues) LoadValue(l, n) = StoredParameterValue(n, f.Text(ParameterFieldName(n)));
+  for (int n : kLoadValues) LoadValue(l, n) = FieldValue(f, n);
   Put(l.Load12, f, "EditLoad12");
   Put(l.Load13, f, "EditLoad13");
   Put(l.Label12, f, "LabelLoad12");
@@ -223,8 +239,10 @@ void FieldsToLoad(TSetupFields& f, TLoadRecord& l) {
 void CheckField(TSetupFields& f, int n) {
   const char* field = ParameterFieldName(n);
   std::string checked;
-  CheckParameterText(n, f.Text(field), checked);
-  f.SetText(field, checked);
+  if (!CheckParameterText(n, f.Text(field), checked) && IsNumericParameter(n))
+    f.ShowNumber(field, checked, ParamDefault[n]);
+  else
+    f.SetText(field, checked);
 }
 
 }  // namespace
@@ -334,7 +352,7 @@ void ShowTestRecord(TSetupFields& f) {
   TTestRecord& r = CurrentTest;
   f.SetText("EditTestName", r.TestName.text());
   f.SetText("EditTestGroup", std::to_string(static_cast<int>(r.Group)));
-  for (int n : kTestValues) f.SetText(ParameterFieldName(n), FormatParameterValue(n, TestValue(r, n)));
+  for (int n : kTestValues) ShowValue(f, n, TestValue(r, n));
   f.SetTimeBasePosition(r.TimeBase);
   f.SetText("EditTimeBase", TimeBaseText(r.TimeBase, EightMsAllowed));
   f.SetText("EditDate", FormatDateTime(Settings.DateFormat, r.TestDate));
@@ -363,7 +381,7 @@ void FieldsToTestRecord(TSetupFields& f) {
   r.Deleted = 0;
   Put(r.TestName, f, "EditTestName");
   r.Group = GroupOf(f.Text("EditTestGroup"));
-  for (int n : kTestValues) TestValue(r, n) = StoredParameterValue(n, f.Text(ParameterFieldName(n)));
+  for (int n : kTestValues) TestValue(r, n) = FieldValue(f, n);
   r.TimeBase = static_cast<std::int16_t>(f.TimeBasePosition());
   r.TestDate = ShownTestDate;
   Put(r.Operator, f, "EditOperator");

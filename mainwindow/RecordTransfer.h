@@ -7,6 +7,7 @@
 // main window implements it on its widgets, tests on a table. Texts are Windows-1252.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ class TSetupFields {
   // Text of an edit, or caption of a label or button.
   virtual std::string Text(const char* field) = 0;
   virtual void SetText(const char* field, const std::string& text) = 0;
+  // A number field shown from a stored value remembers the value with the text. While the text
+  // is still exactly that one, UneditedNumber gives the value back unchanged (a rounded display
+  // text converted back would drift from it); any other text, whether typed or put in by SetText,
+  // leaves the field without a stored value.
+  virtual void ShowNumber(const char* field, const std::string& text, double stored) = 0;
+  virtual std::optional<double> UneditedNumber(const char* field) = 0;
   // Position of the time-base selector (5, 10, 15).
   virtual int TimeBasePosition() = 0;
   virtual void SetTimeBasePosition(int position) = 0;
@@ -52,8 +59,9 @@ void ShowGunRecord(TSetupFields& f);
 void ShowLoadRecord(TSetupFields& f);
 
 // The fields and MeasurementFlags to CurrentTest; its shots, note, omit and error flags, raw data
-// and hole size stay as they were. An out-of-range field stores its parameter's default
-// (EntryError).
+// and hole size stay as they were. A number field still showing the text it was shown with
+// stores the value it was shown from; an edited one stores its text converted, and an
+// out-of-range field its parameter's default (EntryError).
 void FieldsToTestRecord(TSetupFields& f);
 void FieldsToGunRecord(TSetupFields& f);
 void FieldsToLoadRecord(TSetupFields& f);
@@ -62,7 +70,8 @@ void FieldsToLoadRecord(TSetupFields& f);
 // parameter active, placeholders that CheckTestFields replaces by the configured defaults).
 void SetDefaultFields(TSetupFields& f);
 
-// Re-checks and reformats every test, gun and load value of the fields (CheckParameterText).
+// Re-checks and reformats every test, gun and load value of the fields (CheckParameterText); a
+// value replaced by its parameter's default is shown from that default.
 void CheckTestFields(TSetupFields& f);
 void CheckGunFields(TSetupFields& f);
 void CheckLoadFields(TSetupFields& f);

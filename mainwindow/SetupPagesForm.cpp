@@ -17,6 +17,7 @@
 #include "ParameterValues.h"
 #include "PrjMainForm.h"
 #include "SetupEntry.h"
+#include "ShownValue.h"
 #include "UpDown.h"
 
 namespace {
@@ -242,7 +243,7 @@ void TPrjMainForm::ParameterEditExit(QLineEdit* edit, int k) {
   // it shows no box of its own and leaves the group number alone.
   std::string result;
   CheckSetupEntry(k, ToCp1252(edit->text()), result);
-  edit->setText(FromCp1252(result));
+  SetEditText(edit, FromCp1252(result));
   if (EntryError) {
     // The operator stays in the field until the entry passes.
     RefocusLater(edit);

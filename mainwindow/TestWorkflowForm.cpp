@@ -64,7 +64,7 @@ QFont TestingGridFont() {
   return f;
 }
 
-// The cells of the testing grid as the original draws them: the text from the cell's left edge,
+// The cells of the testing grid as the display draws them: the text from the cell's left edge,
 // the title row in the heading colour, the data rows of omitted shots struck out.
 class TestingGridDelegate : public QStyledItemDelegate {
  public:

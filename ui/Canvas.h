@@ -1,4 +1,4 @@
-// Drawing on an image with the pixel rules of the original program's canvas:
+// Drawing on an image with the pixel rules of a classic desktop canvas:
 // - a line from the pen position to (x, y) leaves out its end point;
 // - a rectangle, a filled rectangle and an ellipse leave out their right and bottom edges
 //   (the box x1..x2-1, y1..y2-1);
@@ -28,7 +28,7 @@ inline int RoundHalfEven(double v) {
   return static_cast<int>(std::nearbyint(v));
 }
 
-// A font as the original sized it: points at 96 pixels per inch, rounded as the desktop does.
+// A font sized in points at 96 pixels per inch, rounded as the desktop does.
 QFont PointFont(const QString& family, int points, bool bold = false);
 
 enum class PenStyle { Solid, Dash, Dot, DashDot, DashDotDot, Clear };

@@ -1,5 +1,5 @@
-// The look every form of the three programs shares: the Fusion style and the desktop font of
-// the original (8 points sans serif, metric-compatible Liberation fonts).
+// The look every form of the three programs shares: the Fusion style and the classic desktop
+// font (8 points sans serif, metric-compatible Liberation fonts).
 #pragma once
 
 class QApplication;

@@ -53,6 +53,8 @@ QMessageBox::StandardButtons BoxButtons(MsgButtons buttons) {
       return QMessageBox::Abort;
     case MsgButtons::Cancel:
       return QMessageBox::Cancel;
+    case MsgButtons::Close:
+      return QMessageBox::Close;
   }
   return QMessageBox::Ok;
 }
@@ -74,6 +76,8 @@ QMessageBox::StandardButton FirstButton(MsgButtons buttons) {
       return QMessageBox::Abort;
     case MsgButtons::Cancel:
       return QMessageBox::Cancel;
+    case MsgButtons::Close:
+      return QMessageBox::Close;
   }
   return QMessageBox::Ok;
 }
@@ -94,6 +98,8 @@ MsgResult FromStandard(int b, MsgButtons buttons) {
       return MsgResult::Retry;
     case QMessageBox::Ignore:
       return MsgResult::Ignore;
+    case QMessageBox::Close:
+      return MsgResult::Close;
     default:
       return DefaultAnswer(buttons);
   }

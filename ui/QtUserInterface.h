@@ -1,4 +1,4 @@
-// The core's user interface on Qt: message boxes with the original's buttons, the event pump,
+// The core's user interface on Qt: message boxes with the classic button sets, the event pump,
 // the beep and the shell's open. The main window derives from it for its hooks; the two small
 // programs use it as it is. A program installs it with SetUserInterface; it uninstalls itself
 // when destroyed.

@@ -10,6 +10,7 @@
 #include "ExitCheck.h"
 #include "FormHelpers.h"
 #include "PrjConst.h"
+#include "ShownValue.h"
 #include "UserInterface.h"
 
 TFormBurstDat::TFormBurstDat(QWidget* parent) : QDialog(parent) {
@@ -45,8 +46,9 @@ TFormBurstDat::TFormBurstDat(QWidget* parent) : QDialog(parent) {
   bbnOK->setFocusPolicy(Qt::TabFocus);
   connect(bbnOK, &QPushButton::clicked, this, [this] { bbnOKClick(); });
 
-  EditMaxRate->setText(FromCp1252(BurstRateText(Settings.BurstMaxExpRate)));
-  EditMinVel->setText(FromCp1252(BurstVelocityText(Settings.BurstMinExpVel, Units.CvrtVel)));
+  ShowStoredValue(EditMaxRate, FromCp1252(BurstRateText(Settings.BurstMaxExpRate)), Settings.BurstMaxExpRate);
+  ShowStoredValue(EditMinVel, FromCp1252(BurstVelocityText(Settings.BurstMinExpVel, Units.CvrtVel)),
+                  Settings.BurstMinExpVel);
   inputError_ = false;
   InstallExitCheck(EditMaxRate, [this] { EditMaxRateExit(); });
   InstallExitCheck(EditMinVel, [this] { EditMinVelExit(); });
@@ -54,37 +56,33 @@ TFormBurstDat::TFormBurstDat(QWidget* parent) : QDialog(parent) {
 }
 
 bool TFormBurstDat::EditMaxRateExit() {
-  const BurstEntryCheck c = CheckBurstRate(ToCp1252(EditMaxRate->text()), Settings.BurstMaxExpRate);
-  EditMaxRate->setText(FromCp1252(c.Shown));
-  if (!c.Ok) {
-    inputError_ = true;
-    UI().ShowMessage(c.Message, MsgKind::Information, MsgButtons::Ok);
-    // The focus goes back to the edit now (and once more after the event, as it may be on its
-    // way elsewhere): the other edit loses it in passing, unchecked.
-    RefocusLater(EditMaxRate);
-    EditMaxRate->setFocus();
-    return false;
-  }
-  inputError_ = false;
-  Settings.BurstMaxExpRate = c.Value;
-  return true;
+  return TakeCheck(EditMaxRate,
+                   CheckBurstRate(ToCp1252(EditMaxRate->text()), Settings.BurstMaxExpRate,
+                                  UneditedStoredValue(EditMaxRate)),
+                   Settings.BurstMaxExpRate);
 }
 
 bool TFormBurstDat::EditMinVelExit() {
-  const BurstEntryCheck c = CheckBurstVelocity(ToCp1252(EditMinVel->text()), Settings.BurstMinExpVel,
-                                               Units.CvrtVel, Units.InvCvrtVel, Units.LabelVel);
-  EditMinVel->setText(FromCp1252(c.Shown));
+  return TakeCheck(EditMinVel,
+                   CheckBurstVelocity(ToCp1252(EditMinVel->text()), Settings.BurstMinExpVel, Units.CvrtVel,
+                                      Units.InvCvrtVel, Units.LabelVel, UneditedStoredValue(EditMinVel)),
+                   Settings.BurstMinExpVel);
+}
+
+bool TFormBurstDat::TakeCheck(QLineEdit* edit, const BurstEntryCheck& c, double& setting) {
   if (!c.Ok) {
+    SetEditText(edit, FromCp1252(c.Shown));
     inputError_ = true;
     UI().ShowMessage(c.Message, MsgKind::Information, MsgButtons::Ok);
     // The focus goes back to the edit now (and once more after the event, as it may be on its
     // way elsewhere): the other edit loses it in passing, unchecked.
-    RefocusLater(EditMinVel);
-    EditMinVel->setFocus();
+    RefocusLater(edit);
+    edit->setFocus();
     return false;
   }
+  ShowStoredValue(edit, FromCp1252(c.Shown), c.Value);
   inputError_ = false;
-  Settings.BurstMinExpVel = c.Value;
+  setting = c.Value;
   return true;
 }
 

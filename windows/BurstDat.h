@@ -8,6 +8,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+struct BurstEntryCheck;
 
 class TFormBurstDat : public QDialog {
   Q_OBJECT
@@ -29,6 +30,9 @@ class TFormBurstDat : public QDialog {
 
  private:
   void bbnOKClick();
+  // A check's outcome into its edit: a value that passed goes into the setting, and the edit is
+  // shown from it; a failure shows its box and puts the focus back.
+  bool TakeCheck(QLineEdit* edit, const BurstEntryCheck& check, double& setting);
 
   bool inputError_ = false;
   bool closing_ = false;

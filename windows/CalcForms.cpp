@@ -10,6 +10,7 @@
 #include "FormHelpers.h"
 #include "MainFormAccess.h"
 #include "SetupEntry.h"
+#include "ShownValue.h"
 #include "UserInterface.h"
 
 namespace {
@@ -73,11 +74,24 @@ QString MainFormText(const char* name) {
   return {};
 }
 
-void SetMainFormEdit(const char* name, const std::string& text) {
+// A main-window edit into a calculator's edit, with the stored value it shows.
+void TakeMainFormEdit(const char* name, QLineEdit* edit) {
+  if (auto* e = MainFormChild<QLineEdit>(name)) CopyShownValue(e, edit);
+}
+
+// A calculated value into a main-window edit, which then stores it as calculated.
+void ShowInMainFormEdit(const char* name, const TCalculatedValue& value) {
   if (auto* e = MainFormChild<QLineEdit>(name)) {
-    e->setText(FromCp1252(text));
+    ShowStoredValue(e, FromCp1252(value.Shown), value.Stored);
     e->setCursorPosition(0);
   }
+}
+
+// The value of an edit in stored units: the one it was shown from while it is unedited, else
+// its text converted.
+double StoredValueOf(const QLineEdit* edit, double (*convert)(const std::string&)) {
+  if (const std::optional<double> shown = UneditedStoredValue(edit)) return *shown;
+  return convert(ToCp1252(edit->text()));
 }
 
 // The exit check of an entry-parameter edit: the text checked and put back; a failure has
@@ -85,7 +99,7 @@ void SetMainFormEdit(const char* name, const std::string& text) {
 bool CheckEntryEdit(QLineEdit* edit, int parameter, bool refocus) {
   std::string result;
   const bool ok = CheckSetupEntry(parameter, ToCp1252(edit->text()), result);
-  edit->setText(FromCp1252(result));
+  SetEditText(edit, FromCp1252(result));
   if (!ok && refocus) {
     edit->setFocus();
     RefocusLater(edit);
@@ -115,7 +129,7 @@ TFormAbsoPres::TFormAbsoPres(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Calculate Relative Pressure"));
   Label5->setText(MainFormText("Label22"));
   Label4->setText(MainFormText("Label23"));
-  EditAltitude->setText(MainFormText("EditAltitude"));
+  TakeMainFormEdit("EditAltitude", EditAltitude);
 
   connect(bbnOK, &QPushButton::clicked, this, [this] { bbnOKClick(); });
   InstallExitCheck(EditAltitude, [this] { EditAltitudeExit(); });
@@ -143,8 +157,8 @@ void TFormAbsoPres::bbnOKClick() {
   // first, and the first that fails keeps the dialog open.
   if (!EditAltitudeExit()) return;
   if (!EditAbsoluteExit()) return;
-  SetMainFormEdit("EditBaroPress",
-                  RelativePressureText(ToCp1252(EditAltitude->text()), ToCp1252(EditAbsolute->text())));
+  ShowInMainFormEdit("EditBaroPress", RelativePressure(StoredValueOf(EditAltitude, AltitudeFeet),
+                                                       ToCp1252(EditAbsolute->text())));
   accept();
 }
 
@@ -163,7 +177,7 @@ TFormWetBulb::TFormWetBulb(QWidget* parent) : QDialog(parent) {
   const QString unit = MainFormText("Label20");
   Label4->setText(unit);
   Label5->setText(unit);
-  EditDryBulb->setText(MainFormText("EditTemperature"));
+  TakeMainFormEdit("EditTemperature", EditDryBulb);
 
   connect(bbnOK, &QPushButton::clicked, this, [this] { bbnOKClick(); });
   InstallExitCheck(EditDryBulb, [this] { EditDryBulbExit(); });
@@ -184,10 +198,11 @@ void TFormWetBulb::bbnOKClick() {
   // giving a humidity from the default temperature.
   if (!EditDryBulbExit()) return;
   if (!EditWetBulbExit()) return;
-  const THumidityOutcome o = CalculateHumidity(ToCp1252(EditDryBulb->text()), ToCp1252(EditWetBulb->text()));
+  const THumidityOutcome o = CalculateHumidity(StoredValueOf(EditDryBulb, BulbFahrenheit),
+                                               StoredValueOf(EditWetBulb, BulbFahrenheit));
   switch (o.Refusal) {
     case HumidityRefusal::None:
-      SetMainFormEdit("EditHumidity", o.Shown);
+      ShowInMainFormEdit("EditHumidity", o.Humidity);
       accept();
       return;
     case HumidityRefusal::WetAboveDry:

@@ -46,20 +46,24 @@ TCalculatorCheck CheckAbsolutePressure(const std::string& text) {
   return c;
 }
 
-std::string RelativePressureText(const std::string& altitudeText, const std::string& absoluteText) {
-  const double h = TextToDouble(altitudeText, ParamDefault[kAltitude]) * Units.InvCvrtDist1;
+double AltitudeFeet(const std::string& text) {
+  return TextToDouble(text, ParamDefault[kAltitude]) * Units.InvCvrtDist1;
+}
+
+TCalculatedValue RelativePressure(double altitudeFeet, const std::string& absoluteText) {
   const double a = TextToDouble(absoluteText, ParamDefault[kBaroPress]) * Units.InvCvrtDist4;
-  return ParameterNumberText(kBaroPress, ComputeRelativePressure(a, h) * Units.CvrtDist4);
+  TCalculatedValue p;
+  p.Stored = ComputeRelativePressure(a, altitudeFeet);
+  p.Shown = ParameterNumberText(kBaroPress, p.Stored * Units.CvrtDist4);
+  return p;
 }
 
 double BulbFahrenheit(const std::string& text) {
   return TextToDouble(text, ParamDefault[kTemperature]) * Units.InvCvrtTempMult + Units.CvrtTempOffset;
 }
 
-THumidityOutcome CalculateHumidity(const std::string& dryText, const std::string& wetText) {
+THumidityOutcome CalculateHumidity(double dry, double wet) {
   THumidityOutcome o;
-  const double dry = BulbFahrenheit(dryText);
-  const double wet = BulbFahrenheit(wetText);
   if (wet > dry) {
     o.Refusal = HumidityRefusal::WetAboveDry;
     o.Message = "The wet bulb temperature can't be higher\r\nthan the dry bulb temperature.";
@@ -79,6 +83,7 @@ THumidityOutcome CalculateHumidity(const std::string& dryText, const std::string
                 ErrorStateText(state) + "\r\n\r\nThe humidity is not changed.";
     return o;
   }
-  o.Shown = ParameterNumberText(kHumidity, humidity);
+  o.Humidity.Stored = humidity;
+  o.Humidity.Shown = ParameterNumberText(kHumidity, humidity);
   return o;
 }

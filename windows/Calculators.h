@@ -22,9 +22,17 @@ struct TCalculatorCheck {
 // the range box in displayed units and the text left as typed.
 TCalculatorCheck CheckAbsolutePressure(const std::string& text);
 
-// The reported pressure in the barometric pressure's format from the two texts (the defaults
-// of altitude and pressure for texts that are no numbers).
-std::string RelativePressureText(const std::string& altitudeText, const std::string& absoluteText);
+// A value a calculator gives: stored (English) units, and its text in the parameter's format.
+struct TCalculatedValue {
+  double Stored = 0;
+  std::string Shown;
+};
+
+// The altitude text in feet (the default altitude for a text that is no number).
+double AltitudeFeet(const std::string& text);
+// The reported pressure in inches of mercury from the altitude in feet and the absolute
+// pressure's text (the default pressure for a text that is no number), with its text.
+TCalculatedValue RelativePressure(double altitudeFeet, const std::string& absoluteText);
 
 // Dry and wet bulb texts in °F (the default temperature for a text that is no number).
 double BulbFahrenheit(const std::string& text);
@@ -36,7 +44,8 @@ double BulbFahrenheit(const std::string& text);
 enum class HumidityRefusal { None, WetAboveDry, DryBulbOutOfTable, TableUnreadable };
 struct THumidityOutcome {
   HumidityRefusal Refusal = HumidityRefusal::None;
-  std::string Shown;
+  TCalculatedValue Humidity;
   std::string Message;
 };
-THumidityOutcome CalculateHumidity(const std::string& dryText, const std::string& wetText);
+// From the dry and wet bulb temperatures in °F.
+THumidityOutcome CalculateHumidity(double dryFahrenheit, double wetFahrenheit);

@@ -14,7 +14,7 @@ class QLabel;
 
 // A font of that pixel height, unsmoothed like the desktop's, as the forms give their fonts.
 QFont PixelFont(const QString& family, int pixels, bool bold = false);
-// Arial of the original forms.
+// The Arial of the forms, by its metric-compatible Liberation font.
 inline QFont FormFont(int pixels, bool bold = false) {
   return PixelFont(QStringLiteral("Liberation Sans"), pixels, bold);
 }

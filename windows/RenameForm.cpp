@@ -164,7 +164,7 @@ void TFormRename::bbnRenameClick() {
       if (!ok) shown = -1;
       if (GroupFitsRenameOption(shown, option, CurrentGroup)) name->setText(FromCp1252(newName));
     }
-    UI().ShowMessage("Renaming completed", MsgKind::Information, MsgButtons::Ok);
+    UI().ShowMessage("Renaming completed", MsgKind::Information, MsgButtons::Close);
     TimerClose->start();
   }
   bbnRename->setEnabled(true);

@@ -347,8 +347,10 @@ const SettingsCase kCases[] = {
        EXPECT_FALSE(ExportFolderExists);
        EXPECT_EQ(Settings.AutoExportFolder, c.dir + "nowhere/");
      }},
-    {"a device serial number counts from 3 characters", "[Program Settings]\nTQXDeviceSN=AB\n",
+    {"a device serial number of 2 characters does not count", "[Program Settings]\nTQXDeviceSN=AB\n",
      [](const Ctx&) { EXPECT_EQ(Settings.TQXDeviceSN, ""); }},
+    {"a device serial number counts from 3 characters", "[Program Settings]\nTQXDeviceSN=ABC\n",
+     [](const Ctx&) { EXPECT_EQ(Settings.TQXDeviceSN, "ABC"); }},
     {"colours come from their indexes",
      "[Program Settings]\nColorHeading=9\nColorPressCurvA=12\nColorPressCurvB=15\nColorShade=3\n",
      [](const Ctx&) {

@@ -315,6 +315,23 @@ TEST_F(ShotCalculation, AnOverflowInsideThePressureAnalysisIsAFaultToo) {
   EXPECT_NEAR(ShotTable[2].PeakA, 0.0025 * 1000 * 10000, 1e-9);
 }
 
+// A shot computed again is drawn again: before its pressure analysis its curve colour goes back
+// to "not drawn yet", so that the drawing does not keep the colour it had.
+TEST_F(ShotCalculation, APressureShotComputedAgainIsNotDrawnYet) {
+  Select({&TMeasurementFlags::EquipPressXducers, &TMeasurementFlags::PressCurveA,
+          &TMeasurementFlags::PeakPressA});
+  CurrentTest.TimeBase = 5;
+  CurrentTest.Gun.PressVoltA = 10000;
+  BackgroundColor = 0xF0F0F0;
+  const TColor drawn = 0x808080;  // the colour of an omitted shot's curve
+  ShotCurveColors[1] = ShotCurveColors[2] = drawn;
+  for (int s = 80; s < 120; ++s) PressSamplesA[s][1] = 1000;
+  ComputeShot(2);
+  EXPECT_TRUE(ShotPresent[2]);
+  EXPECT_EQ(ShotCurveColors[2], BackgroundColor);
+  EXPECT_EQ(ShotCurveColors[1], drawn);  // the other shots keep theirs
+}
+
 TEST_F(ShotCalculation, TheCallersFloatingPointFlagsStayAndDoNotFailTheShot) {
   Select({kVel});
   DragMinVelocity = 10;

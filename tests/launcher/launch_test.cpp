@@ -88,7 +88,7 @@ TEST(LaunchSteps, ActivationBranches) {
   }
 }
 
-TEST(LaunchSteps, TextsAreTheOriginalsWithLinuxProgramNames) {
+TEST(LaunchSteps, TextsNameTheLinuxPrograms) {
   EXPECT_EQ(
       DriverQuestionText(),
       "The USB driver must be installed before the Quellon program can run.\r\n\r\n"

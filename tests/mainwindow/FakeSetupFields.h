@@ -2,7 +2,9 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RecordTransfer.h"
@@ -14,9 +16,23 @@ class FakeSetupFields : public TSetupFields {
   std::vector<int> filters[2] = {{1, 2, 3, 5}, {1, 2, 3, 5}};
   int selected[2] = {-1, -1};
   std::vector<std::string> note;
+  // The number fields shown from a stored value: the text shown and the value.
+  std::map<std::string, std::pair<std::string, double>> shown;
 
   std::string Text(const char* field) override { return texts[field]; }
-  void SetText(const char* field, const std::string& text) override { texts[field] = text; }
+  void SetText(const char* field, const std::string& text) override {
+    if (!UneditedNumber(field) || text != texts[field]) shown.erase(field);
+    texts[field] = text;
+  }
+  void ShowNumber(const char* field, const std::string& text, double stored) override {
+    texts[field] = text;
+    shown[field] = {text, stored};
+  }
+  std::optional<double> UneditedNumber(const char* field) override {
+    auto s = shown.find(field);
+    if (s == shown.end() || s->second.first != texts[field]) return std::nullopt;
+    return s->second.second;
+  }
   int TimeBasePosition() override { return timeBase; }
   void SetTimeBasePosition(int p) override { timeBase = p; }
   std::vector<int> FilterNumbers(int channel) override { return filters[channel]; }

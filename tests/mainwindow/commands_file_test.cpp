@@ -295,7 +295,7 @@ TEST_F(FileCommandsTest, DeleteAndRenameThroughTheBrowser) {
   EXPECT_TRUE(ui.shown.empty());
 
   // Rename: the browser's choice, then the rename dialog.
-  ui.answers = {MsgResult::Ok};
+  ui.answers = {MsgResult::Close};
   OnBrowser([](TDataDirForm& b) {
     WhenModalShown([](QWidget* w) {
       QPointer<TFormRename> rename = qobject_cast<TFormRename*>(w);

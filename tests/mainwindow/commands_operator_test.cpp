@@ -78,7 +78,7 @@ class OperatorTest : public CommandsTest {
   }
   // Renames the test picked in the browser with an option of the rename dialog.
   void Rename(const std::string& stored, int group, const QString& newName, int option) {
-    ui.answers = {MsgResult::Ok};  // "Renaming completed"
+    ui.answers = {MsgResult::Close};  // "Renaming completed"
     OnBrowser([stored, group, newName, option](TDataDirForm& b) {
       WhenModalShown([newName, option](QWidget* w) {
         QPointer<TFormRename> rename = qobject_cast<TFormRename*>(w);

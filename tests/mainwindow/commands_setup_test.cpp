@@ -13,11 +13,16 @@
 #include <QToolButton>
 #include <deque>
 
+#include "Ballistics.h"
 #include "CalcForms.h"
+#include "Calculators.h"
 #include "CommandsFixture.h"
+#include "DragTables.h"
 #include "DragTbl.h"
 #include "MainWindowState.h"
+#include "ParameterValues.h"
 #include "RecordListing.h"
+#include "TemplateValues.h"
 #include "UpDown.h"
 
 namespace {
@@ -431,6 +436,84 @@ TEST_F(SetupCommandsTest, DialogsOfTheParameterPageWriteTheirFields) {
   QTest::mouseClick(C<QToolButton>("sbnCalcHumidity"), Qt::LeftButton);
   EXPECT_EQ(Text("EditHumidity"), "100.0");
   EXPECT_TRUE(ui.shown.empty());
+}
+
+// In metric units every number field shows a rounded text. Shown and read back without an edit,
+// a template keeps every byte: at the start of a group, in a gun or load saved, and in the
+// values the calculators take from the window.
+class MetricFieldsTest : public CommandsTest {
+ protected:
+  void SetUp() override {
+    CommandsTest::SetUp();
+    StartOn({{"UseEnglishUnits", "False"}});
+    form->FieldsToTestRecord();
+    CurrentTest.TestName.assign("Metric Day");
+    CurrentTest.Gun.GunName.assign("Gun 1");
+    CurrentTest.Load.LoadName.assign("Load 1");
+    SetTemplateValues(CurrentTest);
+    shown = CurrentTest;
+    form->ShowTestRecord();  // as a template loaded at the start or from the menu
+  }
+  void SaveNamed(const char* button) {
+    QTest::mouseClick(C<QToolButton>(button), Qt::LeftButton);
+    form->PopupMenuLoadSave->close();
+    ui.answers = {MsgResult::Ok};
+    Action("pmSave")->trigger();
+  }
+  TTestRecord shown;
+};
+
+TEST_F(MetricFieldsTest, ValuesShownAndReadBackKeepTheirBytes) {
+  EXPECT_EQ(Text("EditMuzlToScr1"), "0.91");
+  EXPECT_EQ(Text("EditAltitude"), "152");
+  EXPECT_EQ(Text("EditOffsetPressA"), "0");
+  Action("EditCurrent")->trigger();  // reads the fields into the test
+  QTest::mouseClick(C<QPushButton>("bbnMeasurementsNext"), Qt::LeftButton);
+  form->CheckTestFields();
+  form->FieldsToTestRecord();
+  EXPECT_EQ(DifferingBytes(CurrentTest, shown), 0u);
+  EXPECT_EQ(CurrentTest.Gun.OffsetA, -1.0);
+
+  CurrentGun = shown.Gun;
+  SaveNamed("sbnGunName");
+  CurrentLoad = shown.Load;
+  SaveNamed("sbnLoadName");
+  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"Gun template saved.\r\n\r\nNo errors reported.",
+                                                   "Load template saved.\r\n\r\nNo errors reported."}));
+  CurrentGun = TGunRecord{};
+  CurrentLoad = TLoadRecord{};
+  ASSERT_TRUE(FindGunRecord(Settings.GunFile, "Gun 1") && ReadGunRecord(Settings.GunFile, FoundRecord));
+  ASSERT_TRUE(FindLoadRecord(Settings.LoadFile, "Load 1") && ReadLoadRecord(Settings.LoadFile, FoundRecord));
+  EXPECT_EQ(DifferingBytes(CurrentGun, shown.Gun), 0u);
+  EXPECT_EQ(DifferingBytes(CurrentLoad, shown.Load), 0u);
+
+  // The calculators take the altitude and the temperature as stored, and the window stores what
+  // they calculate; nothing else changes.
+  WhenModalShown([](QWidget* w) {
+    EXPECT_EQ(w->findChild<QLineEdit*>("EditAltitude")->text(), "152");
+    w->findChild<QLineEdit*>("EditAbsolute")->setText("745.00");
+    QTest::mouseClick(w->findChild<QPushButton*>("bbnOK"), Qt::LeftButton);
+  });
+  QTest::mouseClick(C<QToolButton>("sbnCalcBaroPress"), Qt::LeftButton);
+  WhenModalShown([](QWidget* w) {
+    EXPECT_EQ(w->findChild<QLineEdit*>("EditDryBulb")->text(), "15.0");
+    w->findChild<QLineEdit*>("EditWetBulb")->setText("12.0");
+    QTest::mouseClick(w->findChild<QPushButton*>("bbnOK"), Qt::LeftButton);
+  });
+  QTest::mouseClick(C<QToolButton>("sbnCalcHumidity"), Qt::LeftButton);
+  EXPECT_TRUE(ui.shown.empty());
+  form->CheckTestFields();
+  form->FieldsToTestRecord();
+  TTestRecord expected = shown;
+  expected.Baro = ComputeRelativePressure(TextToDouble("745.00", 0) * Units.InvCvrtDist4, 500.0);
+  expected.Humid = ComputeHumidity(59.0, BulbFahrenheit("12.0"));
+  EXPECT_EQ(DifferingBytes(CurrentTest, expected), 0u);
+  EXPECT_EQ(Text("EditBaroPress"), FormatParameterValue(10, expected.Baro));
+
+  // An edited field is converted from its text.
+  C<QLineEdit>("EditAltitude")->setText("100");
+  form->FieldsToTestRecord();
+  EXPECT_NEAR(CurrentTest.Alt, 328.084, 1e-3);
 }
 
 TEST_F(SetupCommandsTest, PictureButtonsSwitchBetweenPrintoutAndEquipment) {

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <tuple>
 
 #include "IniFile.h"
 #include "MainFormFixture.h"
@@ -146,6 +147,16 @@ TEST_F(MainFormTest, MetricUnitsShowConvertedDefaults) {
   EXPECT_EQ(Text("EditMuzlToScr1"), "0.91");   // 3 ft
   EXPECT_EQ(Text("EditTemperature"), "-1.0");  // the placeholder, -1 °C, lies within -40..140 °F
   EXPECT_EQ(C<QLabel>("LabelEquip1MuzToScr1")->text(), " 0.91 m ");
+  // The units beside the calculator buttons show whole, left of the buttons and right of their
+  // edits.
+  for (auto [edit, unit, button] : {std::tuple{"EditHumidity", "Label21", "sbnCalcHumidity"},
+                                    {"EditBaroPress", "Label23", "sbnCalcBaroPress"}}) {
+    QLabel* l = C<QLabel>(unit);
+    EXPECT_GE(l->width(), l->sizeHint().width()) << unit;
+    EXPECT_LT(l->geometry().right(), C<QWidget>(button)->x()) << unit;
+    EXPECT_GT(l->x(), C<QLineEdit>(edit)->geometry().right()) << unit;
+  }
+  EXPECT_EQ(C<QLabel>("Label23")->text(), "mm Hg");
   SaveSnapshot(form.get(), "mainwindow_parameters_metric");
 }
 

@@ -11,6 +11,7 @@
 #include "MainWindowTestSupport.h"
 #include "ParameterValues.h"
 #include "RecordTransfer.h"
+#include "TemplateValues.h"
 
 namespace {
 
@@ -82,6 +83,77 @@ TEST_F(RecordTransferTest, ShowThenStoreGivesTheSameBytes) {
     EXPECT_TRUE(RecordBytes(CurrentTest) == before) << (metric ? "metric" : "English");
     EXPECT_FALSE(EntryError);
   }
+}
+
+// In metric units the texts are rounded display values: a field still showing its text stores
+// the value it was shown from, to the bit; an edited one is converted back.
+TEST_F(RecordTransferTest, MetricFieldsReadBackAsTheValuesTheyShow) {
+  UseUnits(true);
+  MakeStoredGroup();
+  SetTemplateValues(CurrentTest);
+  const TTestRecord shownRecord = CurrentTest;
+  FakeSetupFields f;
+  ShowTestRecord(f);
+  EXPECT_EQ(f.texts["EditMuzlToScr1"], "0.91");
+  EXPECT_EQ(f.texts["EditOffsetPressA"], "0");
+  CheckTestFields(f);  // reformats each text into itself
+  FieldsToTestRecord(f);
+  EXPECT_EQ(DifferingBytes(CurrentTest, shownRecord), 0u);
+  EXPECT_EQ(CurrentTest.Gun.OffsetA, -1.0);
+  EXPECT_FALSE(EntryError);
+
+  // The gun and load on their own, as Load shows and Save stores them.
+  CurrentGun = shownRecord.Gun;
+  CurrentLoad = shownRecord.Load;
+  ShowGunRecord(f);
+  ShowLoadRecord(f);
+  CheckGunFields(f);
+  CheckLoadFields(f);
+  FieldsToGunRecord(f);
+  FieldsToLoadRecord(f);
+  EXPECT_EQ(DifferingBytes(CurrentGun, shownRecord.Gun), 0u);
+  EXPECT_EQ(DifferingBytes(CurrentLoad, shownRecord.Load), 0u);
+
+  // Edited texts are converted, also one that a check turns back into the text shown.
+  f.texts["EditMuzlToScr1"] = "1.00";
+  f.texts["EditTemperature"] = "20";
+  f.texts["EditScr1ToScr3"] = "1.2190";
+  CheckTestFields(f);
+  EXPECT_EQ(f.texts["EditScr1ToScr3"], "1.219");
+  FieldsToTestRecord(f);
+  EXPECT_NEAR(CurrentTest.MuzlToScr1, 3.28084, 1e-5);
+  EXPECT_NEAR(CurrentTest.Temp, 68.0, 1e-4);
+  EXPECT_NEAR(CurrentTest.Scr1ToScr3, 3.99934, 1e-5);
+  EXPECT_EQ(CurrentTest.Alt, 500.0);
+
+  // A stored value beyond its limits whose text lies within them stores its text converted.
+  CurrentTest.MuzlToScr1 = 50.004;
+  ShowTestRecord(f);
+  FieldsToTestRecord(f);
+  EXPECT_NEAR(CurrentTest.MuzlToScr1, 50.0, 1e-4);
+  EXPECT_FALSE(EntryError);
+}
+
+// The configured defaults that the check puts in place of the placeholders are stored as they
+// are, not as their rounded metric texts.
+TEST_F(RecordTransferTest, MetricDefaultsAreStoredExactly) {
+  UseUnits(true);
+  FakeSetupFields f;
+  SetDefaultFields(f);
+  CheckTestFields(f);
+  MeasurementFlags = TMeasurementFlags::Defaults();
+  FieldsToTestRecord(f);
+  const TTestRecord& r = CurrentTest;
+  for (auto [value, n] : {std::pair{r.MuzlToScr1.get(), 2},
+                          {r.Scr1ToScr3.get(), 3},
+                          {r.MuzlToTrgt.get(), 5},
+                          {r.TrgtSize.get(), 6},
+                          {r.Baro.get(), 10},
+                          {r.Gun.PressVoltA.get(), 44},
+                          {r.Gun.PCPressB.get(), 38},
+                          {r.Load.BullWgt.get(), 30},
+                          {r.Load.PowderWgt.get(), 34}})
+    EXPECT_EQ(value, ParamDefault[n]) << n;
 }
 
 TEST_F(RecordTransferTest, ShowTestRecordFillsTheFields) {

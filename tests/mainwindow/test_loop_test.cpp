@@ -49,7 +49,8 @@ TEST_F(TestLoopTest, AShotGoesFromReadyToTheGridAndTheTempFile) {
   EXPECT_EQ(win.selected, std::vector<int>{1});
   EXPECT_EQ(win.shotsLabel, 1);
   EXPECT_GE(win.hits, 1);
-  // The row in the Part's formats.
+  // The row in the grid's formats: round number, velocity with its correction, impact, time of
+  // flight in microseconds, time of day.
   const TColumnTable& t = ColumnTable;
   EXPECT_EQ(win.Cell(1, t.ColRnd), " 1");
   EXPECT_EQ(win.Cell(1, t.ColVel),

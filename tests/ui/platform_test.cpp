@@ -41,7 +41,7 @@ TEST(ExitCheck, RunsWhenTheFocusMovesWithinTheWindowOnly) {
   EXPECT_EQ(exits, 1);
 }
 
-TEST(QtBoxes, ButtonsAndAnswersAreTheOriginals) {
+TEST(QtBoxes, ButtonsAndAnswersOfEachSet) {
   QtUserInterface ui;
   struct Case {
     MsgButtons buttons;
@@ -55,6 +55,7 @@ TEST(QtBoxes, ButtonsAndAnswersAreTheOriginals) {
       {MsgButtons::AbortRetry, QMessageBox::Retry, MsgResult::Retry},
       {MsgButtons::OkCancel, QMessageBox::Cancel, MsgResult::Cancel},
       {MsgButtons::Cancel, QMessageBox::Cancel, MsgResult::Cancel},
+      {MsgButtons::Close, QMessageBox::Close, MsgResult::Close},
   };
   for (const Case& c : cases) {
     QString shownText;

@@ -32,6 +32,14 @@ void Type(QLineEdit* edit, const QString& text) {
   edit->setText(text);
 }
 
+// The two calculations from the texts of the edits.
+std::string RelativePressureText(const std::string& altitude, const std::string& absolute) {
+  return RelativePressure(AltitudeFeet(altitude), absolute).Shown;
+}
+THumidityOutcome Humidity(const std::string& dry, const std::string& wet) {
+  return CalculateHumidity(BulbFahrenheit(dry), BulbFahrenheit(wet));
+}
+
 using PressureCalculatorTest = CalculatorTest;
 
 TEST_F(PressureCalculatorTest, CaptionsAndFieldsComeFromTheMainWindow) {
@@ -199,16 +207,16 @@ TEST_F(HumidityCalculatorTest, EqualBulbsGiveSaturationAndTheTableGivesTheRest) 
   };
   for (const Case& c : cases) {
     UseUnits(c.metric);
-    const THumidityOutcome o = CalculateHumidity(c.dry, c.wet);
+    const THumidityOutcome o = Humidity(c.dry, c.wet);
     EXPECT_EQ(o.Refusal, HumidityRefusal::None) << c.dry << "/" << c.wet;
-    EXPECT_EQ(o.Shown, c.humidity) << c.dry << "/" << c.wet;
+    EXPECT_EQ(o.Humidity.Shown, c.humidity) << c.dry << "/" << c.wet;
   }
   UseUnits(false);
   // Between the table's rows and columns: the value of the core's interpolation.
-  const THumidityOutcome o = CalculateHumidity("72.5", "61.3");
+  const THumidityOutcome o = Humidity("72.5", "61.3");
   const double expected = ComputeHumidity(72.5, 61.3);
   EXPECT_GT(expected, 0);
-  EXPECT_EQ(o.Shown, ParameterNumberText(8, expected));
+  EXPECT_EQ(o.Humidity.Shown, ParameterNumberText(8, expected));
 }
 
 TEST_F(HumidityCalculatorTest, OkWritesTheHumidityAndARealZero) {
@@ -242,24 +250,24 @@ TEST_F(HumidityCalculatorTest, MissingOrShortTableShowsTheErrorAndKeepsTheField)
   }
   // A table cut short: row 30 is missing.
   WriteFileBytes(folder / "wdtable.tsr", std::string(20 * kHumidityRowBytes, '\x50'));
-  const THumidityOutcome o = CalculateHumidity("70.0", "60.0");
+  const THumidityOutcome o = Humidity("70.0", "60.0");
   EXPECT_EQ(o.Refusal, HumidityRefusal::TableUnreadable);
   EXPECT_NE(o.Message.find("Invalid length of file"), std::string::npos);
   // Equal bulbs need no table.
-  EXPECT_EQ(CalculateHumidity("70.0", "70.0").Shown, "100.0");
+  EXPECT_EQ(Humidity("70.0", "70.0").Humidity.Shown, "100.0");
 }
 
 TEST_F(HumidityCalculatorTest, RefusalsKeepTheDialogOpen) {
-  const THumidityOutcome above = CalculateHumidity("60", "61");
+  const THumidityOutcome above = Humidity("60", "61");
   EXPECT_EQ(above.Refusal, HumidityRefusal::WetAboveDry);
   EXPECT_EQ(above.Message, "The wet bulb temperature can't be higher\r\nthan the dry bulb temperature.");
-  const THumidityOutcome hot = CalculateHumidity("110", "80");
+  const THumidityOutcome hot = Humidity("110", "80");
   EXPECT_EQ(hot.Refusal, HumidityRefusal::DryBulbOutOfTable);
   EXPECT_EQ(hot.Message,
             "The humidity table covers dry bulb temperatures\r\nfrom 14.0 to 104.0 \xB0"
             "F only.");
   UseUnits(true);
-  EXPECT_EQ(CalculateHumidity("45", "30").Message,
+  EXPECT_EQ(Humidity("45", "30").Message,
             "The humidity table covers dry bulb temperatures\r\nfrom -10.0 to 40.0 \xB0"
             "C only.");
   UseUnits(false);

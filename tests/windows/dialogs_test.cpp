@@ -158,10 +158,14 @@ TEST(BurstChecks, RateAndVelocityLimits) {
     EXPECT_EQ(v.Ok, m.ok);
     EXPECT_EQ(v.Message, m.ok ? "" : "The minimum velocity must be from\r\n46 to 1798 mps");
   }
-  // Shown and read back unchanged, a stored velocity stays what it was.
+  // Shown and read back unchanged, a stored value stays what it was to the bit; a text typed in
+  // is its rounded value converted.
   EXPECT_EQ(BurstVelocityText(750, c), "229");
-  EXPECT_NEAR(CheckBurstVelocity(BurstVelocityText(750, c), 750, c, 1 / c, "mps").Value, 750, 2);
-  EXPECT_NEAR(CheckBurstVelocity("228.6", 750, c, 1 / c, "mps").Value, 750, 2);
+  EXPECT_EQ(CheckBurstVelocity("229", 750, c, 1 / c, "mps", 750.0).Value, 750.0);
+  EXPECT_EQ(CheckBurstRate("2000", 1999.6, 1999.6).Value, 1999.6);
+  EXPECT_NEAR(CheckBurstVelocity("228.6", 750, c, 1 / c, "mps").Value, 751.31, 0.01);
+  // A value shown from a setting beyond the limits is refused as it stands.
+  EXPECT_FALSE(CheckBurstVelocity("46", 149.5, c, 1 / c, "mps", 149.5).Ok);
 }
 
 class BurstDialog : public ::testing::Test {
@@ -290,8 +294,19 @@ TEST_F(BurstDialog, OnlyAValidOkClosesIt) {
 
 TEST_F(BurstDialog, MetricVelocityInMetresPerSecond) {
   FreshState(true);
-  Settings.BurstMaxExpRate = 2000;
+  Settings.BurstMaxExpRate = 1999.6;
   Settings.BurstMinExpVel = 750;
+  {
+    // OK on the values as shown keeps the settings to the bit.
+    TFormBurstDat d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QTest::keyClick(Child<QLineEdit>(&d, "EditMaxRate"), Qt::Key_Tab);
+    QTest::mouseClick(Child<QPushButton>(&d, "bbnOK"), Qt::LeftButton);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(Settings.BurstMaxExpRate, 1999.6);
+    EXPECT_EQ(Settings.BurstMinExpVel, 750.0);
+  }
   TFormBurstDat d;
   d.show();
   QApplication::setActiveWindow(&d);

@@ -153,10 +153,12 @@ TEST_F(RenameTest, TheDialogRenamesAndKeepsTheOpenTestInStep) {
   QTest::keyClicks(Child<QLineEdit>(&dialog, "EditNewName"), "Omega");
   SaveSnapshot(&dialog, "rename_dialog");
 
-  ui.answers = {MsgResult::Ok};
+  ui.answers = {MsgResult::Close};
   QTest::mouseClick(Child<QPushButton>(&dialog, "bbnRename"), Qt::LeftButton);
   ASSERT_EQ(ui.shown.size(), 1u);
   EXPECT_EQ(ui.shown[0].text, "Renaming completed");
+  EXPECT_EQ(ui.shown[0].buttons, MsgButtons::Close);
+  EXPECT_EQ(ui.shown[0].kind, MsgKind::Information);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Omega", "Omega", "Beta", "Gamma", "Delta"}));
   EXPECT_EQ(CurrentTest.TestName.text(), "Omega");         // group 1 fits "all groups"
   EXPECT_EQ(main.Field("EditTestName")->text(), "Alpha");  // the window shows the template
