@@ -60,6 +60,14 @@ class LinkTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
   }
+  // Waits for the shot as the test loop does: a 100 ms read for "R" every 250 ms tick.
+  bool WaitForShot(int maxTicks = 100) {
+    for (int tick = 0; tick < maxTicks; ++tick) {
+      if (ReadUntil(100, "R") == "R" && LinkErrorCode == 0) return true;
+      Wait(130);
+    }
+    return false;
+  }
   // Makes every driver call of kind op fail with status.
   void FailOn(UsbOp op, UsbStatus status = kUsbIoError) {
     sim->faults.inject = [op, status](UsbOp o, std::string_view) -> std::optional<InjectedFault> {
