@@ -20,6 +20,7 @@ class FtdiBackend : public ::testing::Test {
   void SetUp() override {
     ResetProgramState();
     ResetLinkState();
+    if (EmulatedUsbBus* bus = FindEmulatedUsbBus()) bus->Clear();  // an emulated bus without devices
   }
   void TearDown() override {
     SetUsbDriver(nullptr);
@@ -30,8 +31,6 @@ class FtdiBackend : public ::testing::Test {
 };
 
 TEST_F(FtdiBackend, NoInstrumentAttachedGivesCode2) {
-  EmulatedUsbBus* bus = FindEmulatedUsbBus();
-  if (bus) bus->Clear();  // an emulated bus without devices
   auto driver = std::make_unique<FtdiDriver>();
   int count = -1;
   UsbStatus status = driver->ListDeviceCount(kListNumberOnly, count);

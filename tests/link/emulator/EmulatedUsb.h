@@ -25,8 +25,10 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,12 @@ struct ChipRequest {
   std::uint16_t index = 0;
   bool operator==(const ChipRequest&) const = default;
 };
+
+inline std::ostream& operator<<(std::ostream& os, const ChipRequest& r) {
+  char text[40];
+  std::snprintf(text, sizeof text, "{%02X %u %04X %04X}", r.requestType, r.request, r.value, r.index);
+  return os << text;
+}
 
 // One bulk IN transfer the host made.
 struct InTransfer {
