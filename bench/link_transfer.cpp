@@ -141,6 +141,11 @@ void BM_Read_FtdiOnEmulatedChip(benchmark::State& state) {
   state.counters["worst_over_ms"] = worstNs / 1e6 - timeoutMs;
   Uninstall();
 }
-BENCHMARK(BM_Read_FtdiOnEmulatedChip)->Arg(60)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_Read_FtdiOnEmulatedChip)
+    ->Arg(60)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 
 }  // namespace

@@ -256,9 +256,11 @@ UsbStatus FtdiDriver::Read(UsbHandle h, std::uint8_t* buffer, std::uint32_t coun
     // packet, so that every pass ends when the chip answers (within its latency timer) and the
     // deadline is looked at again. Asking for more would keep libftdi reading as long as data
     // flows, past the deadline.
-    const std::uint32_t ask = ftdi->readbuffer_remaining > 0 ? std::min(ftdi->readbuffer_remaining, wanted) : 1;
+    const std::uint32_t ask =
+        ftdi->readbuffer_remaining > 0 ? std::min(ftdi->readbuffer_remaining, wanted) : 1;
     if (ftdi->readbuffer_remaining == 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
       ftdi->usb_read_timeout = static_cast<int>(std::clamp<long long>(left, kMinTransferMs, 5000));
     }
     int n = ftdi_read_data(ftdi, buffer + received, static_cast<int>(ask));

@@ -3,9 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include <QProcess>
+#include <cstdlib>
 #include <filesystem>
 
 #include "DriverCheck.h"

@@ -150,6 +150,6 @@ class BackendTest : public LinkTest, public ::testing::WithParamInterface<Backen
   EmulatedChip* chip = nullptr;  // the instrument's chip on the emulated bus
 };
 
-#define INSTANTIATE_ON_BOTH_BACKENDS(fixture)                                                            \
+#define INSTANTIATE_ON_BOTH_BACKENDS(fixture)                                                       \
   INSTANTIATE_TEST_SUITE_P(Backends, fixture, ::testing::Values(Backend::Simulated, Backend::Ftdi), \
                            BackendName)

@@ -199,10 +199,10 @@ TEST_P(LinkManagementOn, ResetAnswers) {
     int code;
     bool onChip;  // run on the real clock too (the 15 s waits once)
   } cases[] = {
-      {"R", 400, true, 0, true},    {"xxRyy", 400, true, 0, true},  // "R" among other characters counts
-      {"xy", 400, false, 8, false}, {"R", 14500, true, 0, false},   // slow, but within 15 s
-      {"R", 16000, false, 8, false},                                // too slow
-      {"R", -1, false, 8, true},                                    // never
+      {"R", 400, true, 0, true},     {"xxRyy", 400, true, 0, true},  // "R" among other characters counts
+      {"xy", 400, false, 8, false},  {"R", 14500, true, 0, false},   // slow, but within 15 s
+      {"R", 16000, false, 8, false},                                 // too slow
+      {"R", -1, false, 8, true},                                     // never
   };
   for (const Case& c : cases) {
     if (OnChip() && !c.onChip) continue;

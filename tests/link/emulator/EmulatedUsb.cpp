@@ -139,7 +139,8 @@ class Bus : public EmulatedUsbBus {
     return chip;
   }
   static void ReleaseInstrument(EmulatedChip& chip) {
-    if (chip.instrument && chip.instrumentHandle != kNoUsbHandle) chip.instrument->Close(chip.instrumentHandle);
+    if (chip.instrument && chip.instrumentHandle != kNoUsbHandle)
+      chip.instrument->Close(chip.instrumentHandle);
     chip.instrumentHandle = kNoUsbHandle;
   }
 
@@ -268,7 +269,8 @@ int BulkIn(libusb_device_handle* h, unsigned char* data, int length, int* transf
   InTransfer record;
   record.startNs = clock.NowNs();
   record.timeoutMs = timeoutMs;
-  const std::int64_t deadline = timeoutMs ? record.startNs + timeoutMs * kMsNs : std::numeric_limits<std::int64_t>::max();
+  const std::int64_t deadline =
+      timeoutMs ? record.startNs + timeoutMs * kMsNs : std::numeric_limits<std::int64_t>::max();
   auto finish = [&](int result) {
     record.endNs = clock.NowNs();
     record.result = result;
@@ -328,15 +330,16 @@ int BulkOut(libusb_device_handle* h, const unsigned char* data, int length, int*
     return LIBUSB_SUCCESS;
   }
   std::uint32_t written = 0;
-  UsbStatus s = chip->instrument->Write(chip->instrumentHandle, data, static_cast<std::uint32_t>(length), written);
+  UsbStatus s =
+      chip->instrument->Write(chip->instrumentHandle, data, static_cast<std::uint32_t>(length), written);
   *transferred = static_cast<int>(written);
   // A chip that does not take the bytes NAKs them until the host gives up.
   if (s == kUsbOk && written < static_cast<std::uint32_t>(length)) return LIBUSB_ERROR_TIMEOUT;
   return FromInstrument(s);
 }
 
-int Transfer(libusb_device_handle* h, unsigned char endpoint, unsigned char* data, int length, int* transferred,
-             unsigned timeoutMs) {
+int Transfer(libusb_device_handle* h, unsigned char endpoint, unsigned char* data, int length,
+             int* transferred, unsigned timeoutMs) {
   int ignored = 0;
   if (!transferred) transferred = &ignored;
   if (endpoint == kInEndpoint) return BulkIn(h, data, length, transferred, timeoutMs);
@@ -347,14 +350,23 @@ int Transfer(libusb_device_handle* h, unsigned char endpoint, unsigned char* dat
 
 // The descriptors of an FT232R: one configuration, one interface, bulk IN 0x81 and OUT 0x02.
 const libusb_endpoint_descriptor kEndpoints[2] = {
-    {LIBUSB_DT_ENDPOINT_SIZE, LIBUSB_DT_ENDPOINT, kInEndpoint, LIBUSB_TRANSFER_TYPE_BULK, kPacketSize, 0, 0, 0,
-     nullptr, 0},
-    {LIBUSB_DT_ENDPOINT_SIZE, LIBUSB_DT_ENDPOINT, kOutEndpoint, LIBUSB_TRANSFER_TYPE_BULK, kPacketSize, 0, 0, 0,
-     nullptr, 0},
+    {LIBUSB_DT_ENDPOINT_SIZE, LIBUSB_DT_ENDPOINT, kInEndpoint, LIBUSB_TRANSFER_TYPE_BULK, kPacketSize, 0, 0,
+     0, nullptr, 0},
+    {LIBUSB_DT_ENDPOINT_SIZE, LIBUSB_DT_ENDPOINT, kOutEndpoint, LIBUSB_TRANSFER_TYPE_BULK, kPacketSize, 0, 0,
+     0, nullptr, 0},
 };
-const libusb_interface_descriptor kAltSetting = {
-    LIBUSB_DT_INTERFACE_SIZE, LIBUSB_DT_INTERFACE, 0, 0, 2, LIBUSB_CLASS_VENDOR_SPEC, 0xFF, 0xFF, 2, kEndpoints,
-    nullptr, 0};
+const libusb_interface_descriptor kAltSetting = {LIBUSB_DT_INTERFACE_SIZE,
+                                                 LIBUSB_DT_INTERFACE,
+                                                 0,
+                                                 0,
+                                                 2,
+                                                 LIBUSB_CLASS_VENDOR_SPEC,
+                                                 0xFF,
+                                                 0xFF,
+                                                 2,
+                                                 kEndpoints,
+                                                 nullptr,
+                                                 0};
 const libusb_interface kInterface = {&kAltSetting, 1};
 
 }  // namespace
@@ -377,17 +389,28 @@ EXPORTED void libusb_exit(libusb_context* ctx) {
 
 EXPORTED const char* libusb_error_name(int code) {
   switch (code) {
-    case LIBUSB_SUCCESS: return "LIBUSB_SUCCESS";
-    case LIBUSB_ERROR_IO: return "LIBUSB_ERROR_IO";
-    case LIBUSB_ERROR_INVALID_PARAM: return "LIBUSB_ERROR_INVALID_PARAM";
-    case LIBUSB_ERROR_ACCESS: return "LIBUSB_ERROR_ACCESS";
-    case LIBUSB_ERROR_NO_DEVICE: return "LIBUSB_ERROR_NO_DEVICE";
-    case LIBUSB_ERROR_NOT_FOUND: return "LIBUSB_ERROR_NOT_FOUND";
-    case LIBUSB_ERROR_BUSY: return "LIBUSB_ERROR_BUSY";
-    case LIBUSB_ERROR_TIMEOUT: return "LIBUSB_ERROR_TIMEOUT";
-    case LIBUSB_ERROR_OVERFLOW: return "LIBUSB_ERROR_OVERFLOW";
-    case LIBUSB_ERROR_PIPE: return "LIBUSB_ERROR_PIPE";
-    default: return "LIBUSB_ERROR_OTHER";
+    case LIBUSB_SUCCESS:
+      return "LIBUSB_SUCCESS";
+    case LIBUSB_ERROR_IO:
+      return "LIBUSB_ERROR_IO";
+    case LIBUSB_ERROR_INVALID_PARAM:
+      return "LIBUSB_ERROR_INVALID_PARAM";
+    case LIBUSB_ERROR_ACCESS:
+      return "LIBUSB_ERROR_ACCESS";
+    case LIBUSB_ERROR_NO_DEVICE:
+      return "LIBUSB_ERROR_NO_DEVICE";
+    case LIBUSB_ERROR_NOT_FOUND:
+      return "LIBUSB_ERROR_NOT_FOUND";
+    case LIBUSB_ERROR_BUSY:
+      return "LIBUSB_ERROR_BUSY";
+    case LIBUSB_ERROR_TIMEOUT:
+      return "LIBUSB_ERROR_TIMEOUT";
+    case LIBUSB_ERROR_OVERFLOW:
+      return "LIBUSB_ERROR_OVERFLOW";
+    case LIBUSB_ERROR_PIPE:
+      return "LIBUSB_ERROR_PIPE";
+    default:
+      return "LIBUSB_ERROR_OTHER";
   }
 }
 
@@ -445,7 +468,8 @@ EXPORTED int libusb_get_device_descriptor(libusb_device* dev, libusb_device_desc
   return LIBUSB_SUCCESS;
 }
 
-EXPORTED int libusb_get_config_descriptor(libusb_device* dev, uint8_t index, libusb_config_descriptor** config) {
+EXPORTED int libusb_get_config_descriptor(libusb_device* dev, uint8_t index,
+                                          libusb_config_descriptor** config) {
   if (!dev || !TheBus().Chip(dev->chipId) || index != 0) return LIBUSB_ERROR_NOT_FOUND;
   auto* c = new libusb_config_descriptor{};
   c->bLength = LIBUSB_DT_CONFIG_SIZE;
@@ -633,14 +657,14 @@ EXPORTED int libusb_control_transfer(libusb_device_handle* h, uint8_t requestTyp
   return LIBUSB_ERROR_PIPE;
 }
 
-EXPORTED int libusb_bulk_transfer(libusb_device_handle* h, unsigned char endpoint, unsigned char* data, int length,
-                                  int* transferred, unsigned int timeout) {
+EXPORTED int libusb_bulk_transfer(libusb_device_handle* h, unsigned char endpoint, unsigned char* data,
+                                  int length, int* transferred, unsigned int timeout) {
   return Transfer(h, endpoint, data, length, transferred, timeout);
 }
 
 EXPORTED libusb_transfer* libusb_alloc_transfer(int isoPackets) {
-  std::size_t size = sizeof(libusb_transfer) + static_cast<std::size_t>(std::max(isoPackets, 0)) *
-                                                   sizeof(libusb_iso_packet_descriptor);
+  std::size_t size = sizeof(libusb_transfer) +
+                     static_cast<std::size_t>(std::max(isoPackets, 0)) * sizeof(libusb_iso_packet_descriptor);
   return static_cast<libusb_transfer*>(std::calloc(1, size));
 }
 
@@ -677,8 +701,8 @@ EXPORTED int libusb_handle_events_timeout_completed(libusb_context*, struct time
       int n = 0;
       int r = Transfer(t->dev_handle, t->endpoint, t->buffer, t->length, &n, t->timeout);
       t->actual_length = n;
-      t->status = r == LIBUSB_SUCCESS         ? LIBUSB_TRANSFER_COMPLETED
-                  : r == LIBUSB_ERROR_TIMEOUT ? LIBUSB_TRANSFER_TIMED_OUT
+      t->status = r == LIBUSB_SUCCESS           ? LIBUSB_TRANSFER_COMPLETED
+                  : r == LIBUSB_ERROR_TIMEOUT   ? LIBUSB_TRANSFER_TIMED_OUT
                   : r == LIBUSB_ERROR_NO_DEVICE ? LIBUSB_TRANSFER_NO_DEVICE
                   : r == LIBUSB_ERROR_PIPE      ? LIBUSB_TRANSFER_STALL
                                                 : LIBUSB_TRANSFER_ERROR;

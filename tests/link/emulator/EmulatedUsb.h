@@ -89,9 +89,9 @@ struct EmulatedChip {
   int latencyMs = 16;
 
   // What the host did.
-  std::vector<ChipRequest> requests;            // every control request, in order
-  std::vector<std::string> kernelDriverCalls;   // "detach", "attach", "auto-detach on", ...
-  bool kernelDriverBound = true;                // the kernel's serial driver holds the interface
+  std::vector<ChipRequest> requests;           // every control request, in order
+  std::vector<std::string> kernelDriverCalls;  // "detach", "attach", "auto-detach on", ...
+  bool kernelDriverBound = true;               // the kernel's serial driver holds the interface
   bool claimed = false;
   int portResets = 0;
   std::deque<InTransfer> inTransfers;  // the latest bulk IN transfers (at most 20000)
