@@ -284,6 +284,7 @@ int BulkIn(libusb_device_handle* h, unsigned char* data, int length, int* transf
       if (fault->status != kUsbOk) return finish(LIBUSB_ERROR_IO);
     }
   }
+  std::int64_t askedSince = record.startNs;
   for (;;) {
     chip = LiveChip(h);
     if (!chip) return finish(LIBUSB_ERROR_NO_DEVICE);
@@ -293,18 +294,21 @@ int BulkIn(libusb_device_handle* h, unsigned char* data, int length, int* transf
       return finish(LIBUSB_ERROR_TIMEOUT);
     }
     std::size_t waiting = sim ? sim->ArrivedAt(now) : 0;
-    std::int64_t sendAt = now;
+    // When the packet is due: the host asks from askedSince on; the chip answers once 62 bytes
+    // wait or its timer runs out. A host thread that wakes late does not turn a packet that was
+    // due in time into a timeout.
+    std::int64_t due = askedSince;
     if (waiting < static_cast<std::size_t>(kPacketData)) {
       std::int64_t latencyAt = chip->lastPacketNs + chip->latencyMs * kMsNs;
       std::int64_t fullAt = sim ? sim->WhenArrived(kPacketData) : std::numeric_limits<std::int64_t>::max();
-      sendAt = std::max(now, std::min(latencyAt, fullAt));
+      due = std::max(askedSince, std::min(latencyAt, fullAt));
     }
-    if (sendAt > deadline) {
+    if (due > deadline) {
       clock.SleepUntilNs(deadline);
       return finish(LIBUSB_ERROR_TIMEOUT);
     }
-    if (sendAt > now) {
-      clock.SleepUntilNs(sendAt);
+    if (due > now) {
+      clock.SleepUntilNs(due);
       continue;  // look again: more may have come, or the timer has run out
     }
     int room = std::min(kPacketSize, length - *transferred);
@@ -314,7 +318,7 @@ int BulkIn(libusb_device_handle* h, unsigned char* data, int length, int* transf
     packet[0] = ModemStatus(*chip);
     packet[1] = kLineStatus;
     if (n > 0) sim->TakeArrived(packet + 2, static_cast<std::size_t>(n));
-    chip->lastPacketNs = now;
+    chip->lastPacketNs = askedSince = due;
     *transferred += n + 2;
     record.dataBytes += n;
     if (n + 2 < kPacketSize || *transferred >= length) return finish(LIBUSB_SUCCESS);
