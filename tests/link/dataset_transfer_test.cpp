@@ -123,7 +123,9 @@ TEST_F(Transfer, RepeatsReadWithALongerTimeout) {
   EXPECT_EQ(sim->readTimeoutMs, 60u);
 }
 
-TEST_F(Transfer, TransferFailuresKeepTheirCode) {
+// On the chip a write the chip does not take whole times out, and libftdi reports that as a
+// failed write: an incomplete block request shows there as a failed one.
+TEST_P(TransferOn, TransferFailuresKeepTheirCode) {
   const std::string first = "D" + std::string(50, 'N');
   const std::string next(51, 'N');
   struct Case {
@@ -132,12 +134,13 @@ TEST_F(Transfer, TransferFailuresKeepTheirCode) {
     UsbStatus status;
     std::uint32_t count;
     int code;
+    int chipCode;
   } cases[] = {
-      {"first request fails", first, kUsbIoError, 0, 16},
-      {"first request incomplete", first, kUsbOk, 50, 16},
-      {"block request fails", next, kUsbIoError, 0, 19},
-      {"block request incomplete", next, kUsbOk, 20, 20},
-      {"read fails", "", kUsbIoError, 0, 18},
+      {"first request fails", first, kUsbIoError, 0, 16, 16},
+      {"first request incomplete", first, kUsbOk, 50, 16, 16},
+      {"block request fails", next, kUsbIoError, 0, 19, 19},
+      {"block request incomplete", next, kUsbOk, 20, 20, 19},
+      {"read fails", "", kUsbIoError, 0, 18, 18},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -147,14 +150,14 @@ TEST_F(Transfer, TransferFailuresKeepTheirCode) {
       FailWriteOf(c.bytes, c.status, c.count);
     }
     Fetch();
-    EXPECT_EQ(LinkErrorCode, c.code);
+    EXPECT_EQ(LinkErrorCode, OnChip() ? c.chipCode : c.code);
     EXPECT_TRUE(TransferFailed);
     EXPECT_EQ(Ends(), 1);
     EXPECT_EQ(RawShot.Valid, 0);
     EXPECT_EQ(RawShot.Kind, "");
     sim->faults.inject = nullptr;
     PurgeLinkInput();
-    clock.AdvanceMs(1000);
+    Wait(1000);
     PurgeLinkInput();
   }
 }
