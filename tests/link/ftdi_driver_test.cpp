@@ -166,6 +166,24 @@ TEST_P(OnTheChip, AChipThatSendsNothingGivesEmptyReads) {
   EXPECT_TRUE(ConnectInstrument());
 }
 
+// The program as the README runs it on the emulated chip: the default backend, and the bus as the
+// stand-in starts, with an instrument that fires after each arming.
+TEST_P(OnTheChip, TheDefaultBackendRunsATestOnTheBusAsItStarts) {
+  bus->Restore();
+  chip = bus->chips.at(0).get();
+  sim = chip->instrument.get();
+  unsetenv("QUELLON_INSTRUMENT");
+  SetUsbDriver(CreateUsbDriver());
+  Connect();
+  EXPECT_EQ(SelectedSerial, "QL4711");
+  ASSERT_EQ(SendInstrumentCommand("V", 0), 0);
+  ASSERT_TRUE(WaitForShot(30));
+  RequestDataSet();
+  EXPECT_EQ(LinkErrorCode, 0);
+  EXPECT_EQ(RawShot.Kind, "V");
+  EXPECT_EQ(RawShot.Valid, 1);
+}
+
 // A read with timeout T holds no USB transfer that could end later than T plus a few latency
 // periods: every transfer is given the time left, or the floor that lets the chip answer.
 TEST_P(OnTheChip, ReadsDoNotOutlastTheirTimeoutByMoreThanTheChipsLatency) {

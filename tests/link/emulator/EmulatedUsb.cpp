@@ -91,13 +91,14 @@ void SetDefaults(EmulatedChip& chip) {
 
 class Bus : public EmulatedUsbBus {
  public:
-  Bus() {
-    EmulatedChip& chip = Add("QL4711", true);
-    chip.instrument->options.autoFire = true;
-  }
+  Bus() { Restore(); }
   void Clear() override {
     chips.clear();
     pending.clear();
+  }
+  void Restore() override {
+    Clear();
+    Add("QL4711", true).instrument->options.autoFire = true;
   }
   EmulatedChip& Add(const std::string& serial, bool withInstrument) override {
     auto chip = std::make_unique<EmulatedChip>();

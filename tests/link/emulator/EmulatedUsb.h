@@ -108,6 +108,8 @@ class EmulatedUsbBus {
   virtual ~EmulatedUsbBus() = default;
   // No chips at all.
   virtual void Clear() = 0;
+  // The bus as it starts: one instrument chip, QL4711, firing a shot after each arming.
+  virtual void Restore() = 0;
   // Plugs in a chip, at the end of the list; with an instrument behind it the instrument's
   // serial number is the chip's.
   virtual EmulatedChip& Add(const std::string& serial, bool withInstrument) = 0;
