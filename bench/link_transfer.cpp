@@ -1,10 +1,17 @@
 // One data-set request through the simulated instrument: CPU cost per data set on the fake
 // clock, and wall time per shot on the real clock with a 200 ms long read timeout, beside the
-// time the same bytes take on the wire at 115200 baud (10 bits a byte).
+// time the same bytes take on the wire at 115200 baud (10 bits a byte) and the floor of four
+// block reads of the long timeout (floor_ratio: wall time over that floor). The same on the
+// libftdi backend over the emulated FTDI chip, and the time of one read there against its
+// timeout; those need the chip's stand-in libusb first on the library path
+// (LD_LIBRARY_PATH=build/usb-emulator build/bin/link_bench).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
+#include "EmulatedUsb.h"
+#include "FtdiDriver.h"
 #include "LinkClock.h"
 #include "PrjConst.h"
 #include "SimulatedInstrument.h"
@@ -13,6 +20,15 @@
 
 namespace {
 
+constexpr int kReadTimeoutLong = 200;
+
+void SetLinkSettings() {
+  Settings.ReadTimeoutLong = kReadTimeoutLong;
+  Settings.ReadTimeoutShort = 60;
+  Settings.BurstMaxExpRate = 2000;
+  MeasurementFlags.EquipPressXducers = true;
+}
+
 SimulatedInstrument* Install(LinkClock& clock) {
   ResetProgramState();
   ResetLinkState();
@@ -20,11 +36,23 @@ SimulatedInstrument* Install(LinkClock& clock) {
   auto sim = std::make_unique<SimulatedInstrument>(clock);
   SimulatedInstrument* raw = sim.get();
   SetUsbDriver(std::move(sim));
-  Settings.ReadTimeoutLong = 200;
-  Settings.ReadTimeoutShort = 60;
-  Settings.BurstMaxExpRate = 2000;
-  MeasurementFlags.EquipPressXducers = true;
+  SetLinkSettings();
   return raw;
+}
+
+// The libftdi backend over one emulated instrument chip, on the real clock; nullptr without the
+// emulated chip.
+SimulatedInstrument* InstallOnChip() {
+  EmulatedUsbBus* bus = FindEmulatedUsbBus();
+  if (!bus) return nullptr;
+  ResetProgramState();
+  ResetLinkState();
+  SetLinkClock(nullptr);
+  bus->Clear();
+  SimulatedInstrument* sim = bus->Add("QL4711", true).instrument.get();
+  SetUsbDriver(std::make_unique<FtdiDriver>());
+  SetLinkSettings();
+  return sim;
 }
 
 void Uninstall() {
@@ -33,8 +61,11 @@ void Uninstall() {
   ResetLinkState();
 }
 
-void Fetch(benchmark::State& state, LinkClock& clock) {
-  SimulatedInstrument* sim = Install(clock);
+void Fetch(benchmark::State& state, SimulatedInstrument* sim, LinkClock& clock) {
+  if (!sim) {
+    state.SkipWithError("the emulated FTDI chip is not loaded (LD_LIBRARY_PATH=build/usb-emulator)");
+    return;
+  }
   if (!ConnectInstrument()) {
     state.SkipWithError("no connection to the simulated instrument");
     Uninstall();
@@ -60,19 +91,61 @@ void Fetch(benchmark::State& state, LinkClock& clock) {
   state.counters["bytes_in"] = bytesIn;
   state.counters["wire_in_ms"] = bytesIn * byteMs;
   state.counters["wire_both_ms"] = (bytesIn + bytesOut) * byteMs;
+  const double floorMs = 4.0 * kReadTimeoutLong;
+  state.counters["floor_ms"] = floorMs;
+  state.counters["floor_ratio"] =
+      benchmark::Counter(simulatedNs / 1e6 / floorMs, benchmark::Counter::kAvgIterations);
   Uninstall();
 }
 
 void BM_RequestDataSet_FakeClock(benchmark::State& state) {
   FakeLinkClock clock;
-  Fetch(state, clock);
+  Fetch(state, Install(clock), clock);
 }
 BENCHMARK(BM_RequestDataSet_FakeClock)->Unit(benchmark::kMicrosecond);
 
 void BM_RequestDataSet_RealClock(benchmark::State& state) {
   SteadyLinkClock clock;
-  Fetch(state, clock);
+  Fetch(state, Install(clock), clock);
 }
 BENCHMARK(BM_RequestDataSet_RealClock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_RequestDataSet_FtdiOnEmulatedChip(benchmark::State& state) {
+  SimulatedInstrument* sim = InstallOnChip();
+  Fetch(state, sim, Clock());
+}
+BENCHMARK(BM_RequestDataSet_FtdiOnEmulatedChip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// One read of the read timeout (argument, ms) with nothing arriving, on the libftdi backend over
+// the emulated chip: over_ms is what it lasts beyond its timeout.
+void BM_Read_FtdiOnEmulatedChip(benchmark::State& state) {
+  const int timeoutMs = static_cast<int>(state.range(0));
+  if (!InstallOnChip() || !ConnectInstrument()) {
+    state.SkipWithError("no connection to the emulated FTDI chip (LD_LIBRARY_PATH=build/usb-emulator)");
+    Uninstall();
+    return;
+  }
+  SetLinkTimeouts(timeoutMs);
+  LinkClock& clock = Clock();
+  std::int64_t totalNs = 0, worstNs = 0;
+  for (auto _ : state) {
+    std::int64_t start = clock.NowNs();
+    benchmark::DoNotOptimize(ReadUntil(0, "R"));
+    std::int64_t ns = clock.NowNs() - start;
+    totalNs += ns;
+    worstNs = std::max(worstNs, ns);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["timeout_ms"] = timeoutMs;
+  state.counters["over_ms"] = totalNs / 1e6 / n - timeoutMs;
+  state.counters["worst_over_ms"] = worstNs / 1e6 - timeoutMs;
+  Uninstall();
+}
+BENCHMARK(BM_Read_FtdiOnEmulatedChip)
+    ->Arg(60)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 
 }  // namespace

@@ -15,7 +15,8 @@ struct DriverLocation {
   std::string udevRule = kInstrumentUdevRule;
 };
 
-// The shared library can be loaded now (it is unloaded again at once).
+// The shared library can be loaded now, with every function it uses resolved (it is unloaded
+// again at once).
 bool LibraryLoadable(const std::string& soname);
 // The driver counts as installed when its library loads and the udev rule file exists.
 bool DriverInstalled(const DriverLocation& where);

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -37,16 +36,22 @@ UsbStatus IoResult(int libftdiResult) {
   return libftdiResult < 0 ? kUsbIoError : kUsbOk;
 }
 
-// Shortest USB transfer timeout. With nothing to send the chip answers a bulk read only when
-// its latency timer runs out (16 ms by default, up to 40 ms on older chips); a transfer given
-// less time than that fails with a timeout, which libftdi reports as a read error. So a
-// transfer always gets at least this long, and a read may end that much after its deadline.
-constexpr int kMinTransferMs = 100;
-
+// The chip's latency timer: with fewer than a packet's worth of bytes waiting, the chip answers
+// a bulk read when the timer runs out, with what it has or with its two status bytes alone. Set
+// to the shortest the chips allow, so that a read ends at most this long after its deadline.
+constexpr unsigned char kLatencyTimerMs = 2;
+// Shortest USB transfer timeout: well beyond the latency timer, so that a transfer ends with the
+// chip's answer and not with its own timeout. A transfer that does time out had no packet
+// (one transfer holds one packet), so nothing is lost: the chip has simply not answered.
+constexpr int kMinTransferMs = 5 * kLatencyTimerMs;
 }  // namespace
 
 void FtdiDriver::ContextDeleter::operator()(ftdi_context* c) const {
-  if (c) ftdi_free(c);  // closes the device when it is still open
+  if (!c) return;
+  // Gives the interface back first, so that the kernel's serial driver is attached again
+  // (freeing the context alone would only close the device).
+  if (c->usb_dev) ftdi_usb_close(c);
+  ftdi_free(c);
 }
 
 FtdiDriver::FtdiDriver() = default;
@@ -132,8 +137,12 @@ UsbStatus FtdiDriver::OpenEx(const char* serial, std::uint32_t flags, UsbHandle&
       }
     }
     if (!chosen) return kUsbDeviceNotFound;
+    // The kernel's serial driver is detached while the device is claimed and attached again when
+    // it is released, so that the port comes back when the link closes.
+    ftdi->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
     if (ftdi_usb_open_dev(ftdi.get(), chosen) < 0) return kUsbDeviceNotOpened;
   }
+  if (ftdi_set_latency_timer(ftdi.get(), kLatencyTimerMs) < 0) return kUsbDeviceNotOpened;
   // One USB packet per transfer: libftdi drops what a transfer had received when it times out,
   // so a transfer must never hold more than a packet.
   if (ftdi_read_data_set_chunksize(ftdi.get(), std::max(ftdi->max_packet_size, 64u)) < 0)
@@ -238,17 +247,32 @@ UsbStatus FtdiDriver::Read(UsbHandle h, std::uint8_t* buffer, std::uint32_t coun
   if (!d) return kUsbInvalidHandle;
   if (count == 0) return kUsbOk;
   if (!buffer || count > static_cast<std::uint32_t>(INT_MAX)) return kUsbInvalidParameter;
+  ftdi_context* ftdi = d->ftdi.get();
   const auto deadline = SteadyClock::now() + std::chrono::milliseconds(d->readTimeoutMs);
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-    // libftdi's own transfer timeout only bounds one USB transfer; the chip answers every
-    // latency period, so a call comes back quickly also when nothing arrived.
-    d->ftdi->usb_read_timeout = static_cast<int>(std::clamp<long long>(left, kMinTransferMs, 5000));
-    int n = ftdi_read_data(d->ftdi.get(), buffer + received, static_cast<int>(count - received));
-    if (n < 0) return kUsbIoError;
+    const std::uint32_t wanted = count - received;
+    // What an earlier packet left in libftdi's buffer is taken first, without a transfer. Else
+    // one byte is asked for: libftdi then makes exactly one USB transfer, keeping the rest of the
+    // packet, so that every pass ends when the chip answers (within its latency timer) and the
+    // deadline is looked at again. Asking for more would keep libftdi reading as long as data
+    // flows, past the deadline.
+    const std::uint32_t ask =
+        ftdi->readbuffer_remaining > 0 ? std::min(ftdi->readbuffer_remaining, wanted) : 1;
+    if (ftdi->readbuffer_remaining == 0) {
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+      ftdi->usb_read_timeout = static_cast<int>(std::clamp<long long>(left, kMinTransferMs, 5000));
+    }
+    int n = ftdi_read_data(ftdi, buffer + received, static_cast<int>(ask));
+    if (n == LIBUSB_ERROR_TIMEOUT) {
+      n = 0;  // no packet came in the transfer's time: nothing arrived
+    } else if (n < 0) {
+      return kUsbIoError;
+    }
     received += static_cast<std::uint32_t>(n);
-    if (received >= count || SteadyClock::now() >= deadline) return kUsbOk;
-    if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (received >= count) return kUsbOk;
+    if (ftdi->readbuffer_remaining > 0) continue;
+    if (SteadyClock::now() >= deadline) return kUsbOk;
   }
 }
 

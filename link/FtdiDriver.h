@@ -1,6 +1,10 @@
 // The real instrument's FTDI chip through libftdi. libftdi's calls differ from what the link
 // relies on in a few places, which this layer makes up for:
-// - a read waits up to the read timeout for what arrives (libftdi's read returns at once);
+// - a read waits up to the read timeout for what arrives (libftdi's read returns at once), one
+//   USB transfer at a time, so that it ends within the chip's latency timer (set to 2 ms) after
+//   its deadline;
+// - the kernel's serial driver is detached only while the device is claimed and attached again
+//   when the link closes (also when the driver goes with a device still open);
 // - the timeouts are kept here;
 // - purging uses the receive and transmit flush calls;
 // - the queue status asks the chip for its modem status (libftdi has no receive count; the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 constexpr std::uint32_t kDefaultBaud = 115200;
@@ -104,6 +105,24 @@ void SimulatedInstrument::Take(std::uint8_t* out, std::size_t n) {
     n -= k;
     if (c.taken == c.bytes.size()) out_.pop_front();
   }
+}
+
+std::size_t SimulatedInstrument::ArrivedAt(std::int64_t t) {
+  RunUntil(t);
+  return ArrivedBy(t);
+}
+
+std::int64_t SimulatedInstrument::WhenArrived(std::size_t k) const {
+  if (k == 0) return 0;
+  for (const Chunk& c : out_) {
+    std::size_t left = c.bytes.size() - c.taken;
+    if (k <= left) return Arrival(c, c.taken + k - 1);
+    k -= left;
+  }
+  std::int64_t next = std::numeric_limits<std::int64_t>::max();
+  if (resetAnswerAt_) next = std::min(next, *resetAnswerAt_);
+  if (fireAt_) next = std::min(next, *fireAt_);
+  return next;
 }
 
 void SimulatedInstrument::DropArrived(std::int64_t t) {

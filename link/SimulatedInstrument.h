@@ -118,6 +118,17 @@ class SimulatedInstrument : public UsbDriver {
   bool dataWaiting() const { return dataWaiting_; }
   const std::vector<std::string>& dataSet() const { return data_; }
 
+  // The instrument's side of its serial line, for a chip model that carries the bytes itself
+  // (the driver calls above stand for the whole chip and its driver). Times are on the clock
+  // the instrument was given.
+  // Bytes that have come down the line by t (timed events up to t have happened).
+  std::size_t ArrivedAt(std::int64_t t);
+  // When the first k bytes not yet taken will have arrived: their arrival time when they are
+  // on the way, else the time of the next timed event that may send more, else never (INT64_MAX).
+  std::int64_t WhenArrived(std::size_t k) const;
+  // Takes n arrived bytes (ArrivedAt says how many there are).
+  void TakeArrived(std::uint8_t* out, std::size_t n) { Take(out, n); }
+
   UsbStatus ListDeviceCount(std::uint32_t flags, int& count) override;
   UsbStatus ListDeviceSerial(int index, char* buffer, std::uint32_t flags) override;
   UsbStatus OpenEx(const char* serial, std::uint32_t flags, UsbHandle& handle) override;

@@ -12,6 +12,7 @@ PACKAGES=(
   libgmock-dev
   libbenchmark-dev
   libftdi1-dev
+  libusb-1.0-0-dev
   locales
   qt6-base-dev
   libgl-dev

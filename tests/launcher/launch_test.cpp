@@ -1,8 +1,10 @@
 #include "Launch.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <cstdlib>
 #include <filesystem>
 
 #include "DriverCheck.h"
@@ -112,6 +114,24 @@ TEST(DriverCheck, NeedsTheLibraryAndTheUdevRule) {
   EXPECT_FALSE(DriverInstalled({"libquellon-no-such-library.so.7", rule}));
   EXPECT_FALSE(DriverInstalled({"", rule}));
   EXPECT_FALSE(DriverInstalled({kFtdiLibrary, dir.path()}));  // a folder is no rule file
+}
+
+// Run with the emulated FTDI chip's stand-in libusb first on the library path (its own ctest
+// entry): the check finds libftdi, with every libusb call libftdi makes bound to the stand-in.
+TEST(DriverCheck, FindsTheFtdiRuntimeOnTheEmulatedChip) {
+  if (!std::getenv("QUELLON_EXPECT_USB_EMULATOR")) GTEST_SKIP() << "not on the emulated chip's library path";
+  TempFolder dir;
+  const std::string rule = dir / "60-quellon-instrument.rules";
+  WriteFileBytes(rule, "# rule\n");
+  EXPECT_TRUE(DriverInstalled({kFtdiLibrary, rule}));
+  void* ftdi = dlopen(kFtdiLibrary, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(ftdi, nullptr) << dlerror();
+  Dl_info where{};
+  void* init = dlsym(ftdi, "libusb_init");
+  ASSERT_NE(init, nullptr);
+  ASSERT_NE(dladdr(init, &where), 0);
+  EXPECT_NE(std::string(where.dli_fname).find("usb-emulator"), std::string::npos) << where.dli_fname;
+  dlclose(ftdi);
 }
 
 // The installer script beside the executables writes the very rule the check looks for.

@@ -1,12 +1,23 @@
 // Fixture for the link tests: a fake clock, a scripted user interface and a simulated
 // instrument installed as the driver; program and link state start from zero.
+//
+// BackendTest runs a scenario on both backends: the simulated one on the fake clock, and the
+// libftdi one over the emulated FTDI chip (the stand-in libusb on the library path) on the real
+// clock, with the same simulated instrument behind the chip.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include "EmulatedUsb.h"
+#include "FtdiDriver.h"
 #include "LinkClock.h"
 #include "PrjConst.h"
 #include "ScriptedUserInterface.h"
@@ -39,7 +50,24 @@ class LinkTest : public ::testing::Test {
     ASSERT_TRUE(ConnectInstrument()) << LinkErrorMessages[LinkErrorCode];
     sim->written.clear();
   }
-  std::int64_t ElapsedMs(std::int64_t since) { return (clock.NowNs() - since) / 1'000'000; }
+  std::int64_t NowNs() { return linkClock->NowNs(); }
+  std::int64_t ElapsedMs(std::int64_t since) { return (linkClock->NowNs() - since) / 1'000'000; }
+  // Lets time pass on the link's clock.
+  void Wait(int ms) {
+    if (linkClock == &clock) {
+      clock.AdvanceMs(ms);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+  }
+  // Waits for the shot as the test loop does: a 100 ms read for "R" every 250 ms tick.
+  bool WaitForShot(int maxTicks = 100) {
+    for (int tick = 0; tick < maxTicks; ++tick) {
+      if (ReadUntil(100, "R") == "R" && LinkErrorCode == 0) return true;
+      Wait(130);
+    }
+    return false;
+  }
   // Makes every driver call of kind op fail with status.
   void FailOn(UsbOp op, UsbStatus status = kUsbIoError) {
     sim->faults.inject = [op, status](UsbOp o, std::string_view) -> std::optional<InjectedFault> {
@@ -56,6 +84,72 @@ class LinkTest : public ::testing::Test {
   }
 
   FakeLinkClock clock;
+  LinkClock* linkClock = &clock;
   ScriptedUserInterface ui;
   SimulatedInstrument* sim = nullptr;
 };
+
+enum class Backend { Simulated, Ftdi };
+
+inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
+  return info.param == Backend::Simulated ? "Simulated" : "Ftdi";
+}
+
+class BackendTest : public LinkTest, public ::testing::WithParamInterface<Backend> {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    if (GetParam() == Backend::Simulated) return;
+    bus = FindEmulatedUsbBus();
+    if (!bus) {
+      const char* path = std::getenv("LD_LIBRARY_PATH");
+      if (path && std::string(path).find("usb-emulator") != std::string::npos)
+        FAIL() << "the emulated chip's libusb is on the library path but not in use";
+      GTEST_SKIP() << "the emulated FTDI chip is not loaded (LD_LIBRARY_PATH=build/usb-emulator)";
+    }
+    bus->Clear();
+    chip = &bus->Add("QL4711", true);
+    sim = chip->instrument.get();
+    SetLinkClock(nullptr);
+    linkClock = &Clock();
+    SetUsbDriver(std::make_unique<FtdiDriver>());
+  }
+  void TearDown() override {
+    LinkTest::TearDown();
+    if (bus) bus->Clear();
+  }
+  bool OnChip() const { return GetParam() == Backend::Ftdi; }
+
+  // The attached devices, in list order: serial numbers, and whether the instrument is behind
+  // each. The simulated backend presents every one as the instrument; on the emulated bus a
+  // device without it is another program's FTDI adapter. sim is the first instrument.
+  void SetDevices(const std::vector<std::pair<std::string, bool>>& devices) {
+    if (!OnChip()) {
+      sim->options.serials.clear();
+      for (const auto& [serial, instrument] : devices) sim->options.serials.push_back(serial);
+      return;
+    }
+    bus->Clear();
+    chip = nullptr;
+    for (const auto& [serial, instrument] : devices) {
+      EmulatedChip& added = bus->Add(serial, instrument);
+      if (instrument && !chip) chip = &added;
+    }
+    sim = chip ? chip->instrument.get() : nullptr;
+  }
+  // Pulls the instrument's cable, or plugs it in again.
+  void Unplug(bool unplugged) {
+    if (OnChip()) {
+      bus->Plug(*chip, !unplugged);
+    } else {
+      sim->faults.unplugged = unplugged;
+    }
+  }
+
+  EmulatedUsbBus* bus = nullptr;
+  EmulatedChip* chip = nullptr;  // the instrument's chip on the emulated bus
+};
+
+#define INSTANTIATE_ON_BOTH_BACKENDS(fixture)                                                       \
+  INSTANTIATE_TEST_SUITE_P(Backends, fixture, ::testing::Values(Backend::Simulated, Backend::Ftdi), \
+                           BackendName)

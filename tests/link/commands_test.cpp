@@ -13,7 +13,16 @@ class Commands : public LinkTest {
   }
 };
 
-TEST_F(Commands, AcknowledgementsAndTheirCodes) {
+class CommandsOn : public BackendTest {
+ protected:
+  void SetUp() override {
+    BackendTest::SetUp();
+    if (!IsSkipped()) Connect();
+  }
+};
+INSTANTIATE_ON_BOTH_BACKENDS(CommandsOn);
+
+TEST_P(CommandsOn, AcknowledgementsAndTheirCodes) {
   struct Case {
     const char* letter;
     int option;

@@ -7,26 +7,33 @@
 
 namespace {
 
-class Transfer : public LinkTest {
+template <class Base>
+class TransferFixture : public Base {
  protected:
   void SetUp() override {
-    LinkTest::SetUp();
-    Connect();
+    Base::SetUp();
+    if (this->IsSkipped()) return;
+    this->Connect();
     shot.kind = 'A';
   }
-  int Ends() const { return static_cast<int>(std::count(sim->written.begin(), sim->written.end(), 'Z')); }
+  int Ends() const {
+    return static_cast<int>(std::count(this->sim->written.begin(), this->sim->written.end(), 'Z'));
+  }
   // Fetches the shot's data set with the faults set, RawShot holding a stale shot before.
   void Fetch() {
-    sim->FireNow(shot);
-    sim->written.clear();
+    this->sim->FireNow(shot);
+    this->sim->written.clear();
     RawShot.Valid = 1;
     RawShot.Kind = "?";
     RequestDataSet();
   }
   SimulatedShot shot;
 };
+using Transfer = TransferFixture<LinkTest>;
+using TransferOn = TransferFixture<BackendTest>;
+INSTANTIATE_ON_BOTH_BACKENDS(TransferOn);
 
-TEST_F(Transfer, FaultsAndRepeats) {
+TEST_P(TransferOn, FaultsAndRepeats) {
   struct Case {
     const char* what;
     std::function<void(SimulatorFaults&)> fault;
@@ -60,8 +67,45 @@ TEST_F(Transfer, FaultsAndRepeats) {
     EXPECT_EQ(RawShot.Kind, c.code == 0 ? "A" : "");
     EXPECT_EQ(DataSetOK, c.code == 0);
     EXPECT_EQ(TransferFailed, c.code != 0 && c.code != 23);
-    EXPECT_EQ(sim->readTimeoutMs, 60u);
+    if (!OnChip()) {
+      EXPECT_EQ(sim->readTimeoutMs, 60u);
+    }
   }
+}
+
+// The cable is pulled while a block comes in: the read fails (18) at once, the end character
+// cannot be written after it (15), and the simulated driver also refuses the timeouts set back
+// afterwards (5; libftdi keeps them in the program). After the instrument is plugged in again
+// a connection and a whole data set follow.
+TEST_P(TransferOn, UnpluggedInTheMiddleOfABlock) {
+  int blockRequests = 0;
+  int readsSince = 0;
+  sim->faults.inject = [&](UsbOp o, std::string_view b) -> std::optional<InjectedFault> {
+    if (o == UsbOp::Write && b == std::string(51, 'N')) ++blockRequests;
+    // On the chip the third transfer after the request holds the block's first packets.
+    if (o == UsbOp::Read && blockRequests == 1 && ++readsSince == (OnChip() ? 3 : 1)) Unplug(true);
+    return std::nullopt;
+  };
+  std::int64_t start = NowNs();
+  Fetch();
+  EXPECT_EQ(LinkErrorCode, OnChip() ? 15 : 5);
+  EXPECT_TRUE(TransferFailed);
+  EXPECT_EQ(RawShot.Valid, 0);
+  EXPECT_LT(ElapsedMs(start), 1000);  // two blocks' reads, no waiting on a device that is gone
+  if (OnChip()) {
+    EXPECT_GT(DataSetText.size(), 0u);
+    EXPECT_FALSE(chip->claimed);
+  }
+
+  sim->faults.inject = nullptr;
+  EXPECT_FALSE(ConnectInstrument());
+  EXPECT_EQ(LinkErrorCode, 2);
+  Unplug(false);
+  ASSERT_TRUE(ConnectInstrument());
+  Fetch();
+  EXPECT_EQ(LinkErrorCode, 0);
+  EXPECT_EQ(RawShot.Valid, 1);
+  EXPECT_EQ(RawShot.Kind, "A");
 }
 
 TEST_F(Transfer, RepeatsReadWithALongerTimeout) {
@@ -79,7 +123,9 @@ TEST_F(Transfer, RepeatsReadWithALongerTimeout) {
   EXPECT_EQ(sim->readTimeoutMs, 60u);
 }
 
-TEST_F(Transfer, TransferFailuresKeepTheirCode) {
+// On the chip a write the chip does not take whole times out, and libftdi reports that as a
+// failed write: an incomplete block request shows there as a failed one.
+TEST_P(TransferOn, TransferFailuresKeepTheirCode) {
   const std::string first = "D" + std::string(50, 'N');
   const std::string next(51, 'N');
   struct Case {
@@ -88,12 +134,13 @@ TEST_F(Transfer, TransferFailuresKeepTheirCode) {
     UsbStatus status;
     std::uint32_t count;
     int code;
+    int chipCode;
   } cases[] = {
-      {"first request fails", first, kUsbIoError, 0, 16},
-      {"first request incomplete", first, kUsbOk, 50, 16},
-      {"block request fails", next, kUsbIoError, 0, 19},
-      {"block request incomplete", next, kUsbOk, 20, 20},
-      {"read fails", "", kUsbIoError, 0, 18},
+      {"first request fails", first, kUsbIoError, 0, 16, 16},
+      {"first request incomplete", first, kUsbOk, 50, 16, 16},
+      {"block request fails", next, kUsbIoError, 0, 19, 19},
+      {"block request incomplete", next, kUsbOk, 20, 20, 19},
+      {"read fails", "", kUsbIoError, 0, 18, 18},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -103,14 +150,14 @@ TEST_F(Transfer, TransferFailuresKeepTheirCode) {
       FailWriteOf(c.bytes, c.status, c.count);
     }
     Fetch();
-    EXPECT_EQ(LinkErrorCode, c.code);
+    EXPECT_EQ(LinkErrorCode, OnChip() ? c.chipCode : c.code);
     EXPECT_TRUE(TransferFailed);
     EXPECT_EQ(Ends(), 1);
     EXPECT_EQ(RawShot.Valid, 0);
     EXPECT_EQ(RawShot.Kind, "");
     sim->faults.inject = nullptr;
     PurgeLinkInput();
-    clock.AdvanceMs(1000);
+    Wait(1000);
     PurgeLinkInput();
   }
 }

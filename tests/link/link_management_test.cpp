@@ -7,24 +7,49 @@
 namespace {
 
 class LinkManagement : public LinkTest {};
+class LinkManagementOn : public BackendTest {};
+INSTANTIATE_ON_BOTH_BACKENDS(LinkManagementOn);
 
-TEST_F(LinkManagement, ConnectOpensConfiguresResetsAndTestsReady) {
-  std::int64_t start = clock.NowNs();
+TEST_P(LinkManagementOn, ConnectOpensConfiguresResetsAndTestsReady) {
+  std::int64_t start = NowNs();
   ASSERT_TRUE(ConnectInstrument());
   EXPECT_EQ(LinkErrorCode, 0);
   EXPECT_TRUE(DeviceOpen && LinkConfigured && InstrumentReady);
   EXPECT_EQ(SelectedSerial, "QL4711");
   EXPECT_EQ(DeviceCount, 1);
-  EXPECT_EQ(sim->baudRate, 115200u);
-  EXPECT_TRUE(sim->configured);
-  EXPECT_EQ(sim->readTimeoutMs, 60u);
-  EXPECT_EQ(sim->writeTimeoutMs, 50u);
+  EXPECT_TRUE(sim->configured);  // 8N1, no flow control, no event or error character
   EXPECT_EQ(sim->resets, 1);
   EXPECT_EQ(sim->written, "E");
   EXPECT_GT(ui.pumps, 0);
-  // The reset answer comes after 400 ms: the connection takes about that, not real time.
+  // The reset answer comes after 400 ms: the connection takes about that (on the fake clock not
+  // real time).
   EXPECT_GE(ElapsedMs(start), 400);
   EXPECT_LT(ElapsedMs(start), 2000);
+  if (!OnChip()) {
+    EXPECT_EQ(sim->baudRate, 115200u);
+    EXPECT_EQ(sim->readTimeoutMs, 60u);
+    EXPECT_EQ(sim->writeTimeoutMs, 50u);
+    return;
+  }
+  // What the chip was told, in order (vendor requests to interface A): libftdi's reset and 9600 Bd
+  // at the open, the 2 ms latency timer, then the link's settings and the DTR pulse.
+  const std::vector<ChipRequest> expected = {
+      {0x40, 0, 0x0000, 0x0001},  // reset the port
+      {0x40, 3, 0x4138, 0x0000},  // divisor 312.5: 9600 Bd
+      {0x40, 9, 0x0002, 0x0001},  // latency timer 2 ms
+      {0x40, 3, 0x001A, 0x0000},  // divisor 26: 3 MHz / 26 = 115385 Bd, 0.16 % above 115200
+      {0x40, 4, 0x0008, 0x0001},  // 8 data bits, no parity, 1 stop bit
+      {0x40, 2, 0x0000, 0x0001},  // no flow control
+      {0x40, 6, 0x0000, 0x0001},  // event character off
+      {0x40, 7, 0x0000, 0x0001},  // error character off
+      {0x40, 1, 0x0101, 0x0001},  // DTR high
+      {0x40, 1, 0x0100, 0x0001},  // DTR low: the instrument resets
+  };
+  EXPECT_EQ(chip->requests, expected);
+  EXPECT_EQ(chip->baud, 115385u);
+  EXPECT_EQ(sim->baudRate, 115385u);  // the instrument's bytes run at the chip's rate
+  EXPECT_EQ(chip->latencyMs, 2);
+  EXPECT_FALSE(chip->dtr);
 }
 
 TEST_F(LinkManagement, TimeoutsAreClampedInTheSettings) {
@@ -75,39 +100,43 @@ TEST_F(LinkManagement, ConnectFailuresGiveTheirCodes) {
   }
 }
 
-TEST_F(LinkManagement, NoDeviceGivesCode2) {
-  sim->faults.unplugged = true;
+TEST_P(LinkManagementOn, NoDeviceGivesCode2) {
+  Unplug(true);
   EXPECT_FALSE(ConnectInstrument());
   EXPECT_EQ(LinkErrorCode, 2);
   EXPECT_STREQ(LinkErrorMessages[LinkErrorCode], "Error, no Quellon hardware found");
   EXPECT_FALSE(DeviceOpen);
 }
 
-TEST_F(LinkManagement, UnpluggedWhileConnected) {
+TEST_P(LinkManagementOn, UnpluggedWhileConnected) {
   Connect();
-  sim->faults.unplugged = true;
+  Unplug(true);
   EXPECT_FALSE(CheckLinkAlive());
   EXPECT_EQ(LinkErrorCode, 31);
   EXPECT_FALSE(ConnectInstrument());
   EXPECT_EQ(LinkErrorCode, 2);
   EXPECT_FALSE(DeviceOpen);
   EXPECT_FALSE(sim->isOpen());
-  sim->faults.unplugged = false;
+  Unplug(false);
   EXPECT_TRUE(ConnectInstrument());
 }
 
-TEST_F(LinkManagement, FirstReadableSerialIsUsedWhenOneFails) {
-  sim->options.serials = {"BAD0", "QL2"};
-  sim->faults.inject = [](UsbOp o, std::string_view b) -> std::optional<InjectedFault> {
-    if (o == UsbOp::ListSerial && b == "0") return InjectedFault{kUsbIoError, 0};
-    return std::nullopt;
-  };
+TEST_P(LinkManagementOn, FirstReadableSerialIsUsedWhenOneFails) {
+  SetDevices({{"BAD0", false}, {"QL2", true}});
+  if (OnChip()) {
+    bus->chips[0]->faults.serialUnreadable = true;
+  } else {
+    sim->faults.inject = [](UsbOp o, std::string_view b) -> std::optional<InjectedFault> {
+      if (o == UsbOp::ListSerial && b == "0") return InjectedFault{kUsbIoError, 0};
+      return std::nullopt;
+    };
+  }
   EXPECT_TRUE(ConnectInstrument());
   EXPECT_EQ(SelectedSerial, "QL2");
   EXPECT_EQ(LinkErrorCode, 3);  // the failed read is still reported, the link is up
 }
 
-TEST_F(LinkManagement, PreferredSerialNumber) {
+TEST_P(LinkManagementOn, PreferredSerialNumber) {
   struct Case {
     const char* preferred;
     bool asked;
@@ -121,15 +150,26 @@ TEST_F(LinkManagement, PreferredSerialNumber) {
       {"QL9", true, MsgResult::Ok, true, "QL100", 0},   // absent, OK: the first one
       {"QL9", true, MsgResult::Cancel, false, "", 14},  // absent, Cancel
   };
+  // On the emulated bus the first device is another program's FTDI adapter: it is chosen where
+  // the first device is, but nothing answers behind it, so there the choice is checked without
+  // connecting to it.
+  SetDevices({{"QL100", false}, {"QL7", true}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.preferred);
     CloseInstrumentNoCycle();
     SelectedSerial.clear();
     ui.shown.clear();
-    sim->options.serials = {"QL100", "QL7"};
+    if (OnChip()) bus->chips[0]->kernelDriverCalls.clear();
     Settings.TQXDeviceSN = c.preferred;
     if (c.asked) ui.answers.push_back(c.answer);
-    EXPECT_EQ(ConnectInstrument(), c.connected);
+    if (OnChip() && std::string(c.serial) == "QL100") {
+      LinkErrorCode = 0;
+      FindInstrument();
+      EXPECT_EQ(DeviceOpen, c.connected);
+      EXPECT_TRUE(bus->chips[0]->claimed);
+    } else {
+      EXPECT_EQ(ConnectInstrument(), c.connected);
+    }
     EXPECT_EQ(SelectedSerial, c.serial);
     EXPECT_EQ(LinkErrorCode, c.code);
     ASSERT_EQ(ui.shown.size(), c.asked ? 1u : 0u);
@@ -142,37 +182,45 @@ TEST_F(LinkManagement, PreferredSerialNumber) {
     if (!c.connected) {
       EXPECT_FALSE(sim->isOpen());
     }
+    if (OnChip() && std::string(c.serial) == "QL7") {
+      // The adapter listed first was only asked for its serial number: its port stays.
+      EXPECT_FALSE(bus->chips[0]->claimed);
+      EXPECT_TRUE(bus->chips[0]->kernelDriverBound);
+      EXPECT_TRUE(bus->chips[0]->kernelDriverCalls.empty());
+    }
   }
 }
 
-TEST_F(LinkManagement, ResetAnswers) {
+TEST_P(LinkManagementOn, ResetAnswers) {
   struct Case {
     const char* answer;
     int delayMs;
     bool ok;
     int code;
+    bool onChip;  // run on the real clock too (the 15 s waits once)
   } cases[] = {
-      {"R", 400, true, 0},    {"xxRyy", 400, true, 0},  // "R" among other characters counts
-      {"xy", 400, false, 8},  {"R", 14500, true, 0},    // slow, but within 15 s
-      {"R", 16000, false, 8},                           // too slow
-      {"R", -1, false, 8},                              // never
+      {"R", 400, true, 0, true},     {"xxRyy", 400, true, 0, true},  // "R" among other characters counts
+      {"xy", 400, false, 8, false},  {"R", 14500, true, 0, false},   // slow, but within 15 s
+      {"R", 16000, false, 8, false},                                 // too slow
+      {"R", -1, false, 8, true},                                     // never
   };
   for (const Case& c : cases) {
+    if (OnChip() && !c.onChip) continue;
     SCOPED_TRACE(testing::Message() << c.answer << " after " << c.delayMs);
     CloseInstrumentNoCycle();
     sim->faults.resetAnswer = c.answer;
     sim->options.resetDelayMs = c.delayMs;
-    std::int64_t start = clock.NowNs();
+    std::int64_t start = NowNs();
     EXPECT_EQ(ConnectInstrument(), c.ok);
     EXPECT_EQ(LinkErrorCode, c.code);
     if (c.code == 8) {
       EXPECT_GE(ElapsedMs(start), 15000);
-      EXPECT_LT(ElapsedMs(start), 15200);
+      EXPECT_LT(ElapsedMs(start), OnChip() ? 16000 : 15200);
     }
   }
 }
 
-TEST_F(LinkManagement, ReadyTestAnswers) {
+TEST_P(LinkManagementOn, ReadyTestAnswers) {
   struct Case {
     const char* reply;
     bool ok;

@@ -15,17 +15,18 @@ class RoundTrip : public LinkTest {
     LinkTest::SetUp();
     Connect();
   }
-  // Waits for the shot as the test loop does: a 100 ms read for "R" every 250 ms tick.
-  bool WaitForShot(int maxTicks = 100) {
-    for (int tick = 0; tick < maxTicks; ++tick) {
-      if (ReadUntil(100, "R") == "R" && LinkErrorCode == 0) return true;
-      clock.AdvanceMs(130);
-    }
-    return false;
-  }
 };
 
-TEST_F(RoundTrip, NormalShotWithPressureAndTarget) {
+class RoundTripOn : public BackendTest {
+ protected:
+  void SetUp() override {
+    BackendTest::SetUp();
+    if (!IsSkipped()) Connect();
+  }
+};
+INSTANTIATE_ON_BOTH_BACKENDS(RoundTripOn);
+
+TEST_P(RoundTripOn, NormalShotWithPressureAndTarget) {
   SimulatedShot shot;
   shot.fireTime = 123456;
   shot.velocity = 2950;
@@ -102,13 +103,13 @@ TEST_F(RoundTrip, MicrophoneTimesFollowTheShockFrontFromTheImpact) {
   }
 }
 
-TEST_F(RoundTrip, Burst) {
+TEST_P(RoundTripOn, Burst) {
   SimulatedShot shot;
   shot.burst = BurstRounds(12, 900, 2900, shot.range.screen1ToScreen3, 2000);
   sim->PlanShot(shot);
   ASSERT_EQ(SendInstrumentCommand("B", 29), 0);
   EXPECT_EQ(sim->armedLetter(), 'B');
-  clock.AdvanceMs(5000);
+  Wait(OnChip() ? 500 : 5000);
   EXPECT_TRUE(CheckLinkAlive());
   ASSERT_EQ(SendInstrumentCommand("X", 0), 0);  // ends the burst
   RequestDataSet();
@@ -171,7 +172,7 @@ TEST_F(RoundTrip, WithAutoFireEveryArmingGetsAPlausibleShot) {
   EXPECT_EQ(RawShot.BurstCount, 10);
 }
 
-TEST_F(RoundTrip, AResetForgetsTheShotAndLeavesAnEmptyOne) {
+TEST_P(RoundTripOn, AResetForgetsTheShotAndLeavesAnEmptyOne) {
   SimulatedShot shot;
   shot.fireTime = 5000;
   sim->FireNow(shot);

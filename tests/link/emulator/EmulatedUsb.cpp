@@ -1,0 +1,722 @@
+// The emulated bus and its FT232R-class chips behind the libusb-1.0 calls (see EmulatedUsb.h).
+#include "EmulatedUsb.h"
+
+#include <libusb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+#define EXPORTED extern "C" __attribute__((visibility("default")))
+
+struct libusb_context {
+  int unused = 0;
+};
+struct libusb_device {
+  int chipId = 0;
+  int generation = 0;
+  int refs = 1;
+};
+struct libusb_device_handle {
+  libusb_device* device = nullptr;
+  bool claimed = false;
+  bool autoDetach = false;
+  bool detachedOnClaim = false;
+};
+
+namespace {
+
+constexpr std::int64_t kMsNs = 1'000'000;
+constexpr int kPacketSize = 64;
+constexpr int kPacketData = kPacketSize - 2;
+constexpr unsigned char kInEndpoint = 0x81;
+constexpr unsigned char kOutEndpoint = 0x02;
+constexpr std::size_t kKeptInTransfers = 20000;
+
+// FTDI's vendor requests.
+enum : std::uint8_t {
+  kReset = 0,
+  kModemCtrl = 1,
+  kSetFlowCtrl = 2,
+  kSetBaudRate = 3,
+  kSetData = 4,
+  kPollModemStatus = 5,
+  kSetEventChar = 6,
+  kSetErrorChar = 7,
+  kSetLatencyTimer = 9,
+  kGetLatencyTimer = 10,
+};
+
+class SteadyClock : public LinkClock {
+ public:
+  std::int64_t NowNs() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void SleepUntilNs(std::int64_t t) override {
+    std::int64_t left = t - NowNs();
+    if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+  }
+  void Idle() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+};
+
+// The baud rate of an FT232R/FT232B divisor: 14 bits of integer and 3 bits that code an eighth
+// fraction (000 = 0, 001 = 1/2, 010 = 1/4, 011 = 1/8, 100 = 3/8, 101 = 5/8, 110 = 3/4,
+// 111 = 7/8) of the 3 MHz base; 0 and 1 are 3 and 2 MBd.
+std::uint32_t DivisorBaud(std::uint32_t divisor) {
+  static constexpr double kEighths[8] = {0, 4, 2, 1, 3, 5, 6, 7};
+  std::uint32_t whole = divisor & 0x3FFF;
+  std::uint32_t code = (divisor >> 14) & 0x7;
+  if (whole == 0 && code == 0) return 3'000'000;
+  if (whole == 1 && code == 0) return 2'000'000;
+  return static_cast<std::uint32_t>(std::lround(3'000'000.0 / (whole + kEighths[code] / 8)));
+}
+
+void SetDefaults(EmulatedChip& chip) {
+  chip.baud = 9600;
+  chip.lineProperty = 0x0008;
+  chip.flowMode = 0;
+  chip.xon = 0x11;
+  chip.xoff = 0x13;
+  chip.dtr = chip.rts = false;
+  chip.eventChar = chip.errorChar = 0;
+  chip.latencyMs = 16;
+  chip.lastPacketNs = 0;
+}
+
+class Bus : public EmulatedUsbBus {
+ public:
+  Bus() { Restore(); }
+  void Clear() override {
+    chips.clear();
+    pending.clear();
+  }
+  void Restore() override {
+    Clear();
+    Add("QL4711", true).instrument->options.autoFire = true;
+  }
+  EmulatedChip& Add(const std::string& serial, bool withInstrument) override {
+    auto chip = std::make_unique<EmulatedChip>();
+    chip->id = ++lastId_;
+    chip->serial = serial;
+    chip->address = ++lastAddress_;
+    if (withInstrument) {
+      SimulatorOptions options;
+      options.serials = {serial};
+      chip->instrument = std::make_unique<SimulatedInstrument>(clock_, options);
+    }
+    chips.push_back(std::move(chip));
+    return *chips.back();
+  }
+  void Plug(EmulatedChip& chip, bool in) override {
+    if (chip.plugged == in) return;
+    chip.plugged = in;
+    ReleaseInstrument(chip);
+    chip.claimed = false;
+    chip.kernelDriverBound = in;  // the kernel's driver takes a new device
+    if (in) {
+      ++chip.generation;
+      chip.address = ++lastAddress_;
+      chip.faults.inHalted = false;
+      SetDefaults(chip);
+    }
+  }
+  LinkClock& clock() override { return clock_; }
+
+  EmulatedChip* Chip(int id) {
+    for (auto& chip : chips)
+      if (chip->id == id) return chip.get();
+    return nullptr;
+  }
+  // The chip of a device, or nullptr when it was removed or unplugged since.
+  EmulatedChip* Live(const libusb_device* device) {
+    EmulatedChip* chip = device ? Chip(device->chipId) : nullptr;
+    if (!chip || !chip->plugged || chip->generation != device->generation) return nullptr;
+    return chip;
+  }
+  static void ReleaseInstrument(EmulatedChip& chip) {
+    if (chip.instrument && chip.instrumentHandle != kNoUsbHandle)
+      chip.instrument->Close(chip.instrumentHandle);
+    chip.instrumentHandle = kNoUsbHandle;
+  }
+
+  std::vector<libusb_transfer*> pending;  // submitted, completed by the next event handling
+
+ private:
+  SteadyClock clock_;
+  int lastId_ = 0;
+  std::uint8_t lastAddress_ = 1;
+};
+
+Bus& TheBus() {
+  static Bus* bus = new Bus;  // lives as long as the process, for handles freed at exit
+  return *bus;
+}
+
+EmulatedChip* LiveChip(libusb_device_handle* h) {
+  return h ? TheBus().Live(h->device) : nullptr;
+}
+
+int FromInstrument(UsbStatus status) {
+  return status == kUsbOk ? LIBUSB_SUCCESS : LIBUSB_ERROR_IO;
+}
+
+// The chip's vendor requests from the host to the device.
+int VendorOut(EmulatedChip& chip, std::uint8_t request, std::uint16_t value, std::uint16_t index) {
+  SimulatedInstrument* sim = chip.instrumentHandle != kNoUsbHandle ? chip.instrument.get() : nullptr;
+  UsbHandle h = chip.instrumentHandle;
+  switch (request) {
+    case kReset:
+      if (value == 0) {  // the whole port: both buffers
+        chip.lastPacketNs = 0;
+        if (sim) return FromInstrument(sim->Purge(h, kPurgeRx | kPurgeTx));
+      } else if (value == 2) {  // the data on its way to the host
+        if (sim) return FromInstrument(sim->Purge(h, kPurgeRx));
+      } else if (value == 1) {  // the data on its way to the serial line
+        if (sim) return FromInstrument(sim->Purge(h, kPurgeTx));
+      } else {
+        return LIBUSB_ERROR_PIPE;
+      }
+      return LIBUSB_SUCCESS;
+    case kModemCtrl: {
+      bool wasDtr = chip.dtr;
+      if (value & 0x0100) chip.dtr = value & 0x0001;
+      if (value & 0x0200) chip.rts = value & 0x0002;
+      if (sim && (value & 0x0100) && chip.dtr != wasDtr)
+        return FromInstrument(chip.dtr ? sim->SetDtr(h) : sim->ClrDtr(h));
+      return LIBUSB_SUCCESS;
+    }
+    case kSetFlowCtrl:
+      chip.flowMode = index & 0xFF00;
+      if (chip.flowMode == 0x0400) {
+        chip.xon = value & 0xFF;
+        chip.xoff = value >> 8;
+      }
+      if (sim) return FromInstrument(sim->SetFlowControl(h, chip.flowMode, chip.xon, chip.xoff));
+      return LIBUSB_SUCCESS;
+    case kSetBaudRate:
+      // On an FT232R the divisor's 17th bit comes in the index.
+      chip.baud = DivisorBaud(value | (static_cast<std::uint32_t>(index & 0x0001) << 16));
+      if (sim) return FromInstrument(sim->SetBaudRate(h, chip.baud));
+      return LIBUSB_SUCCESS;
+    case kSetData: {
+      chip.lineProperty = value;
+      int bits = value & 0xFF;
+      int parity = (value >> 8) & 0x7;
+      int stop = (value >> 11) & 0x3;
+      if (bits < 7 || bits > 8 || parity > 4 || stop > 2) return LIBUSB_ERROR_PIPE;
+      if (sim) return FromInstrument(sim->SetDataCharacteristics(h, bits, stop, parity));
+      return LIBUSB_SUCCESS;
+    }
+    case kSetEventChar:
+    case kSetErrorChar:
+      (request == kSetEventChar ? chip.eventChar : chip.errorChar) = value & 0x01FF;
+      if (sim)
+        return FromInstrument(sim->SetChars(h, chip.eventChar & 0xFF, chip.eventChar & 0x100,
+                                            chip.errorChar & 0xFF, chip.errorChar & 0x100));
+      return LIBUSB_SUCCESS;
+    case kSetLatencyTimer:
+      if ((value & 0xFF) == 0) return LIBUSB_ERROR_PIPE;
+      chip.latencyMs = value & 0xFF;
+      return LIBUSB_SUCCESS;
+    default:
+      return LIBUSB_ERROR_PIPE;  // the chip stalls what it does not know
+  }
+}
+
+std::uint8_t ModemStatus(const EmulatedChip& chip) {
+  return chip.instrument ? 0x30 : 0x00;  // CTS and DSR, held by an instrument that is on
+}
+constexpr std::uint8_t kLineStatus = 0x60;  // transmitter holding register and shift register empty
+
+int VendorIn(EmulatedChip& chip, std::uint8_t request, unsigned char* data, std::uint16_t length) {
+  switch (request) {
+    case kPollModemStatus:
+      if (length < 2) return LIBUSB_ERROR_OVERFLOW;
+      if (chip.instrument && chip.instrumentHandle != kNoUsbHandle) {
+        std::uint32_t rx = 0;
+        if (chip.instrument->GetQueueStatus(chip.instrumentHandle, rx) != kUsbOk) return LIBUSB_ERROR_IO;
+      }
+      data[0] = ModemStatus(chip);
+      data[1] = kLineStatus;
+      return 2;
+    case kGetLatencyTimer:
+      if (length < 1) return LIBUSB_ERROR_OVERFLOW;
+      data[0] = static_cast<unsigned char>(chip.latencyMs);
+      return 1;
+    default:
+      return LIBUSB_ERROR_PIPE;
+  }
+}
+
+void Record(EmulatedChip& chip, const InTransfer& t) {
+  chip.inTransfers.push_back(t);
+  if (chip.inTransfers.size() > kKeptInTransfers) chip.inTransfers.pop_front();
+}
+
+// Bulk IN as the chip does it: packets of the status bytes and up to 62 data bytes; one goes
+// out when 62 bytes wait or the latency timer has run out; the transfer ends with a short packet,
+// when it is full, or with a timeout.
+int BulkIn(libusb_device_handle* h, unsigned char* data, int length, int* transferred, unsigned timeoutMs) {
+  *transferred = 0;
+  EmulatedChip* chip = LiveChip(h);
+  if (!chip) return LIBUSB_ERROR_NO_DEVICE;
+  LinkClock& clock = TheBus().clock();
+  InTransfer record;
+  record.startNs = clock.NowNs();
+  record.timeoutMs = timeoutMs;
+  const std::int64_t deadline =
+      timeoutMs ? record.startNs + timeoutMs * kMsNs : std::numeric_limits<std::int64_t>::max();
+  auto finish = [&](int result) {
+    record.endNs = clock.NowNs();
+    record.result = result;
+    if (EmulatedChip* c = LiveChip(h)) Record(*c, record);
+    return result;
+  };
+  if (chip->faults.inHalted) return finish(LIBUSB_ERROR_PIPE);
+  SimulatedInstrument* sim = chip->instrumentHandle != kNoUsbHandle ? chip->instrument.get() : nullptr;
+  if (sim) {
+    if (auto fault = sim->faults.inject ? sim->faults.inject(UsbOp::Read, {}) : std::nullopt) {
+      if (fault->status != kUsbOk) return finish(LIBUSB_ERROR_IO);
+    }
+  }
+  std::int64_t askedSince = record.startNs;
+  for (;;) {
+    chip = LiveChip(h);
+    if (!chip) return finish(LIBUSB_ERROR_NO_DEVICE);
+    std::int64_t now = clock.NowNs();
+    if (chip->faults.hung) {
+      clock.SleepUntilNs(deadline);
+      return finish(LIBUSB_ERROR_TIMEOUT);
+    }
+    std::size_t waiting = sim ? sim->ArrivedAt(now) : 0;
+    // When the packet is due: the host asks from askedSince on; the chip answers once 62 bytes
+    // wait or its timer runs out. A host thread that wakes late does not turn a packet that was
+    // due in time into a timeout.
+    std::int64_t due = askedSince;
+    if (waiting < static_cast<std::size_t>(kPacketData)) {
+      std::int64_t latencyAt = chip->lastPacketNs + chip->latencyMs * kMsNs;
+      std::int64_t fullAt = sim ? sim->WhenArrived(kPacketData) : std::numeric_limits<std::int64_t>::max();
+      due = std::max(askedSince, std::min(latencyAt, fullAt));
+    }
+    if (due > deadline) {
+      clock.SleepUntilNs(deadline);
+      return finish(LIBUSB_ERROR_TIMEOUT);
+    }
+    if (due > now) {
+      clock.SleepUntilNs(due);
+      continue;  // look again: more may have come, or the timer has run out
+    }
+    int room = std::min(kPacketSize, length - *transferred);
+    if (room < 2) return finish(LIBUSB_ERROR_OVERFLOW);
+    int n = static_cast<int>(std::min<std::size_t>(waiting, static_cast<std::size_t>(room - 2)));
+    unsigned char* packet = data + *transferred;
+    packet[0] = ModemStatus(*chip);
+    packet[1] = kLineStatus;
+    if (n > 0) sim->TakeArrived(packet + 2, static_cast<std::size_t>(n));
+    chip->lastPacketNs = askedSince = due;
+    *transferred += n + 2;
+    record.dataBytes += n;
+    if (n + 2 < kPacketSize || *transferred >= length) return finish(LIBUSB_SUCCESS);
+  }
+}
+
+int BulkOut(libusb_device_handle* h, const unsigned char* data, int length, int* transferred) {
+  *transferred = 0;
+  EmulatedChip* chip = LiveChip(h);
+  if (!chip) return LIBUSB_ERROR_NO_DEVICE;
+  if (!chip->instrument || chip->instrumentHandle == kNoUsbHandle || length <= 0) {
+    *transferred = std::max(length, 0);  // nothing listens on a foreign adapter's line
+    return LIBUSB_SUCCESS;
+  }
+  std::uint32_t written = 0;
+  UsbStatus s =
+      chip->instrument->Write(chip->instrumentHandle, data, static_cast<std::uint32_t>(length), written);
+  *transferred = static_cast<int>(written);
+  // A chip that does not take the bytes NAKs them until the host gives up.
+  if (s == kUsbOk && written < static_cast<std::uint32_t>(length)) return LIBUSB_ERROR_TIMEOUT;
+  return FromInstrument(s);
+}
+
+int Transfer(libusb_device_handle* h, unsigned char endpoint, unsigned char* data, int length,
+             int* transferred, unsigned timeoutMs) {
+  int ignored = 0;
+  if (!transferred) transferred = &ignored;
+  if (endpoint == kInEndpoint) return BulkIn(h, data, length, transferred, timeoutMs);
+  if (endpoint == kOutEndpoint) return BulkOut(h, data, length, transferred);
+  *transferred = 0;
+  return LIBUSB_ERROR_NOT_FOUND;
+}
+
+// The descriptors of an FT232R: one configuration, one interface, bulk IN 0x81 and OUT 0x02.
+const libusb_endpoint_descriptor kEndpoints[2] = {
+    {LIBUSB_DT_ENDPOINT_SIZE, LIBUSB_DT_ENDPOINT, kInEndpoint, LIBUSB_TRANSFER_TYPE_BULK, kPacketSize, 0, 0,
+     0, nullptr, 0},
+    {LIBUSB_DT_ENDPOINT_SIZE, LIBUSB_DT_ENDPOINT, kOutEndpoint, LIBUSB_TRANSFER_TYPE_BULK, kPacketSize, 0, 0,
+     0, nullptr, 0},
+};
+const libusb_interface_descriptor kAltSetting = {LIBUSB_DT_INTERFACE_SIZE,
+                                                 LIBUSB_DT_INTERFACE,
+                                                 0,
+                                                 0,
+                                                 2,
+                                                 LIBUSB_CLASS_VENDOR_SPEC,
+                                                 0xFF,
+                                                 0xFF,
+                                                 2,
+                                                 kEndpoints,
+                                                 nullptr,
+                                                 0};
+const libusb_interface kInterface = {&kAltSetting, 1};
+
+}  // namespace
+
+EXPORTED EmulatedUsbBus* QuellonEmulatedUsbBus() {
+  return &TheBus();
+}
+
+// ---- Library, devices and descriptors ----
+
+EXPORTED int libusb_init(libusb_context** ctx) {
+  TheBus();
+  if (ctx) *ctx = new libusb_context;
+  return LIBUSB_SUCCESS;
+}
+
+EXPORTED void libusb_exit(libusb_context* ctx) {
+  delete ctx;
+}
+
+EXPORTED const char* libusb_error_name(int code) {
+  switch (code) {
+    case LIBUSB_SUCCESS:
+      return "LIBUSB_SUCCESS";
+    case LIBUSB_ERROR_IO:
+      return "LIBUSB_ERROR_IO";
+    case LIBUSB_ERROR_INVALID_PARAM:
+      return "LIBUSB_ERROR_INVALID_PARAM";
+    case LIBUSB_ERROR_ACCESS:
+      return "LIBUSB_ERROR_ACCESS";
+    case LIBUSB_ERROR_NO_DEVICE:
+      return "LIBUSB_ERROR_NO_DEVICE";
+    case LIBUSB_ERROR_NOT_FOUND:
+      return "LIBUSB_ERROR_NOT_FOUND";
+    case LIBUSB_ERROR_BUSY:
+      return "LIBUSB_ERROR_BUSY";
+    case LIBUSB_ERROR_TIMEOUT:
+      return "LIBUSB_ERROR_TIMEOUT";
+    case LIBUSB_ERROR_OVERFLOW:
+      return "LIBUSB_ERROR_OVERFLOW";
+    case LIBUSB_ERROR_PIPE:
+      return "LIBUSB_ERROR_PIPE";
+    default:
+      return "LIBUSB_ERROR_OTHER";
+  }
+}
+
+EXPORTED ssize_t libusb_get_device_list(libusb_context*, libusb_device*** list) {
+  std::vector<libusb_device*> devices;
+  for (auto& chip : TheBus().chips)
+    if (chip->plugged) devices.push_back(new libusb_device{chip->id, chip->generation, 1});
+  auto** out = static_cast<libusb_device**>(std::calloc(devices.size() + 1, sizeof(libusb_device*)));
+  if (!out) return LIBUSB_ERROR_NO_MEM;
+  std::copy(devices.begin(), devices.end(), out);
+  *list = out;
+  return static_cast<ssize_t>(devices.size());
+}
+
+EXPORTED libusb_device* libusb_ref_device(libusb_device* dev) {
+  if (dev) ++dev->refs;
+  return dev;
+}
+
+EXPORTED void libusb_unref_device(libusb_device* dev) {
+  if (dev && --dev->refs == 0) delete dev;
+}
+
+EXPORTED void libusb_free_device_list(libusb_device** list, int unrefDevices) {
+  if (!list) return;
+  if (unrefDevices)
+    for (libusb_device** d = list; *d; ++d) libusb_unref_device(*d);
+  std::free(list);
+}
+
+EXPORTED uint8_t libusb_get_bus_number(libusb_device*) {
+  return 1;
+}
+
+EXPORTED uint8_t libusb_get_device_address(libusb_device* dev) {
+  EmulatedChip* chip = dev ? TheBus().Chip(dev->chipId) : nullptr;
+  return chip ? chip->address : 0;
+}
+
+EXPORTED int libusb_get_device_descriptor(libusb_device* dev, libusb_device_descriptor* desc) {
+  EmulatedChip* chip = dev ? TheBus().Chip(dev->chipId) : nullptr;
+  if (!chip || !desc) return LIBUSB_ERROR_NOT_FOUND;
+  *desc = {};
+  desc->bLength = LIBUSB_DT_DEVICE_SIZE;
+  desc->bDescriptorType = LIBUSB_DT_DEVICE;
+  desc->bcdUSB = 0x0200;
+  desc->bMaxPacketSize0 = 8;
+  desc->idVendor = chip->vendor;
+  desc->idProduct = chip->product;
+  desc->bcdDevice = chip->bcdDevice;
+  desc->iManufacturer = 1;
+  desc->iProduct = 2;
+  desc->iSerialNumber = 3;
+  desc->bNumConfigurations = 1;
+  return LIBUSB_SUCCESS;
+}
+
+EXPORTED int libusb_get_config_descriptor(libusb_device* dev, uint8_t index,
+                                          libusb_config_descriptor** config) {
+  if (!dev || !TheBus().Chip(dev->chipId) || index != 0) return LIBUSB_ERROR_NOT_FOUND;
+  auto* c = new libusb_config_descriptor{};
+  c->bLength = LIBUSB_DT_CONFIG_SIZE;
+  c->bDescriptorType = LIBUSB_DT_CONFIG;
+  c->wTotalLength = LIBUSB_DT_CONFIG_SIZE + LIBUSB_DT_INTERFACE_SIZE + 2 * LIBUSB_DT_ENDPOINT_SIZE;
+  c->bNumInterfaces = 1;
+  c->bConfigurationValue = 1;
+  c->bmAttributes = 0xA0;
+  c->MaxPower = 45;  // 90 mA
+  c->interface = &kInterface;
+  *config = c;
+  return LIBUSB_SUCCESS;
+}
+
+EXPORTED void libusb_free_config_descriptor(libusb_config_descriptor* config) {
+  delete config;
+}
+
+// ---- Handles ----
+
+EXPORTED int libusb_open(libusb_device* dev, libusb_device_handle** handle) {
+  if (!TheBus().Live(dev)) return LIBUSB_ERROR_NO_DEVICE;
+  *handle = new libusb_device_handle{libusb_ref_device(dev)};
+  return LIBUSB_SUCCESS;
+}
+
+EXPORTED libusb_device* libusb_get_device(libusb_device_handle* h) {
+  return h ? h->device : nullptr;
+}
+
+EXPORTED int libusb_release_interface(libusb_device_handle* h, int interfaceNumber);
+
+EXPORTED void libusb_close(libusb_device_handle* h) {
+  if (!h) return;
+  // Closing gives the interface up, but gives no detached kernel driver back.
+  if (h->claimed) {
+    if (EmulatedChip* chip = LiveChip(h)) {
+      chip->claimed = false;
+      Bus::ReleaseInstrument(*chip);
+    }
+  }
+  libusb_unref_device(h->device);
+  delete h;
+}
+
+EXPORTED int libusb_get_configuration(libusb_device_handle* h, int* config) {
+  if (!LiveChip(h)) return LIBUSB_ERROR_NO_DEVICE;
+  *config = 1;
+  return LIBUSB_SUCCESS;
+}
+
+EXPORTED int libusb_set_configuration(libusb_device_handle* h, int config) {
+  EmulatedChip* chip = LiveChip(h);
+  if (!chip) return LIBUSB_ERROR_NO_DEVICE;
+  if (chip->claimed || chip->faults.heldElsewhere) return LIBUSB_ERROR_BUSY;
+  return config == 1 || config == -1 ? LIBUSB_SUCCESS : LIBUSB_ERROR_NOT_FOUND;
+}
+
+EXPORTED int libusb_kernel_driver_active(libusb_device_handle* h, int interfaceNumber) {
+  EmulatedChip* chip = LiveChip(h);
+  if (!chip) return LIBUSB_ERROR_NO_DEVICE;
+  if (interfaceNumber != 0) return LIBUSB_ERROR_NOT_FOUND;
+  return chip->kernelDriverBound ? 1 : 0;
+}
+
+EXPORTED int libusb_detach_kernel_driver(libusb_device_handle* h, int interfaceNumber) {
+  EmulatedChip* chip = LiveChip(h);
+  if (!chip) return LIBUSB_ERROR_NO_DEVICE;
+  if (interfaceNumber != 0) return LIBUSB_ERROR_NOT_FOUND;
+  chip->kernelDriverCalls.push_back("detach");
+  if (!chip->kernelDriverBound) return LIBUSB_ERROR_NOT_FOUND;
+  chip->kernelDriverBound = false;
+  return LIBUSB_SUCCESS;
+}
+
+EXPORTED int libusb_attach_kernel_driver(libusb_device_handle* h, int interfaceNumber) {
+  EmulatedChip* chip = LiveChip(h);
+  if (!chip) return LIBUSB_ERROR_NO_DEVICE;
+  if (interfaceNumber != 0) return LIBUSB_ERROR_NOT_FOUND;
+  chip->kernelDriverCalls.push_back("attach");
+  if (chip->kernelDriverBound || chip->claimed) return LIBUSB_ERROR_BUSY;
+  chip->kernelDriverBound = true;
+  return LIBUSB_SUCCESS;
+}
+
+EXPORTED int libusb_set_auto_detach_kernel_driver(libusb_device_handle* h, int enable) {
+  EmulatedChip* chip = LiveChip(h);
+  if (!chip) return LIBUSB_ERROR_NO_DEVICE;
+  chip->kernelDriverCalls.push_back(enable ? "auto-detach on" : "auto-detach off");
+  h->autoDetach = enable != 0;
+  return LIBUSB_SUCCESS;
+}
+
+EXPORTED int libusb_claim_interface(libusb_device_handle* h, int interfaceNumber) {
+  EmulatedChip* chip = LiveChip(h);
+  if (!chip) return LIBUSB_ERROR_NO_DEVICE;
+  if (interfaceNumber != 0) return LIBUSB_ERROR_NOT_FOUND;
+  if (h->claimed) return LIBUSB_SUCCESS;
+  if (chip->claimed || chip->faults.heldElsewhere) return LIBUSB_ERROR_BUSY;
+  if (chip->kernelDriverBound) {
+    if (!h->autoDetach) return LIBUSB_ERROR_BUSY;  // the serial driver has it
+    chip->kernelDriverCalls.push_back("detach on claim");
+    chip->kernelDriverBound = false;
+    h->detachedOnClaim = true;
+  }
+  if (chip->instrument) {
+    UsbHandle ih = kNoUsbHandle;
+    if (chip->instrument->OpenEx(chip->serial.c_str(), kOpenBySerialNumber, ih) != kUsbOk) {
+      if (h->detachedOnClaim) chip->kernelDriverBound = true;
+      h->detachedOnClaim = false;
+      return LIBUSB_ERROR_BUSY;
+    }
+    chip->instrumentHandle = ih;
+  }
+  chip->claimed = h->claimed = true;
+  return LIBUSB_SUCCESS;
+}
+
+EXPORTED int libusb_release_interface(libusb_device_handle* h, int interfaceNumber) {
+  EmulatedChip* chip = LiveChip(h);
+  if (!chip) return LIBUSB_ERROR_NO_DEVICE;
+  if (interfaceNumber != 0 || !h->claimed) return LIBUSB_ERROR_NOT_FOUND;
+  h->claimed = chip->claimed = false;
+  Bus::ReleaseInstrument(*chip);
+  if (h->autoDetach && h->detachedOnClaim) {
+    chip->kernelDriverCalls.push_back("attach on release");
+    chip->kernelDriverBound = true;
+  }
+  h->detachedOnClaim = false;
+  return LIBUSB_SUCCESS;
+}
+
+EXPORTED int libusb_reset_device(libusb_device_handle* h) {
+  EmulatedChip* chip = LiveChip(h);
+  if (!chip) return LIBUSB_ERROR_NOT_FOUND;
+  ++chip->portResets;
+  chip->faults.inHalted = false;
+  SetDefaults(*chip);
+  if (chip->instrument && chip->instrumentHandle != kNoUsbHandle)
+    return FromInstrument(chip->instrument->CyclePort(chip->instrumentHandle));
+  return LIBUSB_SUCCESS;
+}
+
+EXPORTED int libusb_clear_halt(libusb_device_handle* h, unsigned char endpoint) {
+  EmulatedChip* chip = LiveChip(h);
+  if (!chip) return LIBUSB_ERROR_NO_DEVICE;
+  if (endpoint == kInEndpoint) chip->faults.inHalted = false;
+  return LIBUSB_SUCCESS;
+}
+
+EXPORTED int libusb_get_string_descriptor_ascii(libusb_device_handle* h, uint8_t index, unsigned char* data,
+                                                int length) {
+  EmulatedChip* chip = LiveChip(h);
+  if (!chip) return LIBUSB_ERROR_NO_DEVICE;
+  if (!data || length <= 0) return LIBUSB_ERROR_INVALID_PARAM;
+  const std::string* text = nullptr;
+  if (index == 1) text = &chip->manufacturer;
+  if (index == 2) text = &chip->description;
+  if (index == 3) {
+    if (chip->faults.serialUnreadable) return LIBUSB_ERROR_PIPE;
+    text = &chip->serial;
+  }
+  if (!text) return LIBUSB_ERROR_PIPE;
+  int n = std::min(static_cast<int>(text->size()), length - 1);
+  std::memcpy(data, text->data(), static_cast<std::size_t>(n));
+  data[n] = 0;
+  return n;
+}
+
+// ---- Transfers ----
+
+EXPORTED int libusb_control_transfer(libusb_device_handle* h, uint8_t requestType, uint8_t request,
+                                     uint16_t value, uint16_t index, unsigned char* data, uint16_t length,
+                                     unsigned int) {
+  EmulatedChip* chip = LiveChip(h);
+  if (!chip) return LIBUSB_ERROR_NO_DEVICE;
+  chip->requests.push_back({requestType, request, value, index});
+  const std::uint8_t vendorOut = 0x40;  // vendor request to the device, host to device
+  const std::uint8_t vendorIn = 0xC0;   // the same, device to host
+  if (requestType == vendorOut) {
+    int r = VendorOut(*chip, request, value, index);
+    return r < 0 ? r : 0;
+  }
+  if (requestType == vendorIn && data) return VendorIn(*chip, request, data, length);
+  return LIBUSB_ERROR_PIPE;
+}
+
+EXPORTED int libusb_bulk_transfer(libusb_device_handle* h, unsigned char endpoint, unsigned char* data,
+                                  int length, int* transferred, unsigned int timeout) {
+  return Transfer(h, endpoint, data, length, transferred, timeout);
+}
+
+EXPORTED libusb_transfer* libusb_alloc_transfer(int isoPackets) {
+  std::size_t size = sizeof(libusb_transfer) +
+                     static_cast<std::size_t>(std::max(isoPackets, 0)) * sizeof(libusb_iso_packet_descriptor);
+  return static_cast<libusb_transfer*>(std::calloc(1, size));
+}
+
+EXPORTED void libusb_free_transfer(libusb_transfer* transfer) {
+  if (!transfer) return;
+  if (transfer->flags & LIBUSB_TRANSFER_FREE_BUFFER) std::free(transfer->buffer);
+  std::free(transfer);
+}
+
+EXPORTED int libusb_submit_transfer(libusb_transfer* transfer) {
+  if (!transfer || transfer->type != LIBUSB_TRANSFER_TYPE_BULK) return LIBUSB_ERROR_NOT_SUPPORTED;
+  if (!LiveChip(transfer->dev_handle)) return LIBUSB_ERROR_NO_DEVICE;
+  transfer->status = LIBUSB_TRANSFER_COMPLETED;
+  transfer->actual_length = 0;
+  TheBus().pending.push_back(transfer);
+  return LIBUSB_SUCCESS;
+}
+
+EXPORTED int libusb_cancel_transfer(libusb_transfer* transfer) {
+  auto& pending = TheBus().pending;
+  auto it = std::find(pending.begin(), pending.end(), transfer);
+  if (it == pending.end()) return LIBUSB_ERROR_NOT_FOUND;
+  transfer->status = LIBUSB_TRANSFER_CANCELLED;
+  return LIBUSB_SUCCESS;
+}
+
+// Runs the submitted transfers, one at a time, and calls their callbacks.
+EXPORTED int libusb_handle_events_timeout_completed(libusb_context*, struct timeval*, int* completed) {
+  auto& pending = TheBus().pending;
+  while (!pending.empty() && !(completed && *completed)) {
+    libusb_transfer* t = pending.front();
+    pending.erase(pending.begin());
+    if (t->status != LIBUSB_TRANSFER_CANCELLED) {
+      int n = 0;
+      int r = Transfer(t->dev_handle, t->endpoint, t->buffer, t->length, &n, t->timeout);
+      t->actual_length = n;
+      t->status = r == LIBUSB_SUCCESS           ? LIBUSB_TRANSFER_COMPLETED
+                  : r == LIBUSB_ERROR_TIMEOUT   ? LIBUSB_TRANSFER_TIMED_OUT
+                  : r == LIBUSB_ERROR_NO_DEVICE ? LIBUSB_TRANSFER_NO_DEVICE
+                  : r == LIBUSB_ERROR_PIPE      ? LIBUSB_TRANSFER_STALL
+                                                : LIBUSB_TRANSFER_ERROR;
+    }
+    if (t->callback) t->callback(t);
+  }
+  return LIBUSB_SUCCESS;
+}
+
+EXPORTED int libusb_handle_events_timeout(libusb_context* ctx, struct timeval* tv) {
+  return libusb_handle_events_timeout_completed(ctx, tv, nullptr);
+}
