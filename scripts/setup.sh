@@ -19,6 +19,7 @@ PACKAGES=(
   fonts-liberation2
   xvfb
   xauth
+  openbox
   poppler-utils
   python3-xlrd
 )
