@@ -21,6 +21,10 @@ std::int64_t Clamp(std::int64_t at, std::int64_t size, std::int64_t desktop) {
 // How long a form waits for the window manager to frame it, and how often it looks.
 constexpr int kFrameWaitMs = 5000;
 constexpr int kFramePollMs = 10;
+// How long the window manager has to answer a move, and for how many looks a framed form must
+// stay at its place.
+constexpr int kAnswerMs = 100;
+constexpr int kSteadyChecks = 3;
 
 QRect DesktopOf(const QWidget* form) {
   QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
@@ -58,9 +62,11 @@ void MoveFrameTo(QWidget* form, QPoint at) {
     form->setGeometry(QRect(at + QPoint(m.left(), m.top()), form->size()));
 }
 
-// Places the form again by the rule: once it is shown (a form may change its size when it is
-// shown) and once more when its frame is known. Gives up when the form is never framed (no
-// window manager, or a platform without frames).
+// Places the form again by the rule once it is shown (a form may change its size when it is
+// shown) and once its frame is known, until the window manager has it there: a request made
+// while the window manager frames the window can be lost, so it is made again until the frame
+// stays at its place. Gives up when the form is never framed (no window manager, or a platform
+// without frames).
 class FramedPlacement : public QObject {
  public:
   FramedPlacement(QWidget* form, int left, int top) : QObject(form), form_(form), left_(left), top_(top) {
@@ -73,28 +79,32 @@ class FramedPlacement : public QObject {
  private:
   void Check() {
     poll_.setInterval(kFramePollMs);
-    const QSize frame = KnownFrameSize(form_);
-    if (frame.isEmpty()) {
-      if (form_->isVisible() && !shown_) {
-        shown_ = true;
-        const QPoint at = Place(form_, left_, top_, form_->size());
-        if (form_->windowHandle() && form_->windowHandle()->framePosition() != at) MoveFrameTo(form_, at);
-      }
-      if (waited_.elapsed() > kFrameWaitMs) deleteLater();
+    if (waited_.elapsed() > kFrameWaitMs) {
+      deleteLater();
       return;
     }
-    poll_.stop();
+    if (!form_->isVisible() || !form_->windowHandle()) return;
+    const QSize frame = KnownFrameSize(form_);
+    const QPoint at = Place(form_, left_, top_, frame.isEmpty() ? form_->size() : frame);
     // The window's own frame position: the widget's may still lag behind the window manager.
-    const QPoint at = Place(form_, left_, top_, frame);
-    if (form_->windowHandle()->framePosition() != at) MoveFrameTo(form_, at);
-    deleteLater();
+    if (form_->windowHandle()->framePosition() == at) {
+      if (!frame.isEmpty() && ++steady_ >= kSteadyChecks) deleteLater();
+      return;
+    }
+    steady_ = 0;
+    // A new request once the window manager has had time to answer the last one.
+    if (asked_.isValid() && asked_.elapsed() < kAnswerMs && askedFor_ == at) return;
+    MoveFrameTo(form_, at);
+    askedFor_ = at;
+    asked_.start();
   }
 
   QWidget* form_;
   int left_, top_;
-  bool shown_ = false;
+  int steady_ = 0;
+  QPoint askedFor_;
   QTimer poll_;
-  QElapsedTimer waited_;
+  QElapsedTimer waited_, asked_;
 };
 
 }  // namespace
