@@ -2,13 +2,14 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <cstdint>
+
+#include "FramePosition.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void MoveFrameTo(QWidget* form, QPoint at) {
 }
 
 // Places the form again by the rule once it is shown (a form may change its size when it is
-// shown) and once its frame is known, until the window manager has it there: a request made
+// shown), and once its frame is known until the window manager has it there: a request made
 // while the window manager frames the window can be lost, so it is made again until the frame
 // stays at its place. Gives up when the form is never framed (no window manager, or a platform
 // without frames).
@@ -85,10 +86,18 @@ class FramedPlacement : public QObject {
     }
     if (!form_->isVisible() || !form_->windowHandle()) return;
     const QSize frame = KnownFrameSize(form_);
-    const QPoint at = Place(form_, left_, top_, frame.isEmpty() ? form_->size() : frame);
-    // The window's own frame position: the widget's may still lag behind the window manager.
-    if (form_->windowHandle()->framePosition() == at) {
-      if (!frame.isEmpty() && ++steady_ >= kSteadyChecks) deleteLater();
+    if (frame.isEmpty()) {
+      // Shown, not framed yet: once, by its size as shown.
+      if (!shownPlaced_) {
+        shownPlaced_ = true;
+        const QPoint at = Place(form_, left_, top_, form_->size());
+        if (FramePosition(form_) != at) MoveFrameTo(form_, at);
+      }
+      return;
+    }
+    const QPoint at = Place(form_, left_, top_, frame);
+    if (FramePosition(form_) == at) {
+      if (++steady_ >= kSteadyChecks) deleteLater();
       return;
     }
     steady_ = 0;
@@ -101,6 +110,7 @@ class FramedPlacement : public QObject {
 
   QWidget* form_;
   int left_, top_;
+  bool shownPlaced_ = false;
   int steady_ = 0;
   QPoint askedFor_;
   QTimer poll_;
@@ -130,7 +140,7 @@ void PlaceFormOnDesktop(QWidget* form, int left, int top) {
   delete form->findChild<QObject*>(QStringLiteral("FramedPlacement"), Qt::FindDirectChildrenOnly);
   const QSize known = KnownFrameSize(form);
   const QPoint at = Place(form, left, top, known.isEmpty() ? form->size() : known);
-  if (form->frameGeometry().topLeft() != at) MoveFrameTo(form, at);
+  if (FramePosition(form) != at) MoveFrameTo(form, at);
   if (known.isEmpty()) new FramedPlacement(form, left, top);
 }
 

@@ -2,8 +2,8 @@
 // that puts it partly off the desktop moves it fully onto it (a window wider or higher than the
 // desktop ends at 0). Used for the main, summary, pressure and target windows.
 //
-// A position is the top left corner of the window's frame, title bar included: what x() and y()
-// give when the window closes is what goes back into move() at the next start.
+// A position is the top left corner of the window's frame, title bar included: what
+// FramePosition gives when the window closes is where the frame goes at the next start.
 #pragma once
 
 class QWidget;
