@@ -10,7 +10,9 @@ set -euo pipefail
 run_dir=$(mktemp -d)
 xvfb_pid=""
 wm_pid=""
+cmd_pid=""
 stop() {
+  [ -n "$cmd_pid" ] && kill "$cmd_pid" 2>/dev/null && wait "$cmd_pid" 2>/dev/null
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$run_dir"
@@ -51,6 +53,10 @@ done
 wm_ready || fail "openbox did not come up"
 echo "X server with window manager on $DISPLAY"
 
+# In the background, so that a signal to this script ends it at once (and the command with it).
 rc=0
-"$@" || rc=$?
+"$@" &
+cmd_pid=$!
+wait "$cmd_pid" || rc=$?
+cmd_pid=""
 exit "$rc"
