@@ -16,6 +16,7 @@
 #include "Cp1252.h"
 #include "CrashRecovery.h"
 #include "FormFields.h"
+#include "FramePosition.h"
 #include "Helpers.h"
 #include "LoadOptionsForm.h"
 #include "MainWindowState.h"
@@ -118,6 +119,9 @@ void TPrjMainForm::FormCreate() {
   // 12.
   RefreshSetup();
   EnableSetupEdits(false);
+  // Where the first activation puts the window, already before it is shown: a window manager then
+  // frames it at the stored place instead of moving it there once it is on the screen.
+  PlaceFormOnDesktop(this, Settings.MainFrmLeft, Settings.MainFrmTop);
 }
 
 void TPrjMainForm::showEvent(QShowEvent* event) {
@@ -153,8 +157,9 @@ void TPrjMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TPrjMainForm::FormClose() {
-  Settings.MainFrmLeft = x();
-  Settings.MainFrmTop = y();
+  const QPoint at = FramePosition(this);
+  Settings.MainFrmLeft = at.x();
+  Settings.MainFrmTop = at.y();
   struct Window {
     QPointer<QWidget>& form;
     int& left;
@@ -166,8 +171,9 @@ void TPrjMainForm::FormClose() {
                       {PressureWindow, Settings.PressFrmLeft, Settings.PressFrmTop, PressureOpen}};
   for (Window& w : windows) {
     if (!w.open || !w.form) continue;
-    w.left = w.form->x();
-    w.top = w.form->y();
+    const QPoint formAt = FramePosition(w.form);
+    w.left = formAt.x();
+    w.top = formAt.y();
     w.open = false;
     delete w.form.data();
   }

@@ -26,6 +26,7 @@
 #include "Canvas.h"
 #include "Cp1252.h"
 #include "DiagMsg.h"
+#include "FramePosition.h"
 #include "HeadingLayout.h"
 #include "Helpers.h"
 #include "MainWindowState.h"
@@ -688,8 +689,9 @@ void TTestingPage::OpenTarget() {
 
 void TTestingPage::CloseSummary() {
   if (FormShowSmry) {
-    Settings.SummaryFrmLeft = FormShowSmry->x();
-    Settings.SummaryFrmTop = FormShowSmry->y();
+    const QPoint at = FramePosition(FormShowSmry);
+    Settings.SummaryFrmLeft = at.x();
+    Settings.SummaryFrmTop = at.y();
   }
   SummaryOpen = false;
   FreeWindow(FormShowSmry, form_.SummaryWindow);
@@ -698,8 +700,9 @@ void TTestingPage::CloseSummary() {
 
 void TTestingPage::ClosePressure() {
   if (FormPress) {
-    Settings.PressFrmLeft = FormPress->x();
-    Settings.PressFrmTop = FormPress->y();
+    const QPoint at = FramePosition(FormPress);
+    Settings.PressFrmLeft = at.x();
+    Settings.PressFrmTop = at.y();
   }
   PressureOpen = false;
   FreeWindow(FormPress, form_.PressureWindow);
@@ -708,8 +711,9 @@ void TTestingPage::ClosePressure() {
 
 void TTestingPage::CloseTarget() {
   if (FormTarget) {
-    Settings.TargetFrmLeft = FormTarget->x();
-    Settings.TargetFrmTop = FormTarget->y();
+    const QPoint at = FramePosition(FormTarget);
+    Settings.TargetFrmLeft = at.x();
+    Settings.TargetFrmTop = at.y();
   }
   TargetOpen = false;
   FreeWindow(FormTarget, form_.TargetWindow);

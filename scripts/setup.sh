@@ -20,6 +20,7 @@ PACKAGES=(
   fonts-liberation2
   xvfb
   xauth
+  openbox
   poppler-utils
   python3-xlrd
 )

@@ -10,17 +10,19 @@ export QT_QPA_PLATFORM=offscreen
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLON_WERROR=ON
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+# The window manager tests need an X server with a window manager: the wrapper starts both for the
+# run and stops them after it.
+bash scripts/with-window-manager.sh ctest --test-dir build --output-on-failure -j "$jobs"
 
-# One start of Quellon under a real X server: it shows its main window, runs the first activation
-# (splash, recovery) and closes again with exit code 0. It runs on a copy of the program and its
-# data files, so the build's settings stay as they are.
+# One start of Quellon under a real X server with a window manager: it shows its main window, runs
+# the first activation (splash, recovery) and closes again with exit code 0. It runs on a copy of
+# the program and its data files, so the build's settings stay as they are.
 start_dir=$(mktemp -d)
 cp build/bin/Quellon build/bin/*.ini build/bin/*.dct build/bin/*.tsr "$start_dir"/
 QT_QPA_PLATFORM=xcb QUELLON_INSTRUMENT=simulator QUELLON_EXIT_AFTER_START=1 \
-  timeout 60 xvfb-run -a "$start_dir/Quellon"
+  bash scripts/with-window-manager.sh timeout 60 "$start_dir/Quellon"
 rm -rf "$start_dir"
-echo "Quellon started and closed under Xvfb"
+echo "Quellon started and closed under Xvfb and openbox"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELLON_WERROR=ON -DQUELLON_SANITIZE=ON \
   -DQUELLON_BENCH=OFF
@@ -30,4 +32,4 @@ cmake --build build-asan -j "$jobs"
 # where the block lies (google/sanitizers#1322); without it the check at exit is reliable.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  bash scripts/with-window-manager.sh ctest --test-dir build-asan --output-on-failure -j "$jobs"

@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
+#include <algorithm>
 
 #include "Cp1252.h"
 
@@ -132,10 +135,27 @@ QString MessageCaption(MsgKind kind) {
   return {};
 }
 
+void FitCaption(QMessageBox& box) {
+  QFont bold = box.font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  // The window menu, minimise, maximise and close buttons beside the caption with their spacing,
+  // and the title bar's margins: window managers draw them at up to about two lines each. A
+  // window manager's title font may run a quarter wider than the box's.
+  const int controls = 12 * metrics.height();
+  const int width = metrics.horizontalAdvance(box.windowTitle()) * 5 / 4 + controls;
+  // The box is as wide as its layout needs: the row of buttons sets that.
+  auto* buttons = box.findChild<QDialogButtonBox*>();
+  if (!buttons || !box.layout()) return;
+  const QMargins m = box.layout()->contentsMargins();
+  buttons->setMinimumWidth(std::max(buttons->minimumWidth(), width - m.left() - m.right()));
+}
+
 MsgResult QtUserInterface::ShowMessage(std::string_view text, MsgKind kind, MsgButtons buttons) {
   QMessageBox box(BoxIcon(kind), MessageCaption(kind), BoxText(text), BoxButtons(buttons),
                   ActiveParentWindow());
   box.setObjectName("MessageBox");
+  FitCaption(box);
   box.setDefaultButton(FirstButton(buttons));
   return FromStandard(box.exec(), buttons);
 }

@@ -8,6 +8,7 @@
 
 #include "UserInterface.h"
 
+class QMessageBox;
 class QWidget;
 
 class QtUserInterface : public UserInterface {
@@ -31,6 +32,10 @@ class QtUserInterface : public UserInterface {
 
 // The window a box or dialog opened now belongs to: the active modal window, else the active one.
 QWidget* ActiveParentWindow();
+
+// Makes a message box wide enough for its caption to show in full in a window manager's title bar,
+// beside the title bar's buttons, however short its text.
+void FitCaption(QMessageBox& box);
 
 // The caption of a box of that kind ("Error", "Warning", "Information", "Confirm").
 QString MessageCaption(MsgKind kind);

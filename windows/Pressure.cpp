@@ -8,6 +8,7 @@
 
 #include "Cp1252.h"
 #include "FormHelpers.h"
+#include "FramePosition.h"
 #include "PrjConst.h"
 
 TFormPress* FormPress = nullptr;
@@ -66,9 +67,14 @@ void TFormPress::FormActivate() {
   ShowRound(SelectedGridShot());
 }
 
+TFormPress::~TFormPress() {
+  if (FormPress == this) FormPress = nullptr;
+}
+
 void TFormPress::closeEvent(QCloseEvent* event) {
-  Settings.PressFrmLeft = x();
-  Settings.PressFrmTop = y();
+  const QPoint at = FramePosition(this);
+  Settings.PressFrmLeft = at.x();
+  Settings.PressFrmTop = at.y();
   PressureOpen = false;
   ReleaseToolbarButton("sbnPressure");
   event->accept();  // hidden; the main window frees it

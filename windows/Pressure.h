@@ -18,6 +18,9 @@ class TFormPress : public QWidget {
   Q_OBJECT
  public:
   explicit TFormPress(QWidget* parent = nullptr);
+  // Clears FormPress when it points at this window, however the window goes (freed by the main
+  // window, or with it as its parent).
+  ~TFormPress() override;
 
   // Draws round n of the current test (the filtered working curves).
   void ShowRound(int n);

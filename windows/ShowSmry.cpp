@@ -8,6 +8,7 @@
 
 #include "Cp1252.h"
 #include "FormHelpers.h"
+#include "FramePosition.h"
 #include "Units.h"
 
 TFormShowSmry* FormShowSmry = nullptr;
@@ -189,9 +190,14 @@ void TFormShowSmry::showEvent(QShowEvent* event) {
   }
 }
 
+TFormShowSmry::~TFormShowSmry() {
+  if (FormShowSmry == this) FormShowSmry = nullptr;
+}
+
 void TFormShowSmry::closeEvent(QCloseEvent* event) {
-  Settings.SummaryFrmLeft = x();
-  Settings.SummaryFrmTop = y();
+  const QPoint at = FramePosition(this);
+  Settings.SummaryFrmLeft = at.x();
+  Settings.SummaryFrmTop = at.y();
   SummaryOpen = false;
   ReleaseToolbarButton("sbnSummary");
   event->accept();  // hidden; the main window frees it

@@ -24,6 +24,9 @@ class TFormShowSmry : public QWidget {
   Q_OBJECT
  public:
   explicit TFormShowSmry(QWidget* parent = nullptr);
+  // Clears FormShowSmry when it points at this window, however the window goes (freed by the main
+  // window, or with it as its parent).
+  ~TFormShowSmry() override;
 
   // Caption, columns, titles and widths from ColumnTable, the target panel, the heading strip.
   void LayoutSummary();

@@ -13,6 +13,7 @@
 
 #include "Cp1252.h"
 #include "FormHelpers.h"
+#include "FramePosition.h"
 #include "MainFormAccess.h"
 #include "NumberText.h"
 #include "PrjConst.h"
@@ -302,9 +303,14 @@ void TFormTarget::ShapeShotMouseUp(int n) {
   if (MainFormAccess* m = MainForm()) m->SelectShot(n);
 }
 
+TFormTarget::~TFormTarget() {
+  if (FormTarget == this) FormTarget = nullptr;
+}
+
 void TFormTarget::closeEvent(QCloseEvent* event) {
-  Settings.TargetFrmLeft = x();
-  Settings.TargetFrmTop = y();
+  const QPoint at = FramePosition(this);
+  Settings.TargetFrmLeft = at.x();
+  Settings.TargetFrmTop = at.y();
   TargetOpen = false;
   ReleaseToolbarButton("sbnTarget");
   event->accept();  // hidden; the main window frees it

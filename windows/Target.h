@@ -58,6 +58,9 @@ class TFormTarget : public QWidget {
   Q_OBJECT
  public:
   explicit TFormTarget(QWidget* parent = nullptr);
+  // Clears FormTarget when it points at this window, however the window goes (freed by the main
+  // window, or with it as its parent).
+  ~TFormTarget() override;
 
   // Empties the four value labels, hides the centre mark, caption "Target".
   void ClearTargetLabels();

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <climits>
 #include <tuple>
 
 #include "IniFile.h"
@@ -253,12 +254,24 @@ TEST(DesktopPlacement, CentresAndClamps) {
       {-50, -20, 800, 600, {0, 0}},
       {10, 10, 1200, 900, {0, 0}},  // wider and higher than the desktop: at 0
       {100, 100, 800, 600, {100, 100}},
+      // Stored values at the ends of their range: worked without overflow.
+      {INT_MAX, INT_MAX, 800, 600, {224, 168}},
+      {INT_MIN, INT_MIN, 800, 600, {0, 0}},
+      {INT_MAX, INT_MIN, INT_MAX, INT_MAX, {0, 0}},
   };
   for (const Case& c : cases) {
     TPlacement p = PlaceOnDesktop(c.left, c.top, c.width, c.height, 1024, 768);
     EXPECT_EQ(p.left, c.expected.left) << c.left << "," << c.top;
     EXPECT_EQ(p.top, c.expected.top) << c.left << "," << c.top;
   }
+  // A desktop whose corner is not the screen's (a panel on the left and at the top): the rule
+  // works on the desktop, centring included.
+  const TPlacement shifted = PlaceOnDesktop(INT_MIN, 5000, 800, 600, 1000, 700, 24, 30);
+  EXPECT_EQ(shifted.left, 24);
+  EXPECT_EQ(shifted.top, 130);
+  const TPlacement centred = PlaceOnDesktop(-99, -99, 800, 600, 1000, 700, 24, 30);
+  EXPECT_EQ(centred.left, 124);
+  EXPECT_EQ(centred.top, 80);
 }
 
 TEST_F(MainFormTest, StoredPositionOffTheDesktopIsMovedOnto) {

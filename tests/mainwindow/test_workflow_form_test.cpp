@@ -388,6 +388,32 @@ TEST_F(WorkflowFormTest, TheResultWindowsAtTheStartAndEndOfTests) {
   EXPECT_TRUE(ui.shown.empty());
 }
 
+// Closing the main window frees its result windows, open or hidden by their close box, and leaves
+// no pointer to them behind: a second main window in the same process opens its own.
+TEST_F(WorkflowFormTest, ClosingTheMainWindowLeavesNoResultWindowBehind) {
+  FakeLinkClock clock;
+  for (int window = 1; window <= 2; ++window) {
+    SCOPED_TRACE(window);
+    UseSimulator(clock);
+    Start();
+    Settings.AutoOpenTarget = Settings.AutoOpenPressure = Settings.AutoOpenSummary = true;
+    SetUpTest(FullFlags());
+    BeginTestWhenReady();
+    Click("bbnBeginTest1");
+    ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+    ASSERT_TRUE(FormTarget && FormPress && FormShowSmry);
+    FormPress->close();  // hidden, and no longer open
+    form->close();
+    EXPECT_EQ(FormShowSmry, nullptr);
+    EXPECT_EQ(FormTarget, nullptr);
+    form.reset();
+    EXPECT_EQ(FormPress, nullptr);
+    SetUsbDriver(nullptr);
+    ResetLinkState();
+    ResetMainWindowState();
+  }
+}
+
 TEST_F(WorkflowFormTest, TimerSafetyLeavesTheWindowLockedDuringATransfer) {
   FakeLinkClock clock;
   UseSimulator(clock);
