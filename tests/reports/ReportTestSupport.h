@@ -1,6 +1,6 @@
 // Support of the report tests: a fixed text metric, a canvas that records the calls the page
 // code makes, fixture groups written to a test file, the shipped settings, a scripted report
-// output and a stand-in main form.
+// output and a stand-in main form. No report test sees the machine's printers (PrintServer.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "MainFormStandIn.h"
 #include "MainWindowState.h"
 #include "PressureAnalysis.h"
+#include "PrintServer.h"
 #include "PrjConst.h"
 #include "RecordFiles.h"
 #include "ReportCanvas.h"
@@ -199,6 +200,13 @@ class ReportStateTest : public ::testing::Test {
     EXPECT_TRUE(WriteTestRecord(Settings.TestFile, 0)) << FileErrorState;
     return FoundRecord;
   }
+  // A velocity group of n shots, stored; its record number.
+  int VelocityGroup(const std::string& name, int group, int shots) {
+    NewGroup(name, group, [](TMeasurementFlags& f) { f.InstrumentalVelocity = f.ProofDifference = true; });
+    for (int n = 1; n <= shots; ++n) Screens(n, 0, 0.0018 + n * 0.00001, 0.004 + n * 0.00002);
+    CurrentTest.ShotCount = static_cast<std::int16_t>(shots);
+    return Store();
+  }
 
   TempFolder tmp_;
 };
@@ -216,9 +224,11 @@ class ScriptedReportOutput : public ReportOutput {
     bool ok = true;
     ReportDestination destination = ReportDestination::Printer;
     std::string file;
+    int copies = 1;
   };
   std::deque<Answer> answers;
   std::vector<std::string> events;  // "dialog", "preview", "printer", "file <name>"
+  std::vector<int> printedCopies;   // the copies of each print
   std::vector<unsigned> setups;     // SystemSetups at each dialog
   std::vector<ReportDocument> documents;
   bool printerFails = false;
@@ -231,7 +241,7 @@ class ScriptedReportOutput : public ReportOutput {
     if (!a.ok) return false;
     d = a.destination;
     if (!a.file.empty()) file = a.file;
-    copies = 1;
+    copies = a.copies;
     return true;
   }
   void PrinterPaper(ReportSystem&, double& w, double& h) override {
@@ -242,11 +252,13 @@ class ScriptedReportOutput : public ReportOutput {
     events.push_back("preview");
     documents.push_back(doc);
   }
-  ReportRunResult Print(ReportSystem&, const ReportDocument& doc, int) override {
+  ReportRunResult Print(ReportSystem&, const ReportDocument& doc, int copies) override {
     events.push_back("printer");
     documents.push_back(doc);
+    printedCopies.push_back(copies);
     ReportRunResult r;
     r.destination = ReportDestination::Printer;
+    r.printer = "Scripted";
     if (printerFails) {
       r.status = ReportRunResult::Failed;
       r.reason = "the printer is out of paper";
