@@ -26,6 +26,7 @@
 #include "ReportCanvas.h"
 #include "ReportDocument.h"
 #include "ReportEngine.h"
+#include "RptCtrl.h"
 #include "Settings.h"
 #include "Statistics.h"
 #include "TempFolder.h"
@@ -200,6 +201,16 @@ class ReportStateTest : public ::testing::Test {
     EXPECT_TRUE(WriteTestRecord(Settings.TestFile, 0)) << FileErrorState;
     return FoundRecord;
   }
+  void Select(std::initializer_list<int> records) {
+    SelectionList.clear();
+    for (int r : records) SelectionList.push_back({"", r});
+  }
+  // The manual printout of the selection, through the report window.
+  void Manual() {
+    PrintRequest = true;
+    AutoReportRequest = AutoExportRequest = TitleRequest = false;
+    ShowReportWindow();
+  }
   // A velocity group of n shots, stored; its record number.
   int VelocityGroup(const std::string& name, int group, int shots) {
     NewGroup(name, group, [](TMeasurementFlags& f) { f.InstrumentalVelocity = f.ProofDifference = true; });
@@ -209,6 +220,32 @@ class ReportStateTest : public ::testing::Test {
   }
 
   TempFolder tmp_;
+};
+
+// The program's Qt output, installed for the test's life; tests override what they write down.
+class ForwardingQtOutput : public ReportOutput {
+ public:
+  ForwardingQtOutput() { SetReportOutput(this); }
+  ~ForwardingQtOutput() override { SetReportOutput(nullptr); }
+  ForwardingQtOutput(const ForwardingQtOutput&) = delete;
+  ForwardingQtOutput& operator=(const ForwardingQtOutput&) = delete;
+
+  bool Setup(ReportSystem& s, ReportDestination& d, std::string& f, int& c) override {
+    return Qt().Setup(s, d, f, c);
+  }
+  void PrinterPaper(ReportSystem& s, double& w, double& h) override { Qt().PrinterPaper(s, w, h); }
+  void Preview(ReportSystem& s, const ReportDocument& doc) override { Qt().Preview(s, doc); }
+  ReportRunResult Print(ReportSystem& s, const ReportDocument& doc, int copies) override {
+    return Qt().Print(s, doc, copies);
+  }
+  ReportRunResult WriteFile(ReportSystem& s, const ReportDocument& doc, const std::string& f) override {
+    return Qt().WriteFile(s, doc, f);
+  }
+  void Status(ReportSystem& s, const std::string& text) override { Qt().Status(s, text); }
+  void EndStatus(ReportSystem& s) override { Qt().EndStatus(s); }
+
+ protected:
+  static ReportOutput& Qt() { return QtReportOutput(); }
 };
 
 // Output of the report runs written down: the setup dialog answers from a script, the printer

@@ -50,34 +50,18 @@ void WhenShown(const QString& name, std::function<void(QWidget*)> act, int timeo
 }
 
 // The program's Qt output, with the document and result of every print written down.
-class RecordingQtOutput : public ReportOutput {
+class RecordingQtOutput : public ForwardingQtOutput {
  public:
-  RecordingQtOutput() { SetReportOutput(this); }
-  ~RecordingQtOutput() override { SetReportOutput(nullptr); }
-  RecordingQtOutput(const RecordingQtOutput&) = delete;
-  RecordingQtOutput& operator=(const RecordingQtOutput&) = delete;
-
   std::vector<ReportDocument> documents;
   std::vector<PdfInformation> info;
   std::vector<ReportRunResult> results;
 
-  bool Setup(ReportSystem& s, ReportDestination& d, std::string& f, int& c) override {
-    return Qt().Setup(s, d, f, c);
-  }
-  void PrinterPaper(ReportSystem& s, double& w, double& h) override { Qt().PrinterPaper(s, w, h); }
-  void Preview(ReportSystem& s, const ReportDocument& doc) override { Qt().Preview(s, doc); }
   ReportRunResult Print(ReportSystem& s, const ReportDocument& doc, int copies) override {
     documents.push_back(doc);
     info.push_back(s.PdfInfo);
     results.push_back(Qt().Print(s, doc, copies));
     return results.back();
   }
-  ReportRunResult WriteFile(ReportSystem& s, const ReportDocument& doc, const std::string& f) override {
-    return Qt().WriteFile(s, doc, f);
-  }
-
- private:
-  static ReportOutput& Qt() { return QtReportOutput(); }
 };
 
 std::string PdfInfoOf(const std::string& file) {
@@ -101,16 +85,6 @@ std::string PdfPageSize(const std::string& info) {
 
 class PrintSystem : public ReportStateTest {
  protected:
-  void Select(std::initializer_list<int> records) {
-    SelectionList.clear();
-    for (int r : records) SelectionList.push_back({"", r});
-  }
-  void Manual() {
-    PrintRequest = true;
-    AutoReportRequest = AutoExportRequest = TitleRequest = false;
-    ShowReportWindow();
-    PrintRequest = false;
-  }
   // Answers "Output Options" with the printer and the copies; `first` acts on the dialog before.
   void AnswerWithPrinter(int copies, std::function<void(QWidget*)> first = {}) {
     WhenShown(QStringLiteral("ReportSetupDialog"), [this, copies, first](QWidget* dlg) {

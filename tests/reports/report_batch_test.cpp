@@ -62,16 +62,6 @@ class ReportBatch : public ReportStateTest {
     CurrentTest.ShotCount = static_cast<std::int16_t>(shots);
     return Store();
   }
-  void Select(std::initializer_list<int> records) {
-    SelectionList.clear();
-    for (int r : records) SelectionList.push_back({"", r});
-  }
-  void Manual() {
-    PrintRequest = true;
-    AutoReportRequest = AutoExportRequest = TitleRequest = false;
-    ShowReportWindow();
-  }
-
   GuiScriptedInterface ui;
   ScriptedReportOutput output;
   StandInMainForm mainForm;
