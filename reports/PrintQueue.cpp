@@ -40,16 +40,14 @@ PrintQueueState QueryPrintQueue(const std::string& queue) {
   if (queue.empty()) return s;
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(queue).c_str());
-  static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state", "printer-state-message"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+  static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state-message"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
   ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
   if (!response) return s;
   if (ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
     s.exists = true;
     ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
     s.accepting = !a || ippGetBoolean(a, 0);
-    a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
-    s.stopped = a && ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
     a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
     if (a && ippGetString(a, 0, nullptr)) s.message = ippGetString(a, 0, nullptr);
   }

@@ -13,8 +13,7 @@ std::vector<std::string> PrintQueueNames();
 
 struct PrintQueueState {
   bool exists = false;     // the print server knows the queue
-  bool accepting = false;  // it takes new jobs
-  bool stopped = false;    // paused: its jobs wait until it is resumed
+  bool accepting = false;  // it takes new jobs (a paused queue does, and keeps them waiting)
   std::string message;     // the server's state message, if any
 };
 PrintQueueState QueryPrintQueue(const std::string& queue);

@@ -94,9 +94,11 @@ class QtOutput : public ReportOutput {
   static ReportRunResult PrintToQueue(ReportSystem& system, QPrinter& printer, const ReportDocument& doc,
                                       int copies, const std::function<void(int)>& status) {
     ReportRunResult r = PrinterResult(printer);
-    const std::string queue = printer.outputFormat() == QPrinter::NativeFormat
-                                  ? printer.printerName().toLocal8Bit().toStdString()
-                                  : std::string();
+    // The queue of the printer (an instance, "queue/instance", prints on its queue).
+    const std::string queue =
+        printer.outputFormat() == QPrinter::NativeFormat
+            ? printer.printerName().section(QLatin1Char('/'), 0, 0).toLocal8Bit().toStdString()
+            : std::string();
     const PrintQueueState state = QueryPrintQueue(queue);
     if (!state.exists) {
       if (queue.empty() || PrintQueueNames().empty()) {

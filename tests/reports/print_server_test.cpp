@@ -126,7 +126,7 @@ TEST_F(PrintSystem, RunOfTwoGroupsAndTheSummaryArrivesWithPaperAndCopies) {
   START_PRINT_SERVER_OR_SKIP(server);
   Settings.StandardReport = false;
   Settings.LargeSampleReport = true;
-  const int a = VelocityGroup("Lot P", 1, 3), b = VelocityGroup("Lot P", 2, 30);
+  const int a = VelocityGroup("Lot P", 1, 3), b = VelocityGroup("Lot P", 2, 12);
   Select({a, b});
   AnswerWithPrinter(3);
   Manual();
