@@ -8,7 +8,9 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -126,7 +128,18 @@ TEST_F(PrintSystem, RunOfTwoGroupsAndTheSummaryArrivesWithPaperAndCopies) {
   START_PRINT_SERVER_OR_SKIP(server);
   Settings.StandardReport = false;
   Settings.LargeSampleReport = true;
-  const int a = VelocityGroup("Lot P", 1, 3), b = VelocityGroup("Lot P", 2, 12);
+  const int a = VelocityGroup("Lot P", 1, 3);
+  // A burst of 150 rounds, whose report takes several pages.
+  NewGroup("Lot P", 2, [](TMeasurementFlags& f) {
+    f.EquipThreeScreens = false;
+    f.BurstRateOfFire = f.BurstInstVelocity = f.BurstEpochTime = true;
+  });
+  for (int k = 1; k <= 150; ++k) {
+    CurrentTest.Burst.BurstChannels[0][k - 1] = (k - 1) * 60000.0;
+    CurrentTest.Burst.BurstChannels[2][k - 1] = (k - 1) * 60000.0 + (k % 2 ? 4000 : 5000);
+  }
+  CurrentTest.ShotCount = 150;
+  const int b = Store();
   Select({a, b});
   AnswerWithPrinter(3);
   Manual();
@@ -154,7 +167,13 @@ TEST_F(PrintSystem, RunOfTwoGroupsAndTheSummaryArrivesWithPaperAndCopies) {
     EXPECT_EQ(PdfPageSize(info), "612 x 792");
     ExpectSameAsProgramPdf(j, i);
   }
+  EXPECT_GT(output.documents[1].pages.size(), 1u);
   EXPECT_NE(PdfTextOf(jobs[2].pdf).find("2 Tests Included in Summary"), std::string::npos);
+  // The first job as the print system got it, for a person to look at.
+  QDir().mkpath(QStringLiteral(QUELLON_SNAPSHOT_DIR) + "/reports");
+  const QString kept = QStringLiteral(QUELLON_SNAPSHOT_DIR) + "/reports/print_server_job.pdf";
+  QFile::remove(kept);
+  QFile::copy(QString::fromStdString(jobs[0].pdf), kept);
   EXPECT_DOUBLE_EQ(output.documents[0].pages.front().width, 8.5);
 }
 
