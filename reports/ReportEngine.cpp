@@ -114,7 +114,9 @@ class QtOutput : public ReportOutput {
     QString why;
     const QByteArray pdf = RenderReportPdf(doc, system.PdfInfo, &why, status);
     if (pdf.isEmpty()) return Failed(r, why.toStdString());
-    const std::string title = system.PrinterTitle.empty() ? system.PdfInfo.Title : system.PrinterTitle;
+    // The print system takes the job's name as UTF-8.
+    const std::string title =
+        FromCp1252(system.PrinterTitle.empty() ? system.PdfInfo.Title : system.PrinterTitle).toStdString();
     const PrintSubmission sent = SubmitPrintJob(queue, title, std::string_view(pdf.constData(), pdf.size()),
                                                 JobOptions(printer, copies));
     if (sent.job <= 0) return Failed(r, "the print system refused the job: " + sent.error);
