@@ -281,7 +281,8 @@ TEST_F(PrintSystem, NoPrinterAtAllIsReportedOnceARun) {
     Manual();
     EXPECT_EQ(printerLabel, "(no printer)");
     ASSERT_EQ(ui.shown.size(), 1u);
-    std::cout << "[print server] box: " << ui.shown[0].text << "\n";
+    std::cout << "[print server] box (" << (withServer ? "server without queues" : "no server")
+              << "): " << ui.shown[0].text << "\n";
     EXPECT_EQ(ui.shown[0].text,
               "Could not print the report of Lot U Group 1\r\nno printer is installed\r\n\r\n"
               "Cancel any remaining printouts?");
