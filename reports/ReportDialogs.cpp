@@ -1,5 +1,6 @@
 #include "ReportDialogs.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -65,15 +66,14 @@ ReportSetupDialog::ReportSetupDialog(ReportSystem& system, ReportDestination des
   layout->addWidget(dest);
 
   auto* form = new QFormLayout;
-  printerName_ = new QLabel(system.Printer().printerName().isEmpty() ? QStringLiteral("(no printer)")
-                                                                     : system.Printer().printerName(),
-                            this);
+  printerName_ = new QLabel(PrinterDisplayName(system.Printer()), this);
   printerName_->setObjectName(QStringLiteral("LabelPrinter"));
   form->addRow(QStringLiteral("Printer:"), printerName_);
   if (s & ReportSetups::AllowCopies) {
     copies_ = new QSpinBox(this);
     copies_->setObjectName(QStringLiteral("SpinCopies"));
     copies_->setRange(1, 99);
+    copies_->setValue(system.Copies);
     form->addRow(QStringLiteral("Copies:"), copies_);
   }
   layout->addLayout(form);
@@ -83,10 +83,7 @@ ReportSetupDialog::ReportSetupDialog(ReportSystem& system, ReportDestination des
     printerSetup_ = new QPushButton(QStringLiteral("Printer Setup..."), this);
     printerSetup_->setObjectName(QStringLiteral("bbnPrinterSetup"));
     buttons->addWidget(printerSetup_);
-    connect(printerSetup_, &QPushButton::clicked, this, [this] {
-      QPrintDialog dlg(&system_.Printer(), this);
-      if (dlg.exec() == QDialog::Accepted) printerName_->setText(system_.Printer().printerName());
-    });
+    connect(printerSetup_, &QPushButton::clicked, this, [this] { PrinterSetup(); });
   }
   buttons->addStretch();
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -109,6 +106,29 @@ ReportSetupDialog::ReportSetupDialog(ReportSystem& system, ReportDestination des
   for (QRadioButton* b : {printer_, preview_, file_})
     if (b) connect(b, &QRadioButton::toggled, this, [this] { UpdateState(); });
   UpdateState();
+}
+
+// The print dialog only picks the printer here (and its paper, sides and copies); the copies are
+// those of this dialog, shown there and taken back, so that the job asks for them once.
+void ReportSetupDialog::PrinterSetup() {
+  QPrinter& printer = system_.Printer();
+  if (copies_) printer.setCopyCount(copies_->value());
+  if (RunPrintDialog(printer, this, QStringLiteral("Printer Setup"), QStringLiteral("OK"))) {
+    system_.PrinterChosen();
+    if (copies_) copies_->setValue(printer.copyCount());
+  }
+  printer.setCopyCount(1);
+  printerName_->setText(PrinterDisplayName(printer));
+}
+
+bool RunPrintDialog(QPrinter& printer, QWidget* parent, const QString& title, const QString& okText) {
+  QPrintDialog dlg(&printer, parent);
+  dlg.setObjectName(QStringLiteral("PrintDialog"));
+  dlg.setWindowTitle(title);
+  if (!okText.isEmpty())
+    for (QDialogButtonBox* box : dlg.findChildren<QDialogButtonBox*>())
+      if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(okText);
+  return dlg.exec() == QDialog::Accepted;
 }
 
 void ReportSetupDialog::UpdateState() {
@@ -227,9 +247,13 @@ void ReportPreviewDialog::UpdatePageLabel() {
 }
 
 void ReportPreviewDialog::PrintDocument() {
-  QPrintDialog dlg(&system_.Printer(), this);
-  if (dlg.exec() != QDialog::Accepted) return;
-  ReportRunResult r = CurrentReportOutput().Print(system_, doc_, 1);
+  QPrinter& printer = system_.Printer();
+  printer.setCopyCount(1);
+  if (!RunPrintDialog(printer, this, QStringLiteral("Print"), QString())) return;
+  system_.PrinterChosen();
+  const int copies = printer.copyCount();
+  printer.setCopyCount(1);
+  ReportRunResult r = CurrentReportOutput().Print(system_, doc_, copies);
   if (r.status == ReportRunResult::Failed)
     QMessageBox::warning(this, windowTitle(),
                          QStringLiteral("The report could not be printed: ") + FromCp1252(r.reason));

@@ -15,8 +15,13 @@ class QPrintPreviewWidget;
 class QPrinter;
 class QLabel;
 
+// Qt's print dialog (objectName PrintDialog) on the printer with that caption, its OK button
+// reading okText unless empty; whether it was accepted.
+bool RunPrintDialog(QPrinter& printer, QWidget* parent, const QString& title, const QString& okText);
+
 // Destination radio buttons rbtnPrinter, rbtnPreview, rbtnFile (only those allowed), the file
-// name EditFileName, the copies SpinCopies, the printer button bbnPrinterSetup, bbnOK, bbnCancel.
+// name EditFileName, the copies SpinCopies, the printer's name LabelPrinter, the printer button
+// bbnPrinterSetup ("Printer Setup", Qt's print dialog as a setup dialog), bbnOK, bbnCancel.
 class ReportSetupDialog : public QDialog {
   Q_OBJECT
  public:
@@ -28,6 +33,7 @@ class ReportSetupDialog : public QDialog {
 
  private:
   void UpdateState();
+  void PrinterSetup();
   ReportSystem& system_;
   QRadioButton* printer_ = nullptr;
   QRadioButton* preview_ = nullptr;

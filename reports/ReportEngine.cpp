@@ -4,10 +4,14 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QPrintEngine>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QWidget>
+#include <algorithm>
 
 #include "Cp1252.h"
+#include "PrintQueue.h"
 #include "ReportDialogs.h"
 #include "ReportFiles.h"
 
@@ -26,6 +30,12 @@ ReportDocument GenerateReport(const std::function<void(ReportCanvas&)>& beforePr
 
 namespace {
 
+// Closes the status window of the engine when it goes out of scope.
+struct StatusCloser {
+  ReportSystem& system;
+  ~StatusCloser() { system.EndStatus(); }
+};
+
 class QtOutput : public ReportOutput {
  public:
   bool Setup(ReportSystem& system, ReportDestination& destination, std::string& file, int& copies) override {
@@ -38,6 +48,7 @@ class QtOutput : public ReportOutput {
   }
 
   void PrinterPaper(ReportSystem& system, double& width, double& height) override {
+    system.TakeQueuePaper();
     const QRectF full = system.Printer().pageLayout().fullRect(QPageLayout::Inch);
     if (full.width() > 1 && full.height() > 1) {
       width = full.width();
@@ -52,33 +63,116 @@ class QtOutput : public ReportOutput {
   }
 
   ReportRunResult Print(ReportSystem& system, const ReportDocument& doc, int copies) override {
-    ReportRunResult r;
-    r.destination = ReportDestination::Printer;
     QPrinter& printer = system.Printer();
-    if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty()) {
-      r.status = ReportRunResult::Failed;
-      r.reason = "no printer is installed";
-      return r;
-    }
+    // Printing also starts from the preview, where no run closes the status afterwards.
+    const StatusCloser closer{system};
+    auto status = [&system](int page) { system.Status(ReportStatusText(system.PrinterStatusFormat, page)); };
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+      return PrintToFilePrinter(system, printer, doc, copies, status);
+    return PrintToQueue(system, printer, doc, copies, status);
+  }
+
+  // A file printer (the print dialog's "print to file"): every copy's pages into its PDF file.
+  static ReportRunResult PrintToFilePrinter(ReportSystem& system, QPrinter& printer,
+                                            const ReportDocument& doc, int copies,
+                                            const std::function<void(int)>& status) {
+    ReportRunResult r = PrinterResult(printer);
     printer.setDocName(FromCp1252(system.PrinterTitle));
     printer.setFullPage(true);
     QPainter painter;
-    if (!painter.begin(&printer)) {
-      r.status = ReportRunResult::Failed;
-      r.reason = "the printer " + printer.printerName().toStdString() + " could not be started";
-      return r;
-    }
-    const bool ok = PaintReportPages(painter, printer, doc, copies, [&system](int page) {
-      system.Status(ReportStatusText(system.PrinterStatusFormat, page));
-    });
+    if (!painter.begin(&printer)) return Failed(r, "the PDF file could not be written");
+    const bool ok = PaintReportPages(painter, printer, doc, copies, status);
     painter.end();
-    // Printing also starts from the preview, where no run closes the status afterwards.
-    system.EndStatus();
-    if (!ok || printer.printerState() == QPrinter::Error) {
-      r.status = ReportRunResult::Failed;
-      r.reason = "the printer reported an error";
-    }
+    if (!ok || printer.printerState() == QPrinter::Error)
+      return Failed(r, "the PDF file could not be written");
     r.pages = static_cast<int>(doc.pages.size());
+    return r;
+  }
+
+  // A print queue: the queue must exist and take jobs; the pages go over as one PDF job asking
+  // for the copies, and the job must have reached the print system.
+  static ReportRunResult PrintToQueue(ReportSystem& system, QPrinter& printer, const ReportDocument& doc,
+                                      int copies, const std::function<void(int)>& status) {
+    ReportRunResult r = PrinterResult(printer);
+    // The queue of the printer (an instance, "queue/instance", prints on its queue).
+    const std::string queue =
+        printer.outputFormat() == QPrinter::NativeFormat
+            ? printer.printerName().section(QLatin1Char('/'), 0, 0).toLocal8Bit().toStdString()
+            : std::string();
+    const PrintQueueState state = QueryPrintQueue(queue);
+    if (!state.exists) {
+      if (queue.empty() || PrintQueueNames().empty()) {
+        r.noPrinter = true;
+        return Failed(r, "no printer is installed");
+      }
+      return Failed(r, "the print system does not know this printer (removed or renamed?)");
+    }
+    if (!state.accepting)
+      return Failed(r,
+                    "the printer does not accept jobs" + (state.message.empty() ? "" : ": " + state.message));
+
+    QString why;
+    const QByteArray pdf = RenderReportPdf(doc, system.PdfInfo, &why, status);
+    if (pdf.isEmpty()) return Failed(r, why.toStdString());
+    // The print system takes the job's name as UTF-8.
+    const std::string title =
+        FromCp1252(system.PrinterTitle.empty() ? system.PdfInfo.Title : system.PrinterTitle).toStdString();
+    const PrintSubmission sent = SubmitPrintJob(queue, title, std::string_view(pdf.constData(), pdf.size()),
+                                                JobOptions(printer, copies));
+    if (sent.job <= 0) return Failed(r, "the print system refused the job: " + sent.error);
+    r.job = sent.job;
+    const PrintJobStatus job = QueryPrintJob(queue, sent.job);
+    if (job.state == PrintJobState::Aborted || job.state == PrintJobState::Cancelled)
+      return Failed(r, "the print system " +
+                           std::string(job.state == PrintJobState::Aborted ? "aborted" : "cancelled") +
+                           " job " + std::to_string(sent.job) +
+                           (job.reasons.empty() ? "" : " (" + job.reasons + ")"));
+    r.pages = static_cast<int>(doc.pages.size());
+    return r;
+  }
+
+  // What the print dialog chose for the job: paper, copies with collation, sides, colour, and
+  // the queue's own options.
+  static PrintOptions JobOptions(QPrinter& printer, int copies) {
+    PrintOptions o;
+    o.emplace_back("media", printer.pageLayout().pageSize().key().toStdString());
+    if (copies > 1) {
+      o.emplace_back("copies", std::to_string(copies));
+      o.emplace_back("multiple-document-handling", printer.collateCopies()
+                                                       ? "separate-documents-collated-copies"
+                                                       : "separate-documents-uncollated-copies");
+    }
+    switch (printer.duplex()) {
+      case QPrinter::DuplexNone:
+        o.emplace_back("sides", "one-sided");
+        break;
+      case QPrinter::DuplexShortSide:
+        o.emplace_back("sides", "two-sided-short-edge");
+        break;
+      case QPrinter::DuplexAuto:
+      case QPrinter::DuplexLongSide:
+        o.emplace_back("sides", "two-sided-long-edge");
+        break;
+    }
+    if (printer.colorMode() == QPrinter::GrayScale) o.emplace_back("print-color-mode", "monochrome");
+    // The options of the print dialog's printer properties, as name, value, name, value ...
+    constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    const QStringList extra = printer.printEngine()->property(kCupsOptions).toStringList();
+    for (qsizetype i = 0; i + 1 < extra.size(); i += 2)
+      o.emplace_back(extra[i].toStdString(), extra[i + 1].toStdString());
+    return o;
+  }
+
+  static ReportRunResult PrinterResult(const QPrinter& printer) {
+    ReportRunResult r;
+    r.destination = ReportDestination::Printer;
+    r.printer = PrinterDisplayName(printer).toStdString();
+    return r;
+  }
+
+  static ReportRunResult Failed(ReportRunResult r, const std::string& reason) {
+    r.status = ReportRunResult::Failed;
+    r.reason = reason;
     return r;
   }
 
@@ -170,29 +264,52 @@ QPrinter& ReportSystem::Printer() {
   if (!printer_) {
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer_->setFullPage(true);
+    TakeQueuePaper();
   }
   return *printer_;
+}
+
+void ReportSystem::TakeQueuePaper() {
+  QPrinter& printer = Printer();
+  if (printer.outputFormat() != QPrinter::NativeFormat) return;
+  const QString queue = printer.printerName();
+  if (queue.isEmpty() || queue == paperQueue_) return;
+  paperQueue_ = queue;
+  // Qt keeps the paper of the printer object when it changes queue; a queue's own default is
+  // only taken by its print dialog.
+  const QPageSize paper = QPrinterInfo(printer).defaultPageSize();
+  if (paper.isValid()) printer.setPageSize(paper);
+}
+
+void ReportSystem::PrinterChosen() {
+  paperQueue_ = Printer().printerName();
+}
+
+QString PrinterDisplayName(const QPrinter& printer) {
+  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+    return QStringLiteral("PDF file ") + printer.outputFileName();
+  if (printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty())
+    return printer.printerName();
+  return QStringLiteral("(no printer)");
 }
 
 ReportRunResult ReportSystem::Execute() {
   ReportOutput& out = CurrentReportOutput();
   ReportDestination dest = DefaultDest;
   std::string file = OutputFileName;
-  int copies = 1;
+  int copies = Copies;
   if (SystemSetups & ReportSetups::AllowSetup) {
     if (!out.Setup(*this, dest, file, copies)) {
       ReportRunResult r;
       r.status = ReportRunResult::Cancelled;
       return r;
     }
+    Copies = copies = std::max(1, copies);
   }
   double width = 8.5, height = 11;  // Letter
   if (dest == ReportDestination::Printer) out.PrinterPaper(*this, width, height);
   // The status window is closed on every way out, an exception of the page event too.
-  struct StatusCloser {
-    ReportSystem& system;
-    ~StatusCloser() { system.EndStatus(); }
-  } closer{*this};
+  const StatusCloser closer{*this};
   doc_ = GenerateReport(
       OnBeforePrint,
       [this](ReportCanvas& canvas) {

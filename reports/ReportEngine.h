@@ -34,8 +34,11 @@ struct ReportRunResult {
   enum Status { Done, Cancelled, Failed };
   Status status = Done;
   ReportDestination destination = ReportDestination::Preview;
-  std::string file;    // the file written
-  std::string reason;  // why it failed
+  std::string file;        // the file written
+  std::string reason;      // why it failed
+  std::string printer;     // the printer printed on (its queue, or the PDF file of a file printer)
+  int job = 0;             // the print system's id of the job
+  bool noPrinter = false;  // failed because no printer is installed at all
   int pages = 0;
 };
 
@@ -47,13 +50,17 @@ class ReportOutput {
  public:
   virtual ~ReportOutput() = default;
   // The "Output Options" dialog: the operator picks a destination among those allowed (and a
-  // file name for a file, a printer, copies); false when cancelled.
+  // file name for a file, a printer, copies, shown with the copies of the last run); false when
+  // cancelled.
   virtual bool Setup(ReportSystem& system, ReportDestination& destination, std::string& file,
                      int& copies) = 0;
-  // The paper size in inches of the printer the run will print on.
+  // The paper size in inches of the printer the run will print on (its queue's default paper
+  // unless the operator chose one in Printer Setup).
   virtual void PrinterPaper(ReportSystem& system, double& width, double& height) = 0;
   // The modal preview; returns when it is closed.
   virtual void Preview(ReportSystem& system, const ReportDocument& doc) = 0;
+  // The pages `copies` times on the engine's printer: a print queue gets one job asking for that
+  // many copies, and the run fails unless the print system took the job.
   virtual ReportRunResult Print(ReportSystem& system, const ReportDocument& doc, int copies) = 0;
   virtual ReportRunResult WriteFile(ReportSystem& system, const ReportDocument& doc,
                                     const std::string& file) = 0;
@@ -62,6 +69,10 @@ class ReportOutput {
   virtual void Status(ReportSystem& /*system*/, const std::string& /*text*/) {}
   virtual void EndStatus(ReportSystem& /*system*/) {}
 };
+
+// The printer as the operator sees it: the queue's name, "PDF file <name>" for a file printer,
+// "(no printer)" without either.
+QString PrinterDisplayName(const QPrinter& printer);
 
 // A status format with every "%p" replaced by the page number.
 std::string ReportStatusText(const std::string& format, int page);
@@ -95,6 +106,8 @@ class ReportSystem {
   bool NativeOutput = true;  // off: the PDF renderer writes the file
   std::string OutputFileName;
   PdfInformation PdfInfo;
+  // The copies chosen in the setup dialog: every later report of this engine prints as many.
+  int Copies = 1;
 
   // Events: before the first page (the canvas with its paper size), and at the start of every page.
   std::function<void(ReportCanvas&)> OnBeforePrint;
@@ -109,14 +122,21 @@ class ReportSystem {
   void Status(const std::string& text);
   void EndStatus();
 
-  // The printer of this engine: chosen in the first setup dialog and kept for later runs.
+  // The printer of this engine: chosen in the first setup dialog and kept for later runs. It
+  // starts on the default queue with that queue's default paper.
   QPrinter& Printer();
+  // Gives the printer its queue's default paper when it has changed queue since, unless the
+  // operator chose the paper in a print dialog for this queue.
+  void TakeQueuePaper();
+  // The operator accepted a print dialog: its paper holds for the queue chosen there.
+  void PrinterChosen();
   // The window dialogs are shown over.
   QWidget* DialogParent = nullptr;
 
  private:
   ReportDocument doc_;
   std::unique_ptr<QPrinter> printer_;
+  QString paperQueue_;  // the queue whose paper the printer has
 };
 
 // Draws a report with the events into a document on paper of the given size (no output).

@@ -151,7 +151,8 @@ bool PaintReportPages(QPainter& painter, QPagedPaintDevice& device, const Report
   return true;
 }
 
-QByteArray RenderReportPdf(const ReportDocument& doc, const PdfInformation& info, QString* reason) {
+QByteArray RenderReportPdf(const ReportDocument& doc, const PdfInformation& info, QString* reason,
+                           const std::function<void(int)>& onPage) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -169,7 +170,7 @@ QByteArray RenderReportPdf(const ReportDocument& doc, const PdfInformation& info
       if (reason) *reason = QStringLiteral("the PDF writer could not start");
       return {};
     }
-    const bool ok = PaintReportPages(painter, writer, doc);
+    const bool ok = PaintReportPages(painter, writer, doc, 1, onPage);
     painter.end();
     if (!ok) {
       if (reason) *reason = QStringLiteral("the PDF writer refused a page");

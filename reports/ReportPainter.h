@@ -68,8 +68,9 @@ struct PdfInformation {
 };
 
 // The document as PDF file contents, with the title and creator of the information and no
-// producer; empty with a reason when it could not be made.
-QByteArray RenderReportPdf(const ReportDocument& doc, const PdfInformation& info, QString* reason = nullptr);
+// producer; empty with a reason when it could not be made. `onPage` as with PaintReportPages.
+QByteArray RenderReportPdf(const ReportDocument& doc, const PdfInformation& info, QString* reason = nullptr,
+                           const std::function<void(int)>& onPage = {});
 // Empties the producer string of a PDF's document information without moving any byte.
 void BlankPdfProducer(QByteArray& pdf);
 // One page as a picture at the resolution (for snapshots).

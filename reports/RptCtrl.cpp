@@ -241,6 +241,7 @@ void TFormRptCtrl::RunBatch() {
     }
     if (Settings.LargeSampleReport) ClearTestSummary();
     firstReport_ = true;
+    noPrinterShown_ = false;
     pages_.SummaryPage = false;
     summaryItems_.clear();
 
@@ -255,8 +256,8 @@ void TFormRptCtrl::RunBatch() {
         pages_.SummaryPage = true;
         pages_.PageNumber = 1;  // the summary may take several pages, as a burst group before it
         const ReportRunResult r = RunReport(false);
-        if (r.status == ReportRunResult::Failed)
-          UI().ShowMessage("Could not print the summary report: " + r.reason, MsgKind::Error, MsgButtons::Ok);
+        if (FailureToShow(r))
+          UI().ShowMessage(FailureText(r, "the summary report"), MsgKind::Error, MsgButtons::Ok);
       } catch (const std::exception& e) {
         UI().ShowMessage(std::string("Could not print the summary report: ") + e.what(), MsgKind::Error,
                          MsgButtons::Ok);
@@ -269,13 +270,24 @@ void TFormRptCtrl::RunBatch() {
   timerAutoClose_->start();
 }
 
-bool TFormRptCtrl::ReportFailed(const ReportRunResult& r) {
-  std::string what;
+std::string TFormRptCtrl::FailureText(const ReportRunResult& r, const std::string& report) {
   if (r.destination == ReportDestination::File)
-    what = "Could not write the report file " + FileNameAsMessageText(r.file) + "\r\n" + r.reason;
-  else
-    what = "Could not print the report of " + GroupTitle() + "\r\n" + r.reason;
-  return AskCancel(what);
+    return "Could not write the report file " + FileNameAsMessageText(r.file) + "\r\n" + r.reason;
+  return "Could not print " + report + (r.noPrinter ? "" : " on the printer " + r.printer) + "\r\n" +
+         r.reason;
+}
+
+bool TFormRptCtrl::FailureToShow(const ReportRunResult& r) {
+  if (r.status != ReportRunResult::Failed) return false;
+  // Without any printer the operator hears it once a batch; the later printouts fail quietly.
+  if (!r.noPrinter) return true;
+  if (noPrinterShown_) return false;
+  noPrinterShown_ = true;
+  return true;
+}
+
+bool TFormRptCtrl::ReportFailed(const ReportRunResult& r) {
+  return FailureToShow(r) && AskCancel(FailureText(r, "the report of " + GroupTitle()));
 }
 
 bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
@@ -338,7 +350,7 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
         } else {
           const ReportRunResult r = RunReport(firstReport_);
           firstReport_ = false;
-          if (r.status == ReportRunResult::Failed && ReportFailed(r)) return false;
+          if (ReportFailed(r)) return false;
         }
       }
       if (AutoExportRequest && !ExportGroup()) return false;
@@ -349,7 +361,7 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
         pages_.PageNumber = 1;
         const ReportRunResult r = RunReport(firstReport_);
         firstReport_ = false;
-        if (r.status == ReportRunResult::Failed && ReportFailed(r)) return false;
+        if (ReportFailed(r)) return false;
       }
       if (AutoExportRequest && !ExportGroup()) return false;
     }

@@ -63,13 +63,18 @@ class TFormRptCtrl : public QDialog {
   // One group of the batch; false ends the batch.
   bool RunGroup(int index, int count, const TSelectionItem& item);
   bool AskCancel(const std::string& text);
+  // A failed report's error box (the printer or file and the reason) and its question; true
+  // when the operator cancels the remaining printouts.
   bool ReportFailed(const ReportRunResult& r);
+  bool FailureToShow(const ReportRunResult& r);
+  static std::string FailureText(const ReportRunResult& r, const std::string& report);
 
   bool activated_ = false;
   ReportSystem reportSystem_;
   ReportPages pages_;
   std::shared_ptr<const ReportImage> logo_;
   bool firstReport_ = true;
+  bool noPrinterShown_ = false;
   std::string outputFile_;
   std::vector<std::string> summaryItems_;
   std::vector<ReportRunResult> runs_;

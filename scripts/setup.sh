@@ -23,6 +23,10 @@ PACKAGES=(
   openbox
   poppler-utils
   python3-xlrd
+  libcups2-dev
+  # the private print server of the printing tests (scripts/print-server.sh)
+  cups-daemon
+  cups-client
 )
 
 missing=()

@@ -1,6 +1,6 @@
 // Support of the report tests: a fixed text metric, a canvas that records the calls the page
 // code makes, fixture groups written to a test file, the shipped settings, a scripted report
-// output and a stand-in main form.
+// output and a stand-in main form. No report test sees the machine's printers (PrintServer.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,11 +20,13 @@
 #include "MainFormStandIn.h"
 #include "MainWindowState.h"
 #include "PressureAnalysis.h"
+#include "PrintServer.h"
 #include "PrjConst.h"
 #include "RecordFiles.h"
 #include "ReportCanvas.h"
 #include "ReportDocument.h"
 #include "ReportEngine.h"
+#include "RptCtrl.h"
 #include "Settings.h"
 #include "Statistics.h"
 #include "TempFolder.h"
@@ -199,8 +201,51 @@ class ReportStateTest : public ::testing::Test {
     EXPECT_TRUE(WriteTestRecord(Settings.TestFile, 0)) << FileErrorState;
     return FoundRecord;
   }
+  void Select(std::initializer_list<int> records) {
+    SelectionList.clear();
+    for (int r : records) SelectionList.push_back({"", r});
+  }
+  // The manual printout of the selection, through the report window.
+  void Manual() {
+    PrintRequest = true;
+    AutoReportRequest = AutoExportRequest = TitleRequest = false;
+    ShowReportWindow();
+  }
+  // A velocity group of n shots, stored; its record number.
+  int VelocityGroup(const std::string& name, int group, int shots) {
+    NewGroup(name, group, [](TMeasurementFlags& f) { f.InstrumentalVelocity = f.ProofDifference = true; });
+    for (int n = 1; n <= shots; ++n) Screens(n, 0, 0.0018 + n * 0.00001, 0.004 + n * 0.00002);
+    CurrentTest.ShotCount = static_cast<std::int16_t>(shots);
+    return Store();
+  }
 
   TempFolder tmp_;
+};
+
+// The program's Qt output, installed for the test's life; tests override what they write down.
+class ForwardingQtOutput : public ReportOutput {
+ public:
+  ForwardingQtOutput() { SetReportOutput(this); }
+  ~ForwardingQtOutput() override { SetReportOutput(nullptr); }
+  ForwardingQtOutput(const ForwardingQtOutput&) = delete;
+  ForwardingQtOutput& operator=(const ForwardingQtOutput&) = delete;
+
+  bool Setup(ReportSystem& s, ReportDestination& d, std::string& f, int& c) override {
+    return Qt().Setup(s, d, f, c);
+  }
+  void PrinterPaper(ReportSystem& s, double& w, double& h) override { Qt().PrinterPaper(s, w, h); }
+  void Preview(ReportSystem& s, const ReportDocument& doc) override { Qt().Preview(s, doc); }
+  ReportRunResult Print(ReportSystem& s, const ReportDocument& doc, int copies) override {
+    return Qt().Print(s, doc, copies);
+  }
+  ReportRunResult WriteFile(ReportSystem& s, const ReportDocument& doc, const std::string& f) override {
+    return Qt().WriteFile(s, doc, f);
+  }
+  void Status(ReportSystem& s, const std::string& text) override { Qt().Status(s, text); }
+  void EndStatus(ReportSystem& s) override { Qt().EndStatus(s); }
+
+ protected:
+  static ReportOutput& Qt() { return QtReportOutput(); }
 };
 
 // Output of the report runs written down: the setup dialog answers from a script, the printer
@@ -216,9 +261,11 @@ class ScriptedReportOutput : public ReportOutput {
     bool ok = true;
     ReportDestination destination = ReportDestination::Printer;
     std::string file;
+    int copies = 1;
   };
   std::deque<Answer> answers;
   std::vector<std::string> events;  // "dialog", "preview", "printer", "file <name>"
+  std::vector<int> printedCopies;   // the copies of each print
   std::vector<unsigned> setups;     // SystemSetups at each dialog
   std::vector<ReportDocument> documents;
   bool printerFails = false;
@@ -231,7 +278,7 @@ class ScriptedReportOutput : public ReportOutput {
     if (!a.ok) return false;
     d = a.destination;
     if (!a.file.empty()) file = a.file;
-    copies = 1;
+    copies = a.copies;
     return true;
   }
   void PrinterPaper(ReportSystem&, double& w, double& h) override {
@@ -242,11 +289,13 @@ class ScriptedReportOutput : public ReportOutput {
     events.push_back("preview");
     documents.push_back(doc);
   }
-  ReportRunResult Print(ReportSystem&, const ReportDocument& doc, int) override {
+  ReportRunResult Print(ReportSystem&, const ReportDocument& doc, int copies) override {
     events.push_back("printer");
     documents.push_back(doc);
+    printedCopies.push_back(copies);
     ReportRunResult r;
     r.destination = ReportDestination::Printer;
+    r.printer = "Scripted";
     if (printerFails) {
       r.status = ReportRunResult::Failed;
       r.reason = "the printer is out of paper";

@@ -51,13 +51,6 @@ class ReportBatch : public ReportStateTest {
     ReportStateTest::TearDown();
   }
 
-  // A velocity group of n shots, stored; its record number.
-  int VelocityGroup(const std::string& name, int group, int shots) {
-    NewGroup(name, group, [](TMeasurementFlags& f) { f.InstrumentalVelocity = f.ProofDifference = true; });
-    for (int n = 1; n <= shots; ++n) Screens(n, 0, 0.0018 + n * 0.00001, 0.004 + n * 0.00002);
-    CurrentTest.ShotCount = static_cast<std::int16_t>(shots);
-    return Store();
-  }
   // A pressure group of n shots whose peaks rise with the shot number, stored.
   int PressureGroup(const std::string& name, int group, int shots, int base) {
     NewGroup(name, group, [](TMeasurementFlags& f) {
@@ -72,16 +65,6 @@ class ReportBatch : public ReportStateTest {
     CurrentTest.ShotCount = static_cast<std::int16_t>(shots);
     return Store();
   }
-  void Select(std::initializer_list<int> records) {
-    SelectionList.clear();
-    for (int r : records) SelectionList.push_back({"", r});
-  }
-  void Manual() {
-    PrintRequest = true;
-    AutoReportRequest = AutoExportRequest = TitleRequest = false;
-    ShowReportWindow();
-  }
-
   GuiScriptedInterface ui;
   ScriptedReportOutput output;
   StandInMainForm mainForm;
@@ -127,6 +110,18 @@ TEST_F(ReportBatch, ManualPrintoutWithPreviewAllOffAsksOnceThenPrints) {
   EXPECT_FALSE(output.setups[0] & ReportSetups::AllowDestFile);
   EXPECT_TRUE(output.setups[0] & ReportSetups::AllowSetup);
   EXPECT_NE(output.documents[2].PageText(0).find("Lot B"), std::string::npos);
+}
+
+// The copies chosen for the first report hold for every report of the run, the summary too.
+TEST_F(ReportBatch, EveryReportOfARunPrintsTheCopiesChosen) {
+  Settings.StandardReport = false;
+  Settings.LargeSampleReport = true;
+  const int a = VelocityGroup("Lot N", 1, 3), b = VelocityGroup("Lot N", 2, 3);
+  Select({a, b});
+  output.answers.push_back({true, ReportDestination::Printer, "", 3});
+  Manual();
+  EXPECT_EQ(output.events, (std::vector<std::string>{"dialog", "printer", "printer", "printer"}));
+  EXPECT_EQ(output.printedCopies, (std::vector<int>{3, 3, 3}));
 }
 
 TEST_F(ReportBatch, ManualPrintoutWithPreviewAllOnAsksEveryTimeAndOffersTheFile) {
@@ -230,7 +225,8 @@ TEST_F(ReportBatch, FailuresOfAGroupAreCaughtShownAndAsked) {
   Manual();
   ASSERT_EQ(ui.shown.size(), 2u);
   EXPECT_EQ(ui.shown[0].text,
-            "Could not print the report of Lot F Group 1\r\nthe printer is out of paper\r\n\r\n"
+            "Could not print the report of Lot F Group 1 on the printer Scripted\r\nthe printer is out of "
+            "paper\r\n\r\n"
             "Cancel any remaining printouts?");
   EXPECT_EQ(output.events.size(), 3u);
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,27 +38,11 @@ ReportStatusWindow* VisibleStatusWindow() {
 }
 
 // Every status text passed on to the Qt output, which shows it.
-class RecordingOutput : public ReportOutput {
+class RecordingOutput : public ForwardingQtOutput {
  public:
-  RecordingOutput() { SetReportOutput(this); }
-  ~RecordingOutput() override { SetReportOutput(nullptr); }
-  RecordingOutput(const RecordingOutput&) = delete;
-  RecordingOutput& operator=(const RecordingOutput&) = delete;
-
   std::vector<std::string> texts;
   int ends = 0;
 
-  bool Setup(ReportSystem& s, ReportDestination& d, std::string& f, int& c) override {
-    return Qt().Setup(s, d, f, c);
-  }
-  void PrinterPaper(ReportSystem& s, double& w, double& h) override { Qt().PrinterPaper(s, w, h); }
-  void Preview(ReportSystem& s, const ReportDocument& doc) override { Qt().Preview(s, doc); }
-  ReportRunResult Print(ReportSystem& s, const ReportDocument& doc, int copies) override {
-    return Qt().Print(s, doc, copies);
-  }
-  ReportRunResult WriteFile(ReportSystem& s, const ReportDocument& doc, const std::string& f) override {
-    return Qt().WriteFile(s, doc, f);
-  }
   void Status(ReportSystem& s, const std::string& text) override {
     texts.push_back(text);
     Qt().Status(s, text);
@@ -66,9 +51,6 @@ class RecordingOutput : public ReportOutput {
     ++ends;
     Qt().EndStatus(s);
   }
-
- private:
-  static ReportOutput& Qt() { return QtReportOutput(); }
 };
 
 class ReportEngine : public ::testing::Test {
@@ -169,6 +151,29 @@ TEST_F(ReportEngine, SetupDialogOffersOnlyTheAllowedDestinations) {
     EXPECT_TRUE(Child<QRadioButton>(&dlg, "rbtnPreview")->isChecked());
     EXPECT_EQ(dlg.Destination(), ReportDestination::Preview);
   }
+}
+
+// Printer Setup opens Qt's print dialog as a setup dialog (caption, an OK button); without any
+// printer the label reads "(no printer)" before and after.
+TEST_F(ReportEngine, PrinterSetupIsASetupDialog) {
+  using namespace ReportSetups;
+  rs.SystemSetups = AllowSetup | AllowCopies | AllowDestPrinter | AllowPrinterSetup;
+  ReportSetupDialog dlg(rs, ReportDestination::Printer, "");
+  dlg.show();
+  QLabel* label = Child<QLabel>(&dlg, "LabelPrinter");
+  EXPECT_EQ(label->text(), "(no printer)");
+  QString title, ok;
+  WhenModalShown([&](QWidget* print) {
+    title = print->windowTitle();
+    if (auto* box = print->findChild<QDialogButtonBox*>())
+      if (QPushButton* b = box->button(QDialogButtonBox::Ok)) ok = b->text();
+    SaveSnapshot(print, "report_printer_setup");
+    static_cast<QDialog*>(print)->reject();
+  });
+  QTest::mouseClick(Child<QPushButton>(&dlg, "bbnPrinterSetup"), Qt::LeftButton);
+  EXPECT_EQ(title, "Printer Setup");
+  EXPECT_EQ(ok, "OK");
+  EXPECT_EQ(label->text(), "(no printer)");
 }
 
 TEST_F(ReportEngine, FileChosenInTheSetupDialogIsWritten) {

@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# A private CUPS print server for the printing tests, never the machine's own print system: its
+# configuration, spool, logs and socket all lie in one folder, and its queues keep every job
+# byte for byte.
+#
+#   print-server.sh start DIR [OWNER_PID] [QUEUES]
+#       Starts cupsd on DIR/cups.sock (point CUPS_SERVER there) and adds the queues, the first
+#       one the default: QUEUES is a space-separated list of NAME:PAPER with PAPER Letter or A4
+#       (default "Keep:Letter KeepA4:A4"; "" for a server without any queue). Each job of a queue
+#       is kept as DIR/jobs/<queue>-<id>.pdf beside <queue>-<id>.txt, which holds the job's
+#       title, copies and options. With OWNER_PID the server stops by itself once that process
+#       has ended, whatever way it ended.
+#       Exit code 77 when no server can be started here (cupsd not installed, not root), with
+#       the reason on standard error.
+#   print-server.sh stop DIR
+#       Stops the server started in DIR and waits until it is gone.
+set -euo pipefail
+
+cmd=${1:-}
+dir=${2:-}
+if [ -z "$cmd" ] || [ -z "$dir" ]; then
+  echo "usage: $0 start DIR [OWNER_PID] [QUEUES] | stop DIR" >&2
+  exit 2
+fi
+
+# Whether the process runs (a zombie waiting for its parent to reap it has ended).
+alive() {
+  [ -r "/proc/$1/stat" ] && ! grep -q ') Z ' "/proc/$1/stat" 2>/dev/null
+}
+
+stop_server() {
+  local pidfile="$dir/cupsd.pid"
+  [ -f "$pidfile" ] || return 0
+  local pid
+  pid=$(cat "$pidfile")
+  if alive "$pid"; then
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do
+      alive "$pid" || break
+      sleep 0.02
+    done
+    alive "$pid" && kill -KILL "$pid" 2>/dev/null
+  fi
+  rm -f "$pidfile"
+  if [ -f "$dir/watch.pid" ]; then
+    kill -TERM "$(cat "$dir/watch.pid")" 2>/dev/null || true
+    rm -f "$dir/watch.pid"
+  fi
+}
+
+if [ "$cmd" = stop ]; then
+  stop_server
+  exit 0
+fi
+[ "$cmd" = start ] || {
+  echo "unknown command $cmd" >&2
+  exit 2
+}
+
+owner=${3:-}
+queues=${4-Keep:Letter KeepA4:A4}
+cupsd=$(command -v cupsd || echo /usr/sbin/cupsd)
+if [ ! -x "$cupsd" ] || [ ! -x /usr/lib/cups/daemon/cups-exec ]; then
+  echo "cupsd is not installed (Debian package cups-daemon)" >&2
+  exit 77
+fi
+if ! command -v lpadmin >/dev/null; then
+  echo "lpadmin is not installed (Debian package cups-client)" >&2
+  exit 77
+fi
+if [ "$(id -u)" -ne 0 ]; then
+  echo "a private cupsd needs root here" >&2
+  exit 77
+fi
+
+dir=$(cd "$dir" && pwd)
+# cupsd runs its backends as root only when nothing in their path can be written by others.
+chmod 755 "$dir"
+mkdir -p "$dir"/{etc/ppd,etc/ssl,spool/tmp,cache,state/certs,log,bin/backend,jobs}
+chmod 755 "$dir"/{etc,bin,bin/backend}
+chmod 1777 "$dir/spool/tmp"
+ln -sfn /usr/lib/cups/daemon "$dir/bin/daemon"
+ln -sfn /usr/lib/cups/notifier "$dir/bin/notifier"
+[ -d /usr/lib/cups/filter ] && ln -sfn /usr/lib/cups/filter "$dir/bin/filter"
+
+# The keeping backend: the job as it arrived, and what came with it.
+cat >"$dir/bin/backend/keep" <<'EOF'
+#!/bin/sh
+if [ $# -eq 0 ]; then
+  echo 'direct keep "Unknown" "Keeps each job"'
+  exit 0
+fi
+out=${DEVICE_URI#keep:}
+name="$out/${PRINTER:-queue}-$1"
+if [ -n "$6" ]; then cp "$6" "$name.part"; else cat >"$name.part"; fi
+printf 'title=%s\ncopies=%s\noptions=%s\n' "$3" "$4" "$5" >"$name.txt"
+mv "$name.part" "$name.pdf"
+exit 0
+EOF
+chmod 700 "$dir/bin/backend/keep"
+
+cat >"$dir/etc/cups-files.conf" <<EOF
+ServerRoot $dir/etc
+RequestRoot $dir/spool
+TempDir $dir/spool/tmp
+CacheDir $dir/cache
+StateDir $dir/state
+ServerBin $dir/bin
+DataDir /usr/share/cups
+DocumentRoot /usr/share/cups/doc-root
+ServerKeychain $dir/etc/ssl
+AccessLog $dir/log/access_log
+ErrorLog $dir/log/error_log
+PageLog $dir/log/page_log
+Printcap $dir/printcap
+FileDevice No
+SyncOnClose No
+EOF
+cat >"$dir/etc/cupsd.conf" <<EOF
+Listen $dir/cups.sock
+LogLevel info
+Browsing No
+BrowseLocalProtocols none
+WebInterface No
+DefaultAuthType None
+DefaultShared No
+JobKillDelay 5
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+    Allow all
+  </Limit>
+</Policy>
+EOF
+
+# One PPD per paper: the queue takes PDF as it is (no filter) with that paper as its default.
+ppd() {
+  local paper=$1
+  cat <<EOF
+*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "KEEP.PPD"
+*Manufacturer: "Test"
+*Product: "(Keep)"
+*ModelName: "Keeping Printer"
+*ShortNickName: "Keeping Printer"
+*NickName: "Keeping Printer"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*FileSystem: False
+*Throughput: "1"
+*TTRasterizer: Type42
+*cupsFilter: "application/pdf 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: $paper
+*PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: $paper
+*PageRegion Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: $paper
+*ImageableArea Letter/US Letter: "0 0 612 792"
+*ImageableArea A4/A4: "0 0 595 842"
+*DefaultPaperDimension: $paper
+*PaperDimension Letter/US Letter: "612 792"
+*PaperDimension A4/A4: "595 842"
+EOF
+}
+
+stop_server
+"$cupsd" -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" </dev/null >"$dir/log/cupsd.out" 2>&1 &
+pid=$!
+echo "$pid" >"$dir/cupsd.pid"
+if [ -n "$owner" ]; then
+  # Ends the server with its owner, also when the owner crashed or was killed.
+  (
+    while alive "$owner" && alive "$pid"; do sleep 0.5; done
+    kill -TERM "$pid" 2>/dev/null || true
+  ) </dev/null >/dev/null 2>&1 &
+  echo $! >"$dir/watch.pid"
+fi
+
+export CUPS_SERVER="$dir/cups.sock"
+up=""
+for _ in $(seq 1 100); do
+  if ! alive "$pid"; then break; fi
+  if [ -S "$CUPS_SERVER" ] && lpstat -r >/dev/null 2>&1; then
+    up=1
+    break
+  fi
+  sleep 0.05
+done
+if [ -z "$up" ]; then
+  echo "the private cupsd did not start:" >&2
+  cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
+  stop_server
+  exit 1
+fi
+
+first=""
+for q in $queues; do
+  name=${q%%:*}
+  paper=${q#*:}
+  ppd "$paper" >"$dir/$name.ppd"
+  lpadmin -p "$name" -E -v "keep:$dir/jobs" -P "$dir/$name.ppd" 2>"$dir/log/lpadmin.err" || {
+    echo "could not add the queue $name:" >&2
+    cat "$dir/log/lpadmin.err" >&2
+    stop_server
+    exit 1
+  }
+  [ -n "$first" ] || first=$name
+done
+[ -z "$first" ] || lpadmin -d "$first"
+echo "$CUPS_SERVER"

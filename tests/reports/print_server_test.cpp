@@ -1,0 +1,317 @@
+// Printing on a real print system: the report batch prints through the Qt output to a private
+// CUPS server whose queues keep each job. The jobs arrive with the pages, paper and copies
+// chosen and the texts of the program's own PDF; a queue that refuses jobs, a queue removed
+// after Printer Setup and a system without any printer are failures of the group with the
+// batch's error box; a paused queue keeps the job until it is resumed. Without a print server
+// here the tests that need one say so and skip.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <functional>
+#include <iostream>
+#include <regex>
+
+#include "PrintQueue.h"
+#include "PrintServer.h"
+#include "ReportDialogs.h"
+#include "ReportPainter.h"
+#include "ReportTestSupport.h"
+#include "RptCtrl.h"
+
+namespace {
+
+// Runs `act` on the window of that objectName once it is shown; fails the test after the time.
+void WhenShown(const QString& name, std::function<void(QWidget*)> act, int timeoutMs = 10000) {
+  auto elapsed = std::make_shared<QElapsedTimer>();
+  elapsed->start();
+  auto poll = std::make_shared<std::function<void()>>();
+  std::weak_ptr<std::function<void()>> self = poll;
+  *poll = [=]() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == name && w->isVisible()) {
+        act(w);
+        return;
+      }
+    if (elapsed->elapsed() > timeoutMs) {
+      ADD_FAILURE() << "no window " << name.toStdString() << " opened";
+      return;
+    }
+    if (auto next = self.lock()) QTimer::singleShot(5, [next] { (*next)(); });
+  };
+  QTimer::singleShot(0, [poll] { (*poll)(); });
+}
+
+// The program's Qt output, with the document and result of every print written down.
+class RecordingQtOutput : public ForwardingQtOutput {
+ public:
+  std::vector<ReportDocument> documents;
+  std::vector<PdfInformation> info;
+  std::vector<ReportRunResult> results;
+
+  ReportRunResult Print(ReportSystem& s, const ReportDocument& doc, int copies) override {
+    documents.push_back(doc);
+    info.push_back(s.PdfInfo);
+    results.push_back(Qt().Print(s, doc, copies));
+    return results.back();
+  }
+};
+
+std::string PdfInfoOf(const std::string& file) {
+  return RunTool("pdfinfo", {QString::fromStdString(file)});
+}
+
+std::string PdfTextOf(const std::string& file) {
+  return RunTool("pdftotext", {"-layout", QString::fromStdString(file), "-"});
+}
+
+int PdfPages(const std::string& info) {
+  std::smatch m;
+  return std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(m[1]) : -1;
+}
+
+std::string PdfPageSize(const std::string& info) {
+  std::smatch m;
+  return std::regex_search(info, m, std::regex("Page size:\\s+([0-9.]+ x [0-9.]+) pts")) ? m[1].str()
+                                                                                         : std::string();
+}
+
+class PrintSystem : public ReportStateTest {
+ protected:
+  // Answers "Output Options" with the printer and the copies; `first` acts on the dialog before.
+  void AnswerWithPrinter(int copies, std::function<void(QWidget*)> first = {}) {
+    WhenShown(QStringLiteral("ReportSetupDialog"), [this, copies, first](QWidget* dlg) {
+      printerLabel = Child<QLabel>(dlg, "LabelPrinter")->text().toStdString();
+      if (first) first(dlg);
+      Child<QRadioButton>(dlg, "rbtnPrinter")->click();
+      Child<QSpinBox>(dlg, "SpinCopies")->setValue(copies);
+      QTest::mouseClick(Child<QPushButton>(dlg, "bbnOK"), Qt::LeftButton);
+    });
+  }
+  // Waits until the server has kept n jobs; the jobs.
+  std::vector<KeptJob> KeptJobs(std::size_t n) {
+    WaitFor([&] { return server.Jobs().size() >= n; }, 5000);
+    return server.Jobs();
+  }
+  // The job's PDF has the pages and texts of the program's own PDF of that document.
+  void ExpectSameAsProgramPdf(const KeptJob& job, std::size_t run) {
+    SCOPED_TRACE("job " + std::to_string(job.id));
+    ASSERT_LT(run, output.documents.size());
+    const std::string own = tmp_ / ("own" + std::to_string(run) + ".pdf");
+    WriteFileBytes(own, RenderReportPdf(output.documents[run], output.info[run]).toStdString());
+    EXPECT_EQ(PdfPages(PdfInfoOf(job.pdf)), static_cast<int>(output.documents[run].pages.size()));
+    const std::string text = PdfTextOf(job.pdf);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text, PdfTextOf(own));
+  }
+
+  GuiScriptedInterface ui;
+  RecordingQtOutput output;
+  StandInMainForm mainForm;
+  PrivatePrintServer server;
+  std::string printerLabel;  // LabelPrinter of the first "Output Options"
+};
+
+// Two groups and the summary with 3 copies chosen, straight from "Output Options" (Printer
+// Setup never opened): three jobs of the default Letter queue, each asking for 3 copies of its
+// pages once, on Letter paper, with the texts of the program's own PDF.
+TEST_F(PrintSystem, RunOfTwoGroupsAndTheSummaryArrivesWithPaperAndCopies) {
+  START_PRINT_SERVER_OR_SKIP(server);
+  Settings.StandardReport = false;
+  Settings.LargeSampleReport = true;
+  const int a = VelocityGroup("Lot P", 1, 3);
+  // A burst of 150 rounds, whose report takes several pages.
+  NewGroup("Lot P", 2, [](TMeasurementFlags& f) {
+    f.EquipThreeScreens = false;
+    f.BurstRateOfFire = f.BurstInstVelocity = f.BurstEpochTime = true;
+  });
+  for (int k = 1; k <= 150; ++k) {
+    CurrentTest.Burst.BurstChannels[0][k - 1] = (k - 1) * 60000.0;
+    CurrentTest.Burst.BurstChannels[2][k - 1] = (k - 1) * 60000.0 + (k % 2 ? 4000 : 5000);
+  }
+  CurrentTest.ShotCount = 150;
+  const int b = Store();
+  Select({a, b});
+  AnswerWithPrinter(3);
+  Manual();
+  EXPECT_EQ(printerLabel, "Keep");
+  EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
+  ASSERT_EQ(output.results.size(), 3u);
+  for (const ReportRunResult& r : output.results) {
+    EXPECT_EQ(r.status, ReportRunResult::Done) << r.reason;
+    EXPECT_GT(r.job, 0);
+  }
+  const std::vector<KeptJob> jobs = KeptJobs(3);
+  ASSERT_EQ(jobs.size(), 3u);
+  std::cout << "[print server] lpstat -W all -o:\n" << server.Tool("lpstat", {"-W", "all", "-o"});
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const KeptJob& j = jobs[i];
+    const std::string info = PdfInfoOf(j.pdf);
+    std::cout << "[print server] job " << j.id << " queue " << j.queue << " title \"" << j.title
+              << "\" copies " << j.copies << " media " << j.Option("media") << " pages " << PdfPages(info)
+              << " page size " << PdfPageSize(info) << " pt\n";
+    EXPECT_EQ(j.id, output.results[i].job);
+    EXPECT_EQ(j.queue, "Keep");
+    EXPECT_EQ(j.title, "Print Report");
+    EXPECT_EQ(j.copies, 3);
+    EXPECT_EQ(j.Option("media"), "Letter");
+    EXPECT_EQ(PdfPageSize(info), "612 x 792");
+    ExpectSameAsProgramPdf(j, i);
+  }
+  EXPECT_GT(output.documents[1].pages.size(), 1u);
+  EXPECT_NE(PdfTextOf(jobs[2].pdf).find("2 Tests Included in Summary"), std::string::npos);
+  // The first job as the print system got it, for a person to look at.
+  QDir().mkpath(QStringLiteral(QUELLON_SNAPSHOT_DIR) + "/reports");
+  const QString kept = QStringLiteral(QUELLON_SNAPSHOT_DIR) + "/reports/print_server_job.pdf";
+  QFile::remove(kept);
+  QFile::copy(QString::fromStdString(jobs[0].pdf), kept);
+  EXPECT_DOUBLE_EQ(output.documents[0].pages.front().width, 8.5);
+}
+
+// The report is laid out on the paper of the queue it goes to: an A4 default queue gets A4.
+TEST_F(PrintSystem, LayoutFollowsTheDefaultPaperOfTheQueue) {
+  START_PRINT_SERVER_OR_SKIP(server, "KeepA4:A4 Keep:Letter");
+  Select({VelocityGroup("Lot Q", 1, 3)});
+  AnswerWithPrinter(1);
+  Manual();
+  EXPECT_EQ(printerLabel, "KeepA4");
+  const std::vector<KeptJob> jobs = KeptJobs(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].queue, "KeepA4");
+  EXPECT_EQ(jobs[0].Option("media"), "A4");
+  EXPECT_EQ(PdfPageSize(PdfInfoOf(jobs[0].pdf)), "595 x 842");
+  ASSERT_EQ(output.documents.size(), 1u);
+  EXPECT_NEAR(output.documents[0].pages.front().width, 595.0 / 72, 0.01);
+  EXPECT_NEAR(output.documents[0].pages.front().height, 842.0 / 72, 0.01);
+}
+
+// Copies set in Printer Setup show in "Output Options" and are asked for once: the job asks
+// for 2 copies of the report's pages, not 2 x 2.
+TEST_F(PrintSystem, CopiesOfPrinterSetupAreAskedForOnce) {
+  START_PRINT_SERVER_OR_SKIP(server);
+  Select({VelocityGroup("Lot R", 1, 3)});
+  int copiesShown = 0;
+  WhenShown(QStringLiteral("ReportSetupDialog"), [&](QWidget* dlg) {
+    Child<QSpinBox>(dlg, "SpinCopies")->setValue(1);
+    WhenShown(QStringLiteral("PrintDialog"), [](QWidget* print) {
+      for (QSpinBox* box : print->findChildren<QSpinBox*>())
+        if (box->objectName() == "copies") box->setValue(2);
+      static_cast<QDialog*>(print)->accept();
+    });
+    QTest::mouseClick(Child<QPushButton>(dlg, "bbnPrinterSetup"), Qt::LeftButton);
+    copiesShown = Child<QSpinBox>(dlg, "SpinCopies")->value();
+    Child<QRadioButton>(dlg, "rbtnPrinter")->click();
+    QTest::mouseClick(Child<QPushButton>(dlg, "bbnOK"), Qt::LeftButton);
+  });
+  Manual();
+  EXPECT_EQ(copiesShown, 2);
+  const std::vector<KeptJob> jobs = KeptJobs(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].copies, 2);
+  ExpectSameAsProgramPdf(jobs[0], 0);
+}
+
+// A queue that refuses jobs: each group's print fails with the error box (group, printer,
+// reason, question); Yes at the second stops the run. Nothing is queued.
+TEST_F(PrintSystem, QueueRejectingJobsFailsEachGroupWithTheErrorBox) {
+  START_PRINT_SERVER_OR_SKIP(server);
+  server.Tool("cupsreject", {"-r", "Out of toner", "Keep"});
+  Select({VelocityGroup("Lot S", 1, 3), VelocityGroup("Lot S", 2, 3), VelocityGroup("Lot S", 3, 3)});
+  AnswerWithPrinter(1);
+  ui.answers = {MsgResult::No, MsgResult::Yes};
+  Manual();
+  ASSERT_EQ(ui.shown.size(), 2u);
+  for (const auto& box : ui.shown) std::cout << "[print server] box: " << box.text << "\n";
+  EXPECT_EQ(ui.shown[0].text,
+            "Could not print the report of Lot S Group 1 on the printer Keep\r\n"
+            "the printer does not accept jobs: Out of toner\r\n\r\nCancel any remaining printouts?");
+  EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
+  EXPECT_EQ(ui.shown[1].text.rfind("Could not print the report of Lot S Group 2 on the printer Keep\r\n", 0),
+            0u);
+  EXPECT_EQ(output.results.size(), 2u);  // the third group never ran
+  QTest::qWait(200);
+  EXPECT_TRUE(server.Jobs().empty());
+  EXPECT_EQ(server.Tool("lpstat", {"-W", "all", "-o"}), "");
+}
+
+// The printer chosen in Printer Setup is removed before OK: the print fails with the box.
+TEST_F(PrintSystem, QueueRemovedAfterPrinterSetupFailsWithTheErrorBox) {
+  START_PRINT_SERVER_OR_SKIP(server);
+  Select({VelocityGroup("Lot T", 1, 3)});
+  AnswerWithPrinter(1, [this](QWidget* dlg) {
+    WhenShown(QStringLiteral("PrintDialog"), [](QWidget* print) { static_cast<QDialog*>(print)->accept(); });
+    QTest::mouseClick(Child<QPushButton>(dlg, "bbnPrinterSetup"), Qt::LeftButton);
+    server.Tool("lpadmin", {"-x", "Keep"});
+  });
+  ui.answers = {MsgResult::Yes};
+  Manual();
+  ASSERT_EQ(ui.shown.size(), 1u);
+  std::cout << "[print server] box: " << ui.shown[0].text << "\n";
+  EXPECT_EQ(ui.shown[0].text,
+            "Could not print the report of Lot T Group 1 on the printer Keep\r\n"
+            "the print system does not know this printer (removed or renamed?)\r\n\r\n"
+            "Cancel any remaining printouts?");
+  EXPECT_TRUE(server.Jobs().empty());
+}
+
+// No print queue at all (a print server without queues, or none): "(no printer)" in "Output
+// Options", and one error box for the whole run, whatever the answer.
+TEST_F(PrintSystem, NoPrinterAtAllIsReportedOnceARun) {
+  for (const bool withServer : {false, true}) {
+    SCOPED_TRACE(withServer ? "print server without queues" : "no print server");
+    PrivatePrintServer empty;
+    if (withServer && !empty.Start("")) {
+      std::cout << "[print server] not started, only the case without one: " << empty.why << "\n";
+      continue;
+    }
+    ui.shown.clear();
+    output.results.clear();
+    Settings.StandardReport = false;
+    Settings.LargeSampleReport = true;
+    Select({VelocityGroup("Lot U", 1, 3), VelocityGroup("Lot U", 2, 3)});
+    AnswerWithPrinter(2);
+    ui.answers = {MsgResult::No};
+    Manual();
+    EXPECT_EQ(printerLabel, "(no printer)");
+    ASSERT_EQ(ui.shown.size(), 1u);
+    std::cout << "[print server] box (" << (withServer ? "server without queues" : "no server")
+              << "): " << ui.shown[0].text << "\n";
+    EXPECT_EQ(ui.shown[0].text,
+              "Could not print the report of Lot U Group 1\r\nno printer is installed\r\n\r\n"
+              "Cancel any remaining printouts?");
+    ASSERT_EQ(output.results.size(), 3u);  // both groups and the summary tried, and failed
+    for (const ReportRunResult& r : output.results) EXPECT_TRUE(r.noPrinter);
+  }
+}
+
+// A paused queue takes the job and keeps it waiting: the print is done, and once the queue is
+// resumed the job completes with the report.
+TEST_F(PrintSystem, PausedQueueKeepsTheJobUntilResumed) {
+  START_PRINT_SERVER_OR_SKIP(server);
+  server.Tool("cupsdisable", {"Keep"});
+  Select({VelocityGroup("Lot V", 1, 3)});
+  AnswerWithPrinter(1);
+  Manual();
+  EXPECT_TRUE(ui.shown.empty());
+  ASSERT_EQ(output.results.size(), 1u);
+  const int job = output.results[0].job;
+  ASSERT_GT(job, 0);
+  QTest::qWait(300);
+  EXPECT_TRUE(server.Jobs().empty());
+  EXPECT_EQ(QueryPrintJob("Keep", job).state, PrintJobState::Pending);
+  server.Tool("cupsenable", {"Keep"});
+  const std::vector<KeptJob> jobs = KeptJobs(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].id, job);
+  ExpectSameAsProgramPdf(jobs[0], 0);
+  EXPECT_TRUE(WaitFor([&] { return QueryPrintJob("Keep", job).state == PrintJobState::Completed; }, 5000));
+}
+
+}  // namespace
