@@ -180,8 +180,9 @@ void TFormRptCtrl::FormActivate() {
     // A close request during the batch cancels the remaining groups; the window closes after.
     Work work(*this);
     RunBatch();
-  } else
+  } else {
     timerAutoClose_->start();
+  }
 }
 
 void TFormRptCtrl::bbnOKClick() {
