@@ -1,9 +1,11 @@
 #include "Launch.h"
 
 #include <utility>
+#include <vector>
 
 #include "DriverCheck.h"
 #include "Helpers.h"
+#include "InstallerRun.h"
 #include "UserInterface.h"
 
 namespace {
@@ -18,12 +20,56 @@ bool DriverThere(const LaunchSetup& setup) {
   return setup.driverInstalled && setup.driverInstalled();
 }
 
+// The last lines of a text, trimmed, joined by CR LF (at most `count`).
+std::string LastLines(const std::string& text, std::size_t count) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::string line = TrimText(text.substr(from, end - from));
+    if (!line.empty()) lines.push_back(line);
+    from = end + 1;
+  }
+  std::string out;
+  for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
+    if (!out.empty()) out += kCrLf;
+    out += lines[i];
+  }
+  return out;
+}
+
+// What the installer said about its end: its errors, else the last thing it wrote.
+std::string InstallerReason(const InstallerOutcome& outcome) {
+  std::string reason = LastLines(outcome.errors, 15);
+  if (reason.empty()) reason = LastLines(outcome.output, 1);
+  return reason.empty() ? "It gave no reason." : reason;
+}
+
+void InstallDriver(const LaunchSetup& setup) {
+  const InstallerOutcome outcome =
+      setup.runInstaller ? setup.runInstaller(setup.programFolder + kDriverInstallerName, setup.programFolder)
+                         : InstallerOutcome{};
+  if (outcome.status == InstallerOutcome::NotStarted) {
+    UI().Beep();
+    UI().ShowMessage(InstallerMissingText(setup.programFolder), MsgKind::Error, MsgButtons::Cancel);
+  } else if (outcome.status == InstallerOutcome::Finished && outcome.exitCode == 0) {
+    if (DriverThere(setup))
+      UI().ShowMessage(InstallerDoneText(outcome), MsgKind::Information, MsgButtons::Ok);
+    else
+      UI().ShowMessage(InstallerUnconfirmedText(outcome), MsgKind::Error, MsgButtons::Ok);
+  } else {
+    UI().ShowMessage(InstallerFailedText(outcome), MsgKind::Error, MsgButtons::Ok);
+  }
+}
+
 }  // namespace
 
 LaunchSetup DefaultLaunchSetup(std::string programFolder) {
   LaunchSetup setup;
   setup.programFolder = AddTrailingBackslash(programFolder);
   setup.driverInstalled = [] { return DriverInstalled(DriverLocation{}); };
+  setup.runInstaller = RunInstallerAndWait;
   return setup;
 }
 
@@ -45,17 +91,35 @@ std::string MainProgramMissingText(const std::string& programFolder) {
          kMainProgramName;
 }
 
+std::string InstallerDoneText(const InstallerOutcome& outcome) {
+  std::string text = "The USB driver installation has completed.";
+  const std::string last = LastLines(outcome.output, 1);
+  return last.empty() ? text : text + kCrLf + kCrLf + last;
+}
+
+std::string InstallerUnconfirmedText(const InstallerOutcome& outcome) {
+  return std::string(
+             "The USB driver installation ended without an error, but the USB driver is still "
+             "not found.") +
+         kCrLf + kCrLf + InstallerReason(outcome);
+}
+
+std::string InstallerFailedText(const InstallerOutcome& outcome) {
+  std::string head =
+      outcome.status == InstallerOutcome::Finished
+          ? "The USB driver installation failed (exit status " + std::to_string(outcome.exitCode) + "):"
+          : std::string("The USB driver installation did not finish:");
+  return head + kCrLf + kCrLf + InstallerReason(outcome);
+}
+
 bool LaunchAtCreation(const LaunchSetup& setup) {
   return DriverThere(setup) && StartProgram(setup, kMainProgramName);
 }
 
 void LaunchAtActivation(const LaunchSetup& setup) {
   if (!DriverThere(setup)) {
-    if (UI().ShowMessage(DriverQuestionText(), MsgKind::Confirmation, MsgButtons::OkCancel) ==
-            MsgResult::Ok &&
-        !StartProgram(setup, kDriverInstallerName)) {
-      UI().ShowMessage(InstallerMissingText(setup.programFolder), MsgKind::Error, MsgButtons::Cancel);
-    }
+    if (UI().ShowMessage(DriverQuestionText(), MsgKind::Confirmation, MsgButtons::OkCancel) == MsgResult::Ok)
+      InstallDriver(setup);
     return;
   }
   // The driver is there, so the start at creation failed: once more.

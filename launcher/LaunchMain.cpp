@@ -1,5 +1,6 @@
 #include "LaunchMain.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLinearGradient>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "Canvas.h"
+#include "InstallerRun.h"
 
 namespace LaunchMain {
 
@@ -79,6 +81,14 @@ void TForm1::showEvent(QShowEvent* event) {
   if (started_ || activationQueued_) return;
   activationQueued_ = true;
   QTimer::singleShot(0, this, &TForm1::FormActivate);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (InstallerRunning()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 void TForm1::FormActivate() {

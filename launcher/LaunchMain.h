@@ -23,6 +23,8 @@ class TForm1 : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Refused while the driver installer runs: its outcome is still to be shown.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void FormCreate();

@@ -189,6 +189,7 @@ void SimulatedInstrument::StartTransfer(std::int64_t) {
   }
   if (faults.fieldCountChange < 0 && f.size() > 812) f.erase(f.begin() + 812);
   if (faults.fieldCountChange > 0 && f.size() > 812) f.insert(f.begin() + 812, "0");
+  const bool garbleLast = faults.lastBlockExtraSeparators > 0 && transfersOfData_ < faults.garbledCopies;
   ++transfersOfData_;
 
   std::string text = JoinDataSet(f);
@@ -207,6 +208,11 @@ void SimulatedInstrument::StartTransfer(std::int64_t) {
     std::string& first = blocks_[0];
     std::size_t comma = std::min(first.find(','), first.size());
     first = first.substr(0, comma) + "," + first.substr(comma);
+  }
+  if (garbleLast && !blocks_.empty()) {
+    // Noise on the line: commas in the middle of the last block's first field.
+    std::string& last = blocks_.back();
+    last.insert(std::min<std::size_t>(1, last.size()), std::string(faults.lastBlockExtraSeparators, ','));
   }
   blocksReleased_ = 0;
   flowChars_ = 0;

@@ -73,11 +73,13 @@ struct SimulatorFaults {
   bool silent = false;              // never answers anything
   bool ignoreDataRequests = false;  // stays silent on "D", as if it held no data set
   ChecksumFault checksum = ChecksumFault::None;
-  int fieldCountChange = 0;       // -1: 815 fields, +1: 817 fields
-  bool extraSeparator = false;    // the first block carries 205 separators
-  int splitBlock = -1;            // this block (0..3) arrives in two parts
-  int splitGapMs = 250;           // between the two parts
-  std::string resetAnswer = "R";  // what the instrument says after a reset
+  int fieldCountChange = 0;          // -1: 815 fields, +1: 817 fields
+  bool extraSeparator = false;       // the first block carries 205 separators
+  int lastBlockExtraSeparators = 0;  // the last block ("...Z") carries so many more separators
+  int garbledCopies = 1;             // in this many transfers of a data set (then it is clean)
+  int splitBlock = -1;               // this block (0..3) arrives in two parts
+  int splitGapMs = 250;              // between the two parts
+  std::string resetAnswer = "R";     // what the instrument says after a reset
   // Replies in place of the instrument's own, by command letter ("X", "E", "A", ...), or by
   // letter and "#" for the answer to an option byte ("A#").
   std::map<std::string, std::string> replies;

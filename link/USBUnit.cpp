@@ -513,12 +513,15 @@ void TransferDataSet() {
       if (separators >= kFieldsPerBlock || block.size() > kLinkBufferSize) break;
     }
     if (TransferFailed) break;
+    if (ended) {
+      // The "Z" completes the transfer whatever the block holds; a garbled one fails the check
+      // and is fetched again.
+      DataSetText += block;
+      break;
+    }
     if (separators > kFieldsPerBlock || collected + separators > kMaxSeparators ||
         block.size() > kLinkBufferSize) {
       fail(kLinkTooManyFields);
-    } else if (ended) {
-      DataSetText += block;
-      break;
     } else if (separators == kFieldsPerBlock) {
       DataSetText += block;
       collected += separators;

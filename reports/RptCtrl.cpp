@@ -55,7 +55,7 @@ bool HasExportGroupHandler() {
   return static_cast<bool>(ExportHandler());
 }
 
-TFormRptCtrl::TFormRptCtrl(QWidget* parent) : QDialog(parent) {
+TFormRptCtrl::TFormRptCtrl(QWidget* parent) : BusyDialog(parent) {
   setObjectName(QStringLiteral("FormRptCtrl"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -179,10 +179,13 @@ void TFormRptCtrl::FormActivate() {
     editReportTitle_->setFocus();
     return;
   }
-  if (PrintRequest || AutoReportRequest || AutoExportRequest)
+  if (PrintRequest || AutoReportRequest || AutoExportRequest) {
+    // A close request during the batch cancels the remaining groups; the window closes after.
+    Work work(*this);
     RunBatch();
-  else
+  } else {
     timerAutoClose_->start();
+  }
 }
 
 void TFormRptCtrl::bbnOKClick() {
@@ -250,7 +253,8 @@ void TFormRptCtrl::RunBatch() {
     for (int i = 0; i < count; ++i)
       if (!RunGroup(i, count, items[static_cast<std::size_t>(i)])) break;
 
-    if (Settings.LargeSampleReport && PrintRequest && !SelectionList.empty() && !summaryItems_.empty()) {
+    if (Settings.LargeSampleReport && PrintRequest && !SelectionList.empty() && !summaryItems_.empty() &&
+        !CloseRequested()) {
       try {
         ComputeTestSummaryStatistics();
         pages_.SummaryPage = true;
@@ -320,6 +324,7 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
         CurrentTest.TestName.text() + " |" + std::to_string(static_cast<int>(CurrentTest.Group));
     listBoxStatus_->addItem(FromCp1252(statusItem));
     QCoreApplication::processEvents();
+    if (CloseRequested()) return false;
 
     const bool autoFile = Settings.AutoGenerateReport;
     auto reportFile = [](const char* suffix) {

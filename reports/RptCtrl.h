@@ -6,12 +6,12 @@
 // the summary page, and the window closes itself 250 ms after the batch.
 #pragma once
 
-#include <QDialog>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BusyDialog.h"
 #include "ReportEngine.h"
 #include "ReportPages.h"
 
@@ -31,7 +31,7 @@ bool HasExportGroupHandler();
 
 inline constexpr const char* kReportCreator = "Brantmoor Quellon";
 
-class TFormRptCtrl : public QDialog {
+class TFormRptCtrl : public BusyDialog {
   Q_OBJECT
  public:
   explicit TFormRptCtrl(QWidget* parent = nullptr);

@@ -1068,7 +1068,9 @@ void TDataDirForm::bbnCancelClick() {
 }
 
 void TDataDirForm::reject() {
-  // Escape is the page's Cancel button, while that button can be pressed.
+  // Escape and a close request are the page's Cancel button, while that button can be pressed;
+  // never while OK runs (a busy file keeps the events going while OK waits for it).
+  if (okBusy_) return;
   QPushButton* cancel = recordKind_ == 1 ? bbnTestCancel : recordKind_ == 2 ? bbnGunCancel : bbnLoadCancel;
   if (cancel->isEnabled() && cancel->isVisible()) bbnCancelClick();
 }

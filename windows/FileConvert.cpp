@@ -14,8 +14,8 @@
 #include "UserInterface.h"
 
 TfrmFileConvert::TfrmFileConvert(QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
+    : BusyDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("frmFileConvert"));
   setWindowTitle(QStringLiteral("Test File Converter"));
   setFixedSize(504, 310);
@@ -97,6 +97,7 @@ void TfrmFileConvert::FormActivate() {
 }
 
 void TfrmFileConvert::bbnOKClick() {
+  Work work(*this);  // a busy file keeps the events going while the conversion waits for it
   bbnOK->setEnabled(false);
   bbnCancel->setEnabled(false);
   lblPrompt->setText(QStringLiteral("Conversion in progress."));

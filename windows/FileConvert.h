@@ -4,8 +4,9 @@
 // meets such a file.
 #pragma once
 
-#include <QDialog>
 #include <string>
+
+#include "BusyDialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -13,7 +14,7 @@ class QProgressBar;
 class QPushButton;
 class QWidget;
 
-class TfrmFileConvert : public QDialog {
+class TfrmFileConvert : public BusyDialog {
   Q_OBJECT
 
  public:

@@ -58,8 +58,8 @@ const char* const kOptionTexts[] = {
 }  // namespace
 
 TFormRename::TFormRename(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint) {
+    : BusyDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("FormRename"));
   setWindowTitle(QStringLiteral("Rename Tests"));
   setFont(FormFont());
@@ -146,6 +146,9 @@ void TFormRename::RadioGroupOptionsClick() {
 }
 
 void TFormRename::bbnRenameClick() {
+  // A busy test file keeps the events going while the rename waits for it; the dialog stays
+  // up until the rename is over.
+  Work work(*this);
   bbnRename->setEnabled(false);
   bbnRename->repaint();
   const RenameOption option = static_cast<RenameOption>(Option());
@@ -165,7 +168,7 @@ void TFormRename::bbnRenameClick() {
       if (GroupFitsRenameOption(shown, option, CurrentGroup)) name->setText(FromCp1252(newName));
     }
     UI().ShowMessage("Renaming completed", MsgKind::Information, MsgButtons::Close);
-    TimerClose->start();
+    if (!CloseRequested()) TimerClose->start();
   }
   bbnRename->setEnabled(true);
 }

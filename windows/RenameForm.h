@@ -3,8 +3,9 @@
 // and keeps the open test and the main window's test name in step.
 #pragma once
 
-#include <QDialog>
 #include <string>
+
+#include "BusyDialog.h"
 
 class QButtonGroup;
 class QGroupBox;
@@ -14,7 +15,7 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 
-class TFormRename : public QDialog {
+class TFormRename : public BusyDialog {
   Q_OBJECT
 
  public:

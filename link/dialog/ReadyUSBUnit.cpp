@@ -1,5 +1,6 @@
 #include "ReadyUSBUnit.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -140,10 +141,19 @@ void TfrmReadyUSB::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
+void TfrmReadyUSB::closeEvent(QCloseEvent* event) {
+  // Never hidden while a loop polls the instrument: the loop ends, then TimerClose ends the
+  // dialog without a connection.
+  event->ignore();
+  if (bbnAbort->isEnabled()) bbnAbortClick();
+}
+
 void TfrmReadyUSB::FormActivate() {
   if (pressureMode_) DrawGrid(ImagePressDisplayA);
   DrawGrid(ImagePressDisplayB);
+  looping_ = true;
   ConnectLoop();
+  looping_ = false;
 }
 
 void TfrmReadyUSB::ConnectLoop() {
@@ -281,6 +291,7 @@ void TfrmReadyUSB::TimerProgressTimer() {
 }
 
 void TfrmReadyUSB::TimerCloseTimer() {
+  if (looping_) return;  // the next tick, once the loop has seen the stop
   TimerClose->stop();
   done(connected_ ? QDialog::Accepted : QDialog::Rejected);
 }

@@ -45,6 +45,8 @@ class TfrmReadyUSB : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // A close request from the window manager is the Cancel button.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void FormActivate();
@@ -63,4 +65,5 @@ class TfrmReadyUSB : public QDialog {
   bool stopRequest_ = false;
   int gridStep_ = 25;
   bool activated_ = false;
+  bool looping_ = false;  // the connect or ready loop runs; the dialog ends only after it
 };

@@ -24,6 +24,15 @@ inline void WriteStandInProgram(const std::string& folder, const std::string& na
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
+// An executable shell script at `path` with that body.
+inline void WriteScript(const std::string& path, const std::string& body) {
+  {
+    std::ofstream out(path);
+    out << "#!/bin/sh\n" << body;
+  }
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
 // The note the stand-in left ("" when it has not run within the time).
 inline std::string StandInNote(const std::string& folder, const std::string& name, int timeoutMs = 5000) {
   const QString note = QString::fromStdString(folder + name + ".started");

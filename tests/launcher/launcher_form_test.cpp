@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "GuiTestSupport.h"
+#include "InstallerRun.h"
 #include "LaunchMain.h"
 #include "LauncherTestSupport.h"
 #include "QtUserInterface.h"
@@ -33,13 +34,14 @@ class LauncherForm : public ::testing::Test {
     LaunchSetup s;
     s.programFolder = dir.path();
     s.driverInstalled = [driver] { return driver; };
+    s.runInstaller = RunInstallerAndWait;
     return s;
   }
 
   // Shows the form and waits until it has closed itself.
-  static bool RunsToItsClose(LaunchMain::TForm1& form) {
+  static bool RunsToItsClose(LaunchMain::TForm1& form, int timeoutMs = 5000) {
     form.show();
-    for (int waited = 0; waited < 5000 && form.isVisible(); waited += 10) QTest::qWait(10);
+    for (int waited = 0; waited < timeoutMs && form.isVisible(); waited += 10) QTest::qWait(10);
     return !form.isVisible();
   }
 
@@ -68,25 +70,55 @@ TEST_F(LauncherForm, DriverPresentStartsQuellonByPathAndClosesAlone) {
   EXPECT_EQ(ui.beeps, 0);
 }
 
-TEST_F(LauncherForm, DriverMissingAsksAndStartsTheInstallerOnly) {
+TEST_F(LauncherForm, DriverMissingWaitsForTheInstallerAndShowsItsReason) {
+  // The stand-in installer runs until the test lets it go, then fails as pkexec does without a
+  // polkit agent.
   WriteStandInProgram(dir.path(), "Quellon");
-  WriteStandInProgram(dir.path(), "install-usb-driver.sh");
+  WriteScript(
+      dir / "install-usb-driver.sh",
+      ": > \"$0.running\"\nwhile [ ! -e \"$0.go\" ]; do sleep 0.02; done\n"
+      "echo 'Root rights are needed: asking for them.'\n"
+      "echo 'Error executing command as another user: No authentication agent found.' >&2\nexit 127\n");
   LaunchMain::TForm1 form(WithDriver(false));
   EXPECT_FALSE(form.Started());
-  QString text;
+  QString question, outcome;
   QStringList buttons;
   WhenModalShown([&](QWidget* m) {
     auto* box = qobject_cast<QMessageBox*>(m);
     ASSERT_NE(box, nullptr);
-    text = box->text();
+    question = box->text();
     for (QAbstractButton* b : box->buttons()) buttons << b->text();
     SaveSnapshot(box, "launcher_driver_question");
+    WhenModalShown(
+        [&](QWidget* next) {
+          auto* failed = qobject_cast<QMessageBox*>(next);
+          ASSERT_NE(failed, nullptr);
+          outcome = failed->text();
+          SaveSnapshot(failed, "launcher_installer_failed");
+          failed->button(QMessageBox::Ok)->click();
+        },
+        10000);
     box->button(QMessageBox::Ok)->click();
   });
-  EXPECT_TRUE(RunsToItsClose(form));
-  EXPECT_EQ(text, QString::fromStdString(DriverQuestionText()).replace("\r\n", "\n"));
+  // While the installer runs the launcher stays, and a close request is refused.
+  bool closeRefused = false, visibleMeanwhile = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!QFile::exists(QString::fromStdString(dir / "install-usb-driver.sh.running"))) return;
+    poll.stop();
+    closeRefused = !form.close();
+    visibleMeanwhile = form.isVisible();
+    WriteFileBytes(dir / "install-usb-driver.sh.go", "");
+  });
+  poll.start(10);
+  EXPECT_TRUE(RunsToItsClose(form, 10000));
+  EXPECT_EQ(question, QString::fromStdString(DriverQuestionText()).replace("\r\n", "\n"));
   EXPECT_EQ(buttons.size(), 2);
-  EXPECT_FALSE(StandInNote(dir.path(), "install-usb-driver.sh").empty());
+  EXPECT_TRUE(closeRefused);
+  EXPECT_TRUE(visibleMeanwhile);
+  EXPECT_EQ(outcome,
+            "The USB driver installation failed (exit status 127):\n\n"
+            "Error executing command as another user: No authentication agent found.");
   QTest::qWait(100);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(dir / "Quellon.started")));
 }

@@ -50,6 +50,16 @@ TEST_P(TransferOn, FaultsAndRepeats) {
        23, 3},
       {"815 fields", [](SimulatorFaults& f) { f.fieldCountChange = -1; }, 23, 3},
       {"817 fields", [](SimulatorFaults& f) { f.fieldCountChange = 1; }, 23, 3},
+      // The "Z" ends the transfer however many separators the last block holds; the check
+      // fails and the data set is fetched again.
+      {"two extra separators in the last block once",
+       [](SimulatorFaults& f) { f.lastBlockExtraSeparators = 2; }, 0, 2},
+      {"two extra separators in the last block of every copy",
+       [](SimulatorFaults& f) {
+         f.lastBlockExtraSeparators = 2;
+         f.garbledCopies = 3;
+       },
+       23, 3},
       // Transfer failures are not repeated and keep their own code.
       {"205 separators in a block", [](SimulatorFaults& f) { f.extraSeparator = true; }, 21, 1},
       {"silence", [](SimulatorFaults& f) { f.silent = true; }, 22, 0},
@@ -238,14 +248,22 @@ TEST_F(Transfer, NoMoreThan817FieldsAreCollected) {
   EXPECT_EQ(std::count(DataSetText.begin(), DataSetText.end(), ','), 816);
 }
 
-TEST_F(Transfer, ALastBlockWithMoreThan204SeparatorsFails) {
-  std::string text = "A";
-  for (int i = 0; i < 250; ++i) text += ",1";
-  sim->faults.ignoreDataRequests = true;  // the instrument itself does not answer "D"
-  sim->Send(text + "Z");
-  RequestDataSet();
-  EXPECT_EQ(LinkErrorCode, 21);
-  EXPECT_TRUE(TransferFailed);
+TEST_F(Transfer, AGarbledLastBlockIsFetchedAgain) {
+  // The first copy's last block holds 205 separators and its "Z"; the second copy is clean.
+  sim->faults.lastBlockExtraSeparators = 2;
+  std::vector<std::string> copies;
+  sim->faults.inject = [&](UsbOp o, std::string_view b) -> std::optional<InjectedFault> {
+    if (o == UsbOp::Write && b == "Z") copies.push_back(DataSetText);
+    return std::nullopt;
+  };
+  Fetch();
+  EXPECT_EQ(LinkErrorCode, 0);
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(std::count(copies[0].begin(), copies[0].end(), ','), 817);  // collected up to its "Z"
+  EXPECT_EQ(copies[0].back(), 'Z');
+  EXPECT_EQ(std::count(copies[1].begin(), copies[1].end(), ','), 815);
+  EXPECT_EQ(RawShot.Valid, 1);
+  EXPECT_EQ(RawShot.Kind, "A");
 }
 
 TEST_F(Transfer, AStreamWithoutSeparatorsEndsTheBlock) {

@@ -437,6 +437,39 @@ TEST_F(WorkflowFormTest, TimerSafetyLeavesTheWindowLockedDuringATransfer) {
   EXPECT_FALSE(page->WindowLocked());
 }
 
+// The connection dialog's close box while it polls the instrument is Cancel: Begin Test ends
+// without a connection, on the main display, and nothing is armed or fetched afterwards.
+TEST_F(WorkflowFormTest, ClosingTheConnectionDialogIsCancel) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(TMeasurementFlags::Defaults());
+  int transfersAtClose = -1;
+  WhenModalShown([&](QWidget* w) {
+    auto* dlg = qobject_cast<TfrmReadyUSB*>(w);
+    ASSERT_NE(dlg, nullptr);
+    auto* poll = new QTimer(dlg);
+    int ticks = 0;
+    QObject::connect(poll, &QTimer::timeout, dlg, [&, dlg, ticks]() mutable {
+      if (transfersAtClose < 0) {
+        if (!dlg->bbnBeginTest->isEnabled()) return;
+        transfersAtClose = sim->transfers;
+        dlg->close();
+      } else if (++ticks == 300) {
+        dlg->bbnAbort->click();  // a dialog that went on polling after the close
+      }
+    });
+    poll->start(10);
+  });
+  Click("bbnBeginTest1");
+  ASSERT_GE(transfersAtClose, 0);
+  EXPECT_FALSE(LinkConnected);
+  EXPECT_EQ(form->ScreenShown(), TPrjMainForm::kMainScreen);
+  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(sim->transfers, transfersAtClose);
+  EXPECT_FALSE(sim->armed());
+}
+
 // A click in the window while the loop waits for a shot is not lost: it is held while the wait
 // runs and acts once the wait is over, never inside it.
 TEST_F(WorkflowFormTest, AClickDuringTheWaitForAShotActsAfterTheWait) {

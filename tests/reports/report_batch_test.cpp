@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -411,6 +412,39 @@ TEST_F(ReportBatch, TitleDialogStoresTheTitle) {
   QTest::mouseClick(Child<QPushButton>(&form, "bbnOK"), Qt::LeftButton);
   EXPECT_EQ(Settings.TitleReport, "Acceptance Lot 12");
   EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(ReportBatch, ACloseRequestDuringTheBatchCancelsTheRemainingGroups) {
+  // The window manager's close box while the second group is loaded: the window stays up until
+  // the batch has stopped; that group, the third and the summary page are not printed.
+  Settings.StandardReport = false;
+  Settings.LargeSampleReport = true;
+  const int a = VelocityGroup("Lot M", 1, 3), b = VelocityGroup("Lot M", 2, 3),
+            c = VelocityGroup("Lot M", 3, 3);
+  Select({a, b, c});
+  PrintRequest = true;
+  TFormRptCtrl form;
+  QListWidget* list = Child<QListWidget>(&form, "ListBoxStatus");
+  bool closed = false, hiddenInBatch = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, &form, [&] {
+    if (closed) {
+      hiddenInBatch = hiddenInBatch || !form.isVisible();
+    } else if (list->count() == 2) {
+      closed = true;
+      EXPECT_FALSE(form.close());
+    }
+  });
+  watch.start(0);
+  output.answers.push_back({true, ReportDestination::Printer, ""});
+  EXPECT_EQ(form.exec(), QDialog::Rejected);
+  watch.stop();
+  PrintRequest = false;
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(hiddenInBatch);
+  EXPECT_EQ(output.events, (std::vector<std::string>{"dialog", "printer"}));
+  EXPECT_EQ(list->count(), 2);
+  EXPECT_TRUE(ui.shown.empty());
 }
 
 TEST_F(ReportBatch, StatusWindowListsTheGroupsAndClosesItself) {

@@ -2,6 +2,7 @@
 // file buttons, Goto, the size warning, the column widths, and snapshots of its pages.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -197,6 +198,34 @@ TEST_F(BrowserTest, LoadModesReadTheChoiceAndCancelKeepsTheCallersRecord) {
   EXPECT_EQ(ui.shown.back().text, "Nothing to load");
   EXPECT_EQ(PickResult, 1);
   EXPECT_FALSE(f->isVisible());
+}
+
+TEST_F(BrowserTest, ACloseRequestWhileOKWaitsForABusyFileLetsOKFinish) {
+  AddTest("First", 1);
+  AddTest("Second", 2);
+  WriteTests(Settings.TestFile);
+  auto f = Open(2);
+  Grid(f.get())->setCurrentCell(1, 0);
+  // Another program holds the file: OK waits for it with the events going, and the window
+  // manager's close box is clicked meanwhile.
+  const int holder = ::open(Settings.TestFile.c_str(), O_RDWR);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  bool asked = false, closeRefused = false;
+  ui.onPump = [&] {
+    if (asked) return;
+    asked = true;
+    closeRefused = !f->close() && f->isVisible();
+    ::close(holder);
+  };
+  Click(f.get(), "bbnTestOK");
+  ui.onPump = nullptr;
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(closeRefused);
+  EXPECT_EQ(PickResult, 0);  // the record OK read, not a Cancel
+  EXPECT_EQ(CurrentTest.TestName.text(), "Second");
+  EXPECT_FALSE(f->isVisible());
+  EXPECT_EQ(f->result(), QDialog::Accepted);
 }
 
 TEST_F(BrowserTest, CancelOnAnOptionPagePutsTheOptionsBack) {

@@ -1,6 +1,9 @@
 // Renaming stored tests: which names each option refuses, the header bytes before and after,
 // and the rename dialog with the open test and the main window's name kept in step.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -182,6 +185,36 @@ TEST_F(RenameTest, TheDialogRenamesAndKeepsTheOpenTestInStep) {
   QTest::mouseClick(Child<QPushButton>(&second, "bbnRename"), Qt::LeftButton);
   EXPECT_EQ(main.Field("EditTestName")->text(), "Zeta");
   EXPECT_EQ(CurrentTest.TestName.text(), "Omega");  // group 1, not the one renamed
+}
+
+TEST_F(RenameTest, ACloseRequestWhileTheFileIsBusyWaitsForTheRename) {
+  // Another program holds the test file: the rename waits for it with the events going. A close
+  // request then (the window manager's close box) leaves the dialog up until the rename is done.
+  RenameRecord = 2;
+  TFormRename dialog;
+  dialog.show();
+  Pump();
+  QTest::keyClicks(Child<QLineEdit>(&dialog, "EditNewName"), "Omega");
+  const int holder = ::open(Settings.TestFile.c_str(), O_RDWR);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  bool closeRefused = false, visibleAfterClose = false;
+  ui.onPump = [&] {
+    if (holder < 0 || closeRefused || visibleAfterClose) return;
+    closeRefused = !dialog.close();
+    visibleAfterClose = dialog.isVisible();
+    ::close(holder);  // the other program lets go
+  };
+  ui.answers = {MsgResult::Ok};
+  QTest::mouseClick(Child<QPushButton>(&dialog, "bbnRename"), Qt::LeftButton);
+  ui.onPump = nullptr;
+  EXPECT_TRUE(closeRefused);
+  EXPECT_TRUE(visibleAfterClose);
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].text, "Renaming completed");
+  EXPECT_EQ(Names()[1], "Omega");
+  EXPECT_FALSE(dialog.isVisible());  // and then it closes
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 }  // namespace

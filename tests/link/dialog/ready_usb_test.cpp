@@ -209,6 +209,52 @@ TEST_F(ReadyDialog, CancelWhileConnectingClosesWithoutConnection) {
   EXPECT_TRUE(ui.shown.empty());
 }
 
+TEST_F(ReadyDialog, ACloseRequestIsCancel) {
+  // The window manager's close box (or Alt+F4) while the dialog connects or polls: the loop
+  // stops, the dialog stays up until it has, and ends without a connection; nothing is fetched
+  // after the request.
+  struct Case {
+    const char* what;
+    const char* type;
+    bool whilePolling;  // else while connecting
+  } cases[] = {{"velocity test, polling", "V", true},
+               {"pressure test, polling", "A", true},
+               {"while connecting", "A", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetLinkState();
+    auto fresh = std::make_unique<SimulatedInstrument>(clock);
+    sim = fresh.get();
+    SetUsbDriver(std::move(fresh));
+    ui.pumps = 0;
+    TfrmReadyUSB dlg;
+    dlg.SetTestType(c.type);
+    int closedAtPump = -1;
+    int transfersAtClose = -1;
+    bool hiddenInLoop = false;
+    ui.onPump = [&] {
+      if (closedAtPump < 0) {
+        if (c.whilePolling ? !dlg.bbnBeginTest->isEnabled() : ui.pumps < 3) return;
+        closedAtPump = ui.pumps;
+        transfersAtClose = sim->transfers;
+        EXPECT_FALSE(dlg.close());  // refused: the dialog ends itself once the loop has stopped
+        return;
+      }
+      hiddenInLoop = hiddenInLoop || !dlg.isVisible();
+      if (ui.pumps > closedAtPump + 500) dlg.bbnAbort->click();  // a loop that did not stop
+    };
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    ui.onPump = nullptr;
+    ASSERT_GE(closedAtPump, 0);
+    EXPECT_FALSE(hiddenInLoop);
+    EXPECT_FALSE(dlg.Connected());
+    EXPECT_TRUE(AbortRequested);
+    EXPECT_EQ(sim->transfers, transfersAtClose);
+    EXPECT_FALSE(dlg.bbnAbort->isEnabled());
+    EXPECT_TRUE(ui.shown.empty());
+  }
+}
+
 TEST_F(ReadyDialog, LinkErrorWhilePollingOffersToConnectAgain) {
   // The live set fails once its "C" goes unanswered; OK reconnects, and the second time it works.
   int cWrites = 0;
