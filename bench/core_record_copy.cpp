@@ -134,17 +134,7 @@ void BM_PlainCopyOneFlush(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCopyOneFlush)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The copy as it was: read, search the target's headers, write, one group at a time.
-bool CopyOneByOne(const std::vector<int>& records, const std::string& from, const std::string& to) {
-  for (int n : records) {
-    if (!ReadTestRecord(from, n)) return false;
-    FindTestRecord(to, CurrentTest.TestName.text(), CurrentTest.Group);
-    if (FileErrorState != 0 || !WriteTestRecord(to, FoundRecord)) return false;
-  }
-  return true;
-}
-
-// arg: the target holds every group already (1) or is new (0).
+// The copy of the Tools menu. arg: the target holds every group already (1) or is new (0).
 void BM_CopyGroups(benchmark::State& state) {
   Prepare();
   const CopyFiles& f = Files();
@@ -164,29 +154,5 @@ void BM_CopyGroups(benchmark::State& state) {
   state.counters["x_plain"] = seconds / static_cast<double>(state.iterations()) / plain;
 }
 BENCHMARK(BM_CopyGroups)->ArgName("filled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_CopyGroupsOneByOne(benchmark::State& state) {
-  Prepare();
-  const CopyFiles& f = Files();
-  const double plain = PlainCopySeconds();
-  double seconds = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    f.RemoveTarget();
-    if (state.range(0) == 1 && !CopyOneByOne(f.selection, f.source, f.target)) state.SkipWithError("fill");
-    state.ResumeTiming();
-    Timed copy(seconds);
-    if (!CopyOneByOne(f.selection, f.source, f.target)) state.SkipWithError("copy failed");
-  }
-  f.RemoveTarget();
-  state.counters["x_plain"] = seconds / static_cast<double>(state.iterations()) / plain;
-}
-BENCHMARK(BM_CopyGroupsOneByOne)
-    ->ArgName("filled")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
 
 }  // namespace

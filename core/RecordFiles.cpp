@@ -678,16 +678,15 @@ class CopyTarget {
 
   // Room for a record to be written; Place gives it its place once it was read whole.
   std::uint8_t* Queue() {
-    bytes_.resize((places_.size() + 1) * kTestRecordSize);
-    return bytes_.data() + places_.size() * kTestRecordSize;
+    if (!bytes_) bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(kPieceRecords * kTestRecordSize);
+    return Record(places_.size());
   }
   void Place(int n) { places_.push_back(n); }
-  bool Full() const { return places_.size() * kTestRecordSize >= kPieceBytes; }
+  bool Full() const { return places_.size() == kPieceRecords; }
 
   // Writes the placed records in one change; when that fails, one at a time, so that those that
   // fit are copied as they would be alone. False at the first failure (state set).
   bool Flush(int& copied) {
-    bytes_.resize(places_.size() * kTestRecordSize);
     if (places_.empty()) return true;
     CommitResult r = CommitFileBatch(h_.fd(), file_, AllPlaced());
     const int before = copied;
@@ -710,7 +709,6 @@ class CopyTarget {
       if (!FlushFolderOf(file_) && r == CommitResult::Done) r = CommitResult::Failed;
     }
     places_.clear();
-    bytes_.clear();
     if (r == CommitResult::Failed) FailOpen(h_);
     if (r == CommitResult::DiskFull) FileErrorState = FileState::ShortWrite;
     return r == CommitResult::Done;
@@ -728,7 +726,7 @@ class CopyTarget {
 
  private:
   // About 8 MB of records per change: few flushes, little memory.
-  static constexpr std::size_t kPieceBytes = 170 * kTestRecordSize;
+  static constexpr std::size_t kPieceRecords = 170;
 
   template <typename Map, typename Key>
   static int Lookup(const Map& map, const Key& key) {
@@ -749,24 +747,33 @@ class CopyTarget {
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return places_[a] < places_[b]; });
     FileBatch batch;
-    std::vector<std::uint8_t> run;
-    int runStart = 0;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      const int place = places_[order[k]];
-      if (k + 1 < order.size() && places_[order[k + 1]] == place) continue;  // a later one wins
-      if (!run.empty() && place != runStart + static_cast<int>(run.size() / kTestRecordSize)) {
-        batch.Write(RecordOffset(runStart, kTestKind), run.data(), run.size());
-        run.clear();
+    std::vector<std::size_t> run;  // queue indexes of neighbouring places
+    std::vector<std::uint8_t> gathered;
+    auto write = [&] {
+      if (run.empty()) return;
+      const std::uint8_t* from = Record(run.front());
+      bool queuedInOrder = true;
+      for (std::size_t j = 1; j < run.size(); ++j) queuedInOrder = queuedInOrder && run[j] == run[0] + j;
+      if (!queuedInOrder) {
+        gathered.clear();
+        for (std::size_t i : run) gathered.insert(gathered.end(), Record(i), Record(i) + kTestRecordSize);
+        from = gathered.data();
       }
-      if (run.empty()) runStart = place;
-      const std::uint8_t* record = bytes_.data() + order[k] * kTestRecordSize;
-      run.insert(run.end(), record, record + kTestRecordSize);
+      batch.Write(RecordOffset(places_[run.front()], kTestKind), from, run.size() * kTestRecordSize);
+      run.clear();
+    };
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::size_t i = order[k];
+      if (k + 1 < order.size() && places_[order[k + 1]] == places_[i]) continue;  // a later one wins
+      if (!run.empty() && places_[i] != places_[run.front()] + static_cast<int>(run.size())) write();
+      run.push_back(i);
     }
-    if (!run.empty()) batch.Write(RecordOffset(runStart, kTestKind), run.data(), run.size());
+    write();
     return batch;
   }
+  std::uint8_t* Record(std::size_t i) const { return bytes_.get() + i * kTestRecordSize; }
   void Add(FileBatch& batch, std::size_t i) const {
-    batch.Write(RecordOffset(places_[i], kTestKind), bytes_.data() + i * kTestRecordSize, kTestRecordSize);
+    batch.Write(RecordOffset(places_[i], kTestKind), Record(i), kTestRecordSize);
   }
 
   std::string file_;
@@ -776,7 +783,7 @@ class CopyTarget {
   std::map<std::string, int> anyGroup_;
   int last_ = 0;
   std::vector<int> places_;
-  std::vector<std::uint8_t> bytes_;
+  std::unique_ptr<std::uint8_t[]> bytes_;  // room for a piece of records, in the order queued
 };
 
 }  // namespace
