@@ -808,19 +808,22 @@ int CopyTestRecordsInto(const std::string& from, const std::vector<int>& records
       FileErrorState = FileState::InvalidFormat;
       return 0;
     }
+    bool leftOut = false;
     for (std::size_t i = 0; i < records.size(); ++i) {
       const int n = records[i];
       if (n < 1 || n > count) {
         FileErrorState = FileState::NoSuchRecord;
+        leftOut = true;
         continue;
       }
       std::uint8_t* record = target.Queue();
       if (ReadSpan(source.fd(), record, kTestRecordSize, RecordOffset(n, kTestKind)) != kTestRecordSize) {
         FileErrorState = FileState::ShortRead;
+        leftOut = true;
         continue;
       }
       // The error of a record left out ends the copy at the next one read.
-      if (FileErrorState != 0) break;
+      if (leftOut) break;
       TTestHeader header;
       RecordFromBytes(header, record);
       if (!target.IsOpen() && !target.Open()) break;

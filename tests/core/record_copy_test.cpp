@@ -2,6 +2,8 @@
 // time (read, search the target, write), across the pieces it writes at once; and a copy killed
 // at any step leaves whole records and ends as that outcome when it is run again.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +134,30 @@ TEST_F(RecordCopyTest, SameOutcomeAsOneGroupAtATime) {
   EXPECT_EQ(CopyTestRecordsInto(from, {3, 1}, to), 2);
   EXPECT_EQ(NameInFile(ReadBytes(to), 1), "Lot 3");
   EXPECT_EQ(ReadBytes(to).size(), 2 * kTest);
+}
+
+// The disk fills up (here: the file size limit) within a piece: every record that still fits is
+// copied, as one at a time, and the state says the disk is full.
+TEST_F(RecordCopyTest, AFullDiskStopsAfterTheLastRecordThatFits) {
+  const std::vector<int> twenty(records.begin(), records.begin() + 20);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 10 * kTest + kTest / 2;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int copied = CopyTestRecordsInto(from, twenty, to);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(copied, 10);
+  EXPECT_EQ(FileErrorState, FileState::ShortWrite);
+  const Bytes file = ReadBytes(to);
+  const Bytes source = ReadBytes(from);
+  ASSERT_EQ(file.size(), 10 * kTest);
+  for (std::size_t i = 0; i < 10; ++i)
+    EXPECT_TRUE(std::equal(file.begin() + i * kTest, file.begin() + (i + 1) * kTest,
+                           source.begin() + (twenty[i] - 1) * kTest))
+        << i;
 }
 
 TEST_F(RecordCopyTest, AKilledCopyLeavesWholeRecordsAndRunsAgainToTheSameEnd) {
