@@ -1,11 +1,9 @@
 // The copy of test records into another test file: the same outcome as the copy one group at a
 // time (read, search the target, write), across the pieces it writes at once; and a copy killed
 // at any step leaves whole records and ends as that outcome when it is run again.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,25 +20,6 @@ namespace {
 using namespace record_fixtures;
 
 constexpr std::size_t kTest = kTestRecordSize;
-
-// The name of test record n in a file's bytes.
-std::string NameInFile(const Bytes& file, int n) {
-  const std::uint8_t* h = file.data() + (n - 1) * kTest;
-  return std::string(reinterpret_cast<const char*>(h + 13), h[12]);
-}
-
-// The file's bytes in one read (the kill test reads the file after every kill).
-Bytes FileBytes(const std::string& file) {
-  Bytes out;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  if (fd >= 0 && ::fstat(fd, &st) == 0) {
-    out.resize(static_cast<std::size_t>(st.st_size));
-    if (::pread(fd, out.data(), out.size(), 0) != static_cast<ssize_t>(out.size())) out.clear();
-  }
-  if (fd >= 0) ::close(fd);
-  return out;
-}
 
 // Flushes skipped (they only cost time here: nothing is cut off the disk). Step `kill` (from 0)
 // ends the process before it runs; with halfWrite, that step (a write) writes half its bytes
@@ -114,7 +93,7 @@ class RecordCopyTest : public RecordFileTest {
       EXPECT_EQ(FileErrorState, 0);
       EXPECT_TRUE(WriteTestRecord(file, FoundRecord));
     }
-    return FileBytes(file);
+    return ReadBytes(file);
   }
 
   std::string from = folder / "TestData.qln";
@@ -138,7 +117,7 @@ TEST_F(RecordCopyTest, SameOutcomeAsOneGroupAtATime) {
   });
   EXPECT_EQ(copied, 180);
   EXPECT_EQ(FileErrorState, 0);
-  EXPECT_TRUE(FileBytes(to) == expected);
+  EXPECT_TRUE(ReadBytes(to) == expected);
   // The progress follows the pieces up to the end.
   ASSERT_GE(progress.size(), 2u);
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -147,8 +126,8 @@ TEST_F(RecordCopyTest, SameOutcomeAsOneGroupAtATime) {
   // Into a file that does not exist yet: created, every record appended.
   ForceDeleteFile(to);
   EXPECT_EQ(CopyTestRecordsInto(from, {3, 1}, to), 2);
-  EXPECT_EQ(NameInFile(FileBytes(to), 1), "Lot 3");
-  EXPECT_EQ(FileBytes(to).size(), 2 * kTest);
+  EXPECT_EQ(NameInFile(ReadBytes(to), 1), "Lot 3");
+  EXPECT_EQ(ReadBytes(to).size(), 2 * kTest);
 }
 
 // The disk fills up (here: the file size limit) within a piece: every record that still fits is
@@ -166,8 +145,8 @@ TEST_F(RecordCopyTest, AFullDiskStopsAfterTheLastRecordThatFits) {
   ::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(copied, 10);
   EXPECT_EQ(FileErrorState, FileState::ShortWrite);
-  const Bytes file = FileBytes(to);
-  const Bytes source = FileBytes(from);
+  const Bytes file = ReadBytes(to);
+  const Bytes source = ReadBytes(from);
   ASSERT_EQ(file.size(), 10 * kTest);
   for (std::size_t i = 0; i < 10; ++i)
     EXPECT_TRUE(std::equal(file.begin() + i * kTest, file.begin() + (i + 1) * kTest,
@@ -189,7 +168,7 @@ TEST_F(RecordCopyTest, AKilledCopyLeavesWholeRecordsAndRunsAgainToTheSameEnd) {
   }
   ASSERT_GT(steps.size(), 6u);
   std::set<Bytes> copies;  // the records of the source
-  const Bytes source = FileBytes(from);
+  const Bytes source = ReadBytes(from);
   for (std::size_t r = 0; r < source.size() / kTest; ++r)
     copies.insert(Bytes(source.begin() + r * kTest, source.begin() + (r + 1) * kTest));
   for (int kill = 0; kill < static_cast<int>(steps.size()); ++kill) {
@@ -208,7 +187,7 @@ TEST_F(RecordCopyTest, AKilledCopyLeavesWholeRecordsAndRunsAgainToTheSameEnd) {
       // Every whole record is the old one or one of the copy's, once the routines have opened
       // the file.
       FileSizeOf(to);
-      const Bytes after = FileBytes(to);
+      const Bytes after = ReadBytes(to);
       for (std::size_t n = 0; n < after.size() / kTest; ++n) {
         auto at = [&](const Bytes& b) {
           return b.size() >= (n + 1) * kTest &&
@@ -221,7 +200,7 @@ TEST_F(RecordCopyTest, AKilledCopyLeavesWholeRecordsAndRunsAgainToTheSameEnd) {
       }
       KillAtStep fast;
       EXPECT_EQ(CopyTestRecordsInto(from, records, to), 179);
-      EXPECT_TRUE(FileBytes(to) == expected) << "step " << kill << (half ? " (half)" : "");
+      EXPECT_TRUE(ReadBytes(to) == expected) << "step " << kill << (half ? " (half)" : "");
     }
   }
 }
