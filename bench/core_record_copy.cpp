@@ -1,8 +1,9 @@
 // The copy of 5000 groups (247 MB) into another test file, as the Tools menu's copy makes it,
 // against a plain read and write of the same bytes with one flush at the end. The counter
-// x_plain is the copy's time over the plain copy's. Two targets: a new file (every group
-// appended) and one that holds every group already (every group replaced in place). The files
-// live in the temporary folder (TMPDIR): point it at the disk the data files live on.
+// x_plain is the copy's time over the plain copy's. Three targets: a new file (every group
+// appended), one that holds other versions of every group (every group replaced in place through
+// the journal), and one that holds these very records (the copy run again). The files live in
+// the temporary folder (TMPDIR): point it at the disk the data files live on.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,12 +36,31 @@ class CopyFiles {
     std::filesystem::create_directories(folder_);
     source = (folder_ / "TestData.qln").string();
     target = (folder_ / "TestCopy.qln").string();
-    // Whole records with every byte set, so that nothing of them is sparse.
+    older = (folder_ / "Older.qln").string();
+    Build(source, 0);
+    Build(older, 1);
+    for (int n = 1; n <= kGroups; ++n) selection.push_back(n);
+  }
+  ~CopyFiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  void RemoveTarget() const { ForceDeleteFile(target); }
+
+  std::string source;
+  std::string older;  // the same groups, each record's bytes after its header other ones
+  std::string target;
+  std::vector<int> selection;
+
+ private:
+  // Whole records with every byte set, so that nothing of them is sparse.
+  static void Build(const std::string& file, int version) {
     std::vector<std::uint8_t> record(kTestRecordSize);
-    const int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) Fail("bench source");
     for (int n = 1; n <= kGroups; ++n) {
-      for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<std::uint8_t>(i * 7 + n);
+      for (std::size_t i = 0; i < record.size(); ++i)
+        record[i] = static_cast<std::uint8_t>(i * 7 + n + version);
       TTestHeader h{};
       h.FileID.assign(kTestFileID);
       h.Deleted = 0;
@@ -51,19 +71,8 @@ class CopyFiles {
         Fail("bench write");
     }
     ::close(fd);
-    for (int n = 1; n <= kGroups; ++n) selection.push_back(n);
   }
-  ~CopyFiles() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  void RemoveTarget() const { ForceDeleteFile(target); }
 
-  std::string source;
-  std::string target;
-  std::vector<int> selection;
-
- private:
   std::filesystem::path folder_;
 };
 
@@ -134,7 +143,8 @@ void BM_PlainCopyOneFlush(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCopyOneFlush)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The copy of the Tools menu. arg: the target holds every group already (1) or is new (0).
+// The copy of the Tools menu. arg: the target is new (0), holds other versions of the groups (1)
+// or these records (2).
 void BM_CopyGroups(benchmark::State& state) {
   Prepare();
   const CopyFiles& f = Files();
@@ -143,7 +153,8 @@ void BM_CopyGroups(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     f.RemoveTarget();
-    if (state.range(0) == 1 && CopyTestRecordsInto(f.source, f.selection, f.target) != kGroups)
+    const std::string& fill = state.range(0) == 1 ? f.older : f.source;
+    if (state.range(0) > 0 && CopyTestRecordsInto(fill, f.selection, f.target) != kGroups)
       state.SkipWithError("fill");
     state.ResumeTiming();
     Timed copy(seconds);
@@ -153,6 +164,12 @@ void BM_CopyGroups(benchmark::State& state) {
   f.RemoveTarget();
   state.counters["x_plain"] = seconds / static_cast<double>(state.iterations()) / plain;
 }
-BENCHMARK(BM_CopyGroups)->ArgName("filled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyGroups)
+    ->ArgName("target")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -740,8 +740,17 @@ class CopyTarget {
     last_ = std::max(last_, n);
   }
   // The placed records as one change: runs of neighbouring places in one write each (a batch
-  // merges touching writes by copying them), the last record queued for a place winning.
+  // merges touching writes by copying them), the last record queued for a place winning. A
+  // record the file holds already as it is (a copy run again) is left as it stands.
   FileBatch AllPlaced() const {
+    const std::int64_t stored = RecordCount(OpenFileSize(h_.fd()), kTestKind);
+    std::vector<std::uint8_t> old(kTestRecordSize);
+    auto unchanged = [&](std::size_t i) {
+      return places_[i] <= stored &&
+             ReadSpan(h_.fd(), old.data(), kTestRecordSize, RecordOffset(places_[i], kTestKind)) ==
+                 kTestRecordSize &&
+             std::memcmp(old.data(), Record(i), kTestRecordSize) == 0;
+    };
     std::vector<std::size_t> order(places_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
@@ -765,6 +774,7 @@ class CopyTarget {
     for (std::size_t k = 0; k < order.size(); ++k) {
       const std::size_t i = order[k];
       if (k + 1 < order.size() && places_[order[k + 1]] == places_[i]) continue;  // a later one wins
+      if (unchanged(i)) continue;
       if (!run.empty() && places_[i] != places_[run.front()] + static_cast<int>(run.size())) write();
       run.push_back(i);
     }
