@@ -256,26 +256,16 @@ std::vector<std::string> CopyFileRefusals(const std::string& file, const std::st
   return boxes;
 }
 
-TCopyOutcome CopyTestRecords(const TSelectionList& selection, const std::string& from,
-                             const std::string& to) {
+TCopyOutcome CopyTestRecords(const TSelectionList& selection, const std::string& from, const std::string& to,
+                             const CopyProgress& progress) {
   TCopyOutcome outcome;
   outcome.selected = selection.size();
   KeepCurrentTest keep;
   FileErrorState = 0;
-  try {
-    for (const TSelectionItem& item : selection) {
-      if (!ReadTestRecord(from, item.record)) continue;
-      FindTestRecord(to, CurrentTest.TestName.text(), CurrentTest.Group);
-      if (FileErrorState != 0) break;
-      if (WriteTestRecord(to, FoundRecord)) {
-        ++outcome.copied;
-      } else if (FileErrorState != 0) {
-        break;
-      }
-    }
-  } catch (...) {
-    if (FileErrorState == 0) FileErrorState = FileState::Exception;
-  }
+  std::vector<int> records;
+  records.reserve(selection.size());
+  for (const TSelectionItem& item : selection) records.push_back(item.record);
+  outcome.copied = CopyTestRecordsInto(from, records, to, progress);
   outcome.state = FileErrorState;
   return outcome;
 }
@@ -293,6 +283,10 @@ std::string CopyResultText(const TCopyOutcome& outcome, const std::string& file)
   else
     text = "<<< Error while doing record copy >>>\r\n\r\nDrive may be write protected or not ready";
   return text + "\r\nError No: 0012";
+}
+
+std::string CopyProgressText(std::size_t done, std::size_t total) {
+  return "Copying test records " + std::to_string(done) + " of " + std::to_string(total);
 }
 
 // ---- Folder wizard and user manual

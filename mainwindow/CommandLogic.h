@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PrjConst.h"
+#include "RecordFiles.h"
 
 // ---- Options menu
 
@@ -97,10 +98,14 @@ struct TCopyOutcome {
   std::size_t selected = 0;
   int state = 0;  // FileErrorState at the end, 0 when every record went well
 };
-// Copies the selected records of `from` into `to`: a record of the same name and group there is
-// overwritten, any other is appended. Stops at the first error. CurrentTest (through TestBackup)
-// is put back whatever happens.
-TCopyOutcome CopyTestRecords(const TSelectionList& selection, const std::string& from, const std::string& to);
+// Copies the selected records of `from` into `to` (CopyTestRecordsInto): a record of the same
+// name and group there is overwritten, any other is appended. Stops at the first error.
+// CurrentTest (through TestBackup) is put back whatever happens. progress(done, total) follows
+// the records on the disk.
+TCopyOutcome CopyTestRecords(const TSelectionList& selection, const std::string& from, const std::string& to,
+                             const CopyProgress& progress = {});
+// The window's caption while a copy runs.
+std::string CopyProgressText(std::size_t done, std::size_t total);
 // The box after the copy: information when the state is 0, else the error text with 0012.
 std::string CopyResultText(const TCopyOutcome& outcome, const std::string& file);
 

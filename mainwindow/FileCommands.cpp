@@ -157,8 +157,15 @@ void TMainCommands::Copytests1Click() {
   form_.FieldsToTestRecord();
   TCopyOutcome outcome;
   {
+    // The caption counts the records on the disk; the busy cursor shows from the start.
     WindowBusy busy(form_);
-    outcome = CopyTestRecords(selection, Settings.TestFile, Settings.CopyFile);
+    auto show = [this](std::size_t done, std::size_t total) {
+      form_.UpdateCaption(CopyProgressText(done, total));
+      UI().ProcessMessages();
+    };
+    show(0, selection.size());
+    outcome = CopyTestRecords(selection, Settings.TestFile, Settings.CopyFile, show);
+    form_.UpdateCaption();
   }
   const std::string text = CopyResultText(outcome, Settings.CopyFile);
   UI().ShowMessage(text, outcome.state == 0 ? MsgKind::Information : MsgKind::Error, MsgButtons::Ok);

@@ -91,6 +91,15 @@ void TPrjMainForm::FormCreate() {
   LinkConnected = false;
   TestCommand.clear();
   EightMsTest = false;
+  // Another Quellon in this folder owns its temporary test file and writes its settings: this
+  // start touches nothing there and ends. (A folder that takes no lock file takes no temporary
+  // file either: the start goes on.)
+  if (instanceLock_.Acquire(ProgramFolder) == InstanceLock::State::HeldByOther) {
+    fatalError_ = true;
+    UI().ShowMessage(AlreadyRunningText(ProgramFolder), MsgKind::Error, MsgButtons::Ok);
+    TimerAbort->start();
+    return;
+  }
   // 7, 8. Settings; without them the program cannot run.
   ReadSettings();
   EightMsAllowed = Settings.EnableEMsOption;
@@ -209,6 +218,12 @@ void TPrjMainForm::ShowFatalError(const std::string& message) {
       "      <<< Fatal Error >>>\r\n\r\n" + message + "\r\n\r\nThe program will abort\r\nError No: 0001",
       MsgKind::Error, MsgButtons::Abort);
   TimerAbort->start();
+}
+
+std::string TPrjMainForm::AlreadyRunningText(const std::string& folder) {
+  return "Quellon is already running in the folder\r\n" + folder +
+         "\r\n\r\nOnly one Quellon at a time may work in a folder.\r\nThis start ends without changing "
+         "anything.";
 }
 
 void TPrjMainForm::TimerAbortTimer() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "HeadingLayout.h"
+#include "InstanceLock.h"
 #include "MainFormAccess.h"
 #include "RecordTransfer.h"
 #include "SelectionGating.h"
@@ -49,7 +50,8 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
  public:
   // The window's creation: its components, then the start-up (settings, units, filter lists,
   // default template or built-in defaults). A missing settings file shows the fatal box and
-  // closes the window 250 ms later.
+  // closes the window 250 ms later. So does a start on a folder where another Quellon runs,
+  // after its box: that start reads and writes nothing there.
   explicit TPrjMainForm(const TMainFormOptions& options = {}, QWidget* parent = nullptr);
   ~TPrjMainForm() override;
 
@@ -83,6 +85,8 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   void UpdateCaption(const std::string& message = {});
   void ShowFatalError(const std::string& message);
   bool FatalErrorShown() const { return fatalError_; }
+  // The box of a start on a folder that another running Quellon holds.
+  static std::string AlreadyRunningText(const std::string& folder);
   // "Close the program": closes the instrument when it is open, then the window.
   void bbnClose1Click();
   // Hourglass cursor on or off (off removes every override cursor).
@@ -204,7 +208,12 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   std::unique_ptr<FormFields> fields_;
   TSelectionPage selection_;
   QHash<QString, QPointer<QObject>> components_;
+  // The start-up ended early (fatal error, or another Quellon runs in the folder): no first
+  // activation, no settings written at the end.
   bool fatalError_ = false;
+  // Held while this window runs; it makes this Quellon the owner of the folder's temporary test
+  // file.
+  InstanceLock instanceLock_;
   bool closed_ = false;
   int screen_ = 0;
 

@@ -55,16 +55,7 @@ const Bytes& Pattern(const std::string& name, int id, int version, std::uint8_t 
 
 // The file's bytes, read in one go (the tests read files after every kill).
 Bytes FileBytes(const std::string& file) {
-  Bytes out;
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return out;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0) {
-    out.resize(static_cast<std::size_t>(st.st_size));
-    if (::pread(fd, out.data(), out.size(), 0) != static_cast<ssize_t>(out.size())) out.clear();
-  }
-  ::close(fd);
-  return out;
+  return ReadBytes(file);
 }
 
 using Model = std::vector<Bytes>;  // the records of a file

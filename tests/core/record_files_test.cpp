@@ -19,12 +19,6 @@ using namespace record_fixtures;
 
 constexpr std::size_t kTest = kTestRecordSize;
 
-// The name and group of test record n as the file holds them.
-std::string NameInFile(const Bytes& file, int n) {
-  const std::uint8_t* h = file.data() + (n - 1) * kTest;
-  return std::string(reinterpret_cast<const char*>(h + 13), h[12]);
-}
-
 // Writes test records built from (name, group, deleted) as a test file.
 struct T {
   std::string name;

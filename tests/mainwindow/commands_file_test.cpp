@@ -183,9 +183,22 @@ TEST_F(FileCommandsTest, CopyIntoAnotherFileAndAgainOverwritesTheSameGroups) {
     });
     Action("Copytests1")->trigger();
   };
+  // While it copies, the caption counts the records under the busy cursor.
+  const QString caption = form->windowTitle();
+  std::vector<QString> progress;
+  ui.onPump = [&] {
+    const QCursor* cursor = QApplication::overrideCursor();
+    if (form->windowTitle() != caption)
+      progress.push_back(form->windowTitle() +
+                         (cursor && cursor->shape() == Qt::WaitCursor ? " (busy)" : ""));
+  };
   // No: the file dialog; then Yes.
   const std::string before = CurrentTest.TestName.text();
   copyLotC({MsgResult::No, MsgResult::Yes, MsgResult::Ok}, true);
+  ui.onPump = nullptr;
+  EXPECT_EQ(progress, (std::vector<QString>{caption + ":  Copying test records 0 of 2 (busy)",
+                                            caption + ":  Copying test records 2 of 2 (busy)"}));
+  EXPECT_EQ(form->windowTitle(), caption);
   EXPECT_EQ(title, "Select File To Copy To");
   EXPECT_EQ(Settings.CopyFile, copy);
   EXPECT_EQ(TakeBoxes(),

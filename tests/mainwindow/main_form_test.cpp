@@ -23,6 +23,7 @@
 #include <tuple>
 
 #include "IniFile.h"
+#include "LockHolderProcess.h"
 #include "MainFormFixture.h"
 #include "PlaceFormOnDesktop.h"
 #include "RecordFiles.h"
@@ -377,6 +378,42 @@ TEST_F(RecoveryTest, FileThatCannotBeOpenedIsKept) {
   EXPECT_NE(ui.shown[1].text.find("could not be opened"), std::string::npos);
   EXPECT_EQ(ReadFileBytes(temp()), before);
   EXPECT_FALSE(fs::exists(tests()));
+}
+
+// Another Quellon (a process holding the folder's lock) is in the middle of a group: a second
+// start shows its box and ends, reading and writing nothing; once the other is killed, the next
+// start recovers the group as after any crash.
+TEST_F(RecoveryTest, SecondStartOnABusyFolderTouchesNothingAndTheNextOneRecovers) {
+  WriteGroup(temp(), 4, 1);
+  auto folderContents = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+      files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+    return files;
+  };
+  LockHolderProcess other(folder.path());
+  ASSERT_EQ(other.word(), "held");
+  const auto before = folderContents();
+
+  ui.answers = {MsgResult::Ok};
+  Create();
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].text, TPrjMainForm::AlreadyRunningText(folder.path()));
+  EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
+  bool activated = false;
+  QObject::connect(form.get(), &TPrjMainForm::FirstActivationDone, [&] { activated = true; });
+  form->show();
+  QTest::qWait(400);  // the abort timer closes the window
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(activated);
+  form.reset();
+  EXPECT_EQ(folderContents(), before);
+
+  other.Kill();
+  Start();
+  EXPECT_FALSE(fs::exists(temp()));
+  EXPECT_TRUE(FindTestRecord(tests(), "Crashed", 4));
+  EXPECT_EQ(ui.shown.size(), 1u);
 }
 
 // --- Records and the window's fields

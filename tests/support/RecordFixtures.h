@@ -3,7 +3,10 @@
 // main window sets it up, a scripted user interface and a temporary folder.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -28,9 +31,24 @@ inline void WriteBytes(const std::string& file, const Bytes& bytes) {
   ASSERT_TRUE(out.good()) << file;
 }
 
+// The file's bytes in one read (empty when it cannot be read).
 inline Bytes ReadBytes(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  Bytes out;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    out.resize(static_cast<std::size_t>(st.st_size));
+    if (::pread(fd, out.data(), out.size(), 0) != static_cast<ssize_t>(out.size())) out.clear();
+  }
+  ::close(fd);
+  return out;
+}
+
+// The name of test record n in a test file's bytes.
+inline std::string NameInFile(const Bytes& file, int n) {
+  const std::uint8_t* h = file.data() + (n - 1) * kTestRecordSize;
+  return std::string(reinterpret_cast<const char*>(h + 13), h[12]);
 }
 
 template <typename R>
