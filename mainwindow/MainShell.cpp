@@ -20,6 +20,7 @@
 #include "Helpers.h"
 #include "LoadOptionsForm.h"
 #include "MainWindowState.h"
+#include "OldFileConversion.h"
 #include "PlaceFormOnDesktop.h"
 #include "PrjMainForm.h"
 #include "RecordFiles.h"
@@ -107,6 +108,8 @@ void TPrjMainForm::FormCreate() {
     ShowFatalError("Can't find the SysParam.Ini file");
     return;
   }
+  // A conversion of the test file that was killed may have left its unfinished new file.
+  RemoveConversionLeftovers(Settings.TestFile);
   // 9. Units, display mode, filter lists.
   ReadMeasurementUnits();
   EnableSetupEdits(false);

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <climits>
+#include <fstream>
 #include <tuple>
 
 #include "IniFile.h"
@@ -414,6 +415,15 @@ TEST_F(RecoveryTest, SecondStartOnABusyFolderTouchesNothingAndTheNextOneRecovers
   EXPECT_FALSE(fs::exists(temp()));
   EXPECT_TRUE(FindTestRecord(tests(), "Crashed", 4));
   EXPECT_EQ(ui.shown.size(), 1u);
+}
+
+TEST_F(RecoveryTest, AConversionLeftoverBesideTheTestFileIsRemovedAtStart) {
+  const std::string leftover = tests() + ".cnv-a1B2c3";
+  const std::string other = folder / "Other.qln.cnv-a1B2c3";
+  for (const auto& f : {leftover, other}) std::ofstream(f) << "half a conversion";
+  Start();
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(fs::exists(other));
 }
 
 // --- Records and the window's fields
