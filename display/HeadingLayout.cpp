@@ -2,9 +2,6 @@
 
 #include "Helpers.h"
 
-THeadingRecord HeadingLayout;
-THeadingRecord HeadingScratch;
-TColumnTable ColumnTable;
 int MaxShots = 0;
 
 namespace {

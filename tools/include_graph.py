@@ -138,7 +138,8 @@ def read_target_graph(dot):
     names = dict(re.findall(r'"(node\d+)"\s*\[\s*label\s*=\s*"([^"]+)"', content))
     graph = {name: set() for name in names.values()}
     for a, b in re.findall(r'"(node\d+)"\s*->\s*"(node\d+)"', content):
-        if a in names and b in names:
+        # CMake writes an edge from a target to itself for some targets (of AUTOMOC): no link.
+        if a in names and b in names and a != b:
             graph[names[a]].add(names[b])
     return graph
 

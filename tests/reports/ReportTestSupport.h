@@ -18,7 +18,6 @@
 #include "GuiTestSupport.h"
 #include "HeadingLayout.h"
 #include "MainFormStandIn.h"
-#include "MainWindowState.h"
 #include "PressureAnalysis.h"
 #include "PrjConst.h"
 #include "RecordFiles.h"
@@ -111,7 +110,6 @@ class ReportStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProgramState();
-    ResetMainWindowState();
     ResetTestSummaryState();
     ProgramFolder = std::string(QUELLON_DATA_DIR) + "/";
     ReadSettings();
@@ -132,7 +130,6 @@ class ReportStateTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetProgramState();
-    ResetMainWindowState();
     ResetTestSummaryState();
   }
 
