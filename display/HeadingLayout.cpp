@@ -73,14 +73,6 @@ int MaxShotsFor(const TMeasurementFlags& flags) {
   return flags.BurstRateOfFire ? kMaxShotsBurst : kMaxShotsNormal;
 }
 
-const char* ColumnKindTitle(int kind) {
-  return kind >= 0 && kind < 20 ? kKinds[kind].title : "";
-}
-
-const char* ColumnKindSample(int kind) {
-  return kind >= 0 && kind < 20 ? kKinds[kind].sample : "";
-}
-
 bool ColumnKindShown(const TMeasurementFlags& flags, int kind) {
   return kind >= 0 && kind < 20 && flags.*(kKinds[kind].flag);
 }

@@ -52,9 +52,6 @@ inline constexpr int kMaxShotsNormal = 20;
 inline constexpr int kMaxShotsBurst = 400;
 int MaxShotsFor(const TMeasurementFlags& flags);
 
-// Title and width sample of a column kind (kinds 0..19).
-const char* ColumnKindTitle(int kind);
-const char* ColumnKindSample(int kind);
 // Whether the flags show the column of a kind.
 bool ColumnKindShown(const TMeasurementFlags& flags, int kind);
 
