@@ -10,7 +10,8 @@
         The include graph between the folders (sources, their tests and benchmarks) and the
         CMake target graph of the configured build dir (written by `cmake --graphviz`), checked
         against LAYERS below. Exits 1 on an include or a link that runs back up, between two
-        folders of one layer, or round a circle.
+        folders of one layer, or round a circle, and on a Qt header or library in a folder below
+        the Qt platform layer.
 """
 import os
 import re
@@ -36,6 +37,8 @@ LAYERS = [
 PROGRAMS = {"Quellon": "mainwindow", "launcher": "launcher", "Pathmere": "folderwizard"}
 # Test support (tests/support/, library quellon_gui_test_main) sits on the Qt platform layer.
 SUPPORT = "ui"
+# The folders below the Qt platform layer include no Qt header and link no Qt library.
+QT_FREE = ["core", "link", "display"]
 
 LEVEL = {folder: i for i, layer in enumerate(LAYERS) for folder in layer}
 
@@ -109,6 +112,12 @@ def folder_check():
         users.append((f"bench/{stem(folder)}", may, bench))
     users.append(("tests/support", allowed(SUPPORT) | {SUPPORT}, sources("tests/support")))
 
+    for folder in QT_FREE:
+        for path in sources(folder):
+            with open(path, encoding="utf-8") as text:
+                for header in re.findall(r'^\s*#\s*include\s+<(Q[A-Za-z]*|Qt[A-Za-z]*/[^>]*)>', text.read(), re.M):
+                    faults.append(f"{os.path.relpath(path, ROOT)} includes <{header}>: {folder}/ is free of Qt")
+
     graph = {}
     for user, may, paths in users:
         for path in paths:
@@ -148,8 +157,8 @@ def target_check(build):
     """The CMake target graph of the configured build dir; returns the list of faults."""
     with tempfile.TemporaryDirectory() as tmp:
         dot = os.path.join(tmp, "targets.dot")
-        subprocess.run(["cmake", f"--graphviz={dot}", "."], cwd=build, check=True,
-                       stdout=subprocess.DEVNULL)
+        if subprocess.run(["cmake", f"--graphviz={dot}", "."], cwd=build, stdout=subprocess.DEVNULL).returncode:
+            return [f"cmake could not write the target graph of {build}"]
         graph = read_target_graph(dot)
 
     # Each project target with the folder whose rules it obeys and what it may link.
@@ -174,6 +183,10 @@ def target_check(build):
         where, may = rules[target]
         faults += [f"target {target} ({where}) links {t}: it may link only {', '.join(sorted(may)) or 'nothing'}"
                    for t in links if t not in may]
+    for folder in QT_FREE:
+        target = f"quellon_{stem(folder)}"
+        faults += [f"target {target} links {t}: {folder}/ is free of Qt"
+                   for t in sorted(graph.get(target, ())) if t.startswith("Qt")]
     for target in sorted(libraries - set(graph)):
         if target != "quellon_gui_test_main":
             faults.append(f"target {target} is missing from the build")
