@@ -116,6 +116,9 @@ TColor OmittedCurveColor = 0;
 TColor BackgroundColor = 0;
 
 TMeasurementFlags MeasurementFlags;
+THeadingRecord HeadingLayout;
+THeadingRecord HeadingScratch;
+TColumnTable ColumnTable;
 int LinkErrorCode = 0;
 bool DataWaiting = false;
 bool DeviceOpen = false;
@@ -264,6 +267,8 @@ void ResetProgramState() {
   HeadingColor = CurveColorA = CurveColorB = OmittedCurveColor = BackgroundColor = 0;
 
   MeasurementFlags = TMeasurementFlags{};
+  HeadingLayout = HeadingScratch = THeadingRecord{};
+  ColumnTable = TColumnTable{};
   LinkErrorCode = 0;
   DataWaiting = DeviceOpen = AbortRequested = false;
   RawShot = TRawShotRecord{};

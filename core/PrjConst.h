@@ -117,6 +117,55 @@ inline constexpr int ResRadialSD = 46;
 inline constexpr int ResGroupSize = 47;
 inline constexpr int ResMeanRadius = 48;
 
+// The columns of the testing grid, the printed shot table and the spreadsheet, as the heading
+// layout (HeadingLayout.h) builds them. THeadingRecord is the pixel layout of one selection by
+// column kind; TColumnTable numbers the columns from 1 and says which column holds each quantity.
+inline constexpr int kColumnKinds = 21;  // kinds 0..20; kind 20 is never shown
+inline constexpr int kMaxColumns = 20;
+inline constexpr int kMaxGroups = 6;
+
+struct THeadingRecord {
+  bool Valid = false;  // built and fits
+  std::array<bool, kColumnKinds> GroupUsed{};
+  std::array<std::string, kColumnKinds> GroupText{};
+  std::array<int, kColumnKinds> GroupLeft{};
+  std::array<int, kColumnKinds> GroupRight{};
+  std::array<bool, kColumnKinds> ColumnUsed{};
+  std::array<std::string, kColumnKinds> ColumnTitle{};
+  std::array<int, kColumnKinds> ColumnLeft{};
+  std::array<int, kColumnKinds> ColumnRight{};
+
+  bool operator==(const THeadingRecord&) const = default;
+};
+
+// Arrays keep the 1-based numbering of columns and groups: entry 0 is never written.
+struct TColumnTable {
+  int Margin = 0;                            // x of the sample heading on the images
+  std::array<int, kMaxGroups + 1> GroupX{};  // left x of group g, from the layout origin
+  std::array<std::string, kMaxGroups + 1> GroupText{};
+  std::array<int, kMaxGroups + 1> GroupColumn{};  // first column under group g
+  std::array<int, kMaxColumns + 2> ColumnX{};     // left x of column c; [ColumnCount + 1] the right edge
+  std::array<std::string, kMaxColumns + 1> ColumnTitle{};
+  int GroupCount = 0;
+  int ColumnCount = 0;
+  // Column of each quantity, 0 = not shown. The horizontal impact is the column before ColVert.
+  int ColVel = 0, ColTOF = 0;
+  int TOFGroup = 0;  // group heading over the time-of-flight column, 0 = none
+  int ColVelT = 0, ColBC = 0, ColVert = 0, ColEpoch = 0, ColRate = 0;
+  int ColRnd = 0, ColTime = 0, ColPrf = 0;
+  int ColPeakA = 0, ColTimeA = 0, ColRiseA = 0, ColAreaA = 0;
+  int ColPeakB = 0, ColTimeB = 0, ColRiseB = 0, ColAreaB = 0;
+
+  bool operator==(const TColumnTable&) const = default;
+
+  // Column c (1..ColumnCount) exists; every reader checks a column number with this.
+  bool HasColumn(int c) const { return c >= 1 && c <= ColumnCount; }
+  // Width of column c in pixels; 0 for a column that does not exist.
+  int ColumnWidth(int c) const { return HasColumn(c) ? ColumnX[c + 1] - ColumnX[c] : 0; }
+  // Title of column c; empty for a column that does not exist.
+  std::string Title(int c) const { return HasColumn(c) ? ColumnTitle[c] : std::string(); }
+};
+
 // An item of SelectionList: its text and the record number attached to it.
 struct TSelectionItem {
   std::string text;
@@ -171,6 +220,9 @@ extern TColor BackgroundColor;
 
 // Test set-up and the instrument.
 extern TMeasurementFlags MeasurementFlags;
+extern THeadingRecord HeadingLayout;   // layout of the current selection
+extern THeadingRecord HeadingScratch;  // scratch layout of the fit test
+extern TColumnTable ColumnTable;
 extern int LinkErrorCode;
 extern bool DataWaiting;
 extern bool DeviceOpen;

@@ -162,7 +162,6 @@ void TPrjMainForm::BuildComponents() {
   BuildTimersAndDialogs();
 
   WireTestWorkflow();
-  WireTestingDisplay();
   WireCommands();
 }
 

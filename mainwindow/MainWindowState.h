@@ -1,6 +1,6 @@
 // The main window's own program-wide variables, read by the test workflow, the commands, the
 // result windows and the reports. They start zero and live for the whole run, like the core's
-// state; the heading layout's variables are in HeadingLayout.h.
+// state; the heading layout and column table are in PrjConst.h, the shot limit in HeadingLayout.h.
 #pragma once
 
 #include "Records.h"

@@ -198,10 +198,8 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   void ShowSelectionWidgets();
   void UpDownTimeBaseClick();
 
-  // Handlers of the test workflow, the testing display and the commands are connected in their
-  // own files.
+  // Handlers of the test workflow and the commands are connected in their own files.
   void WireTestWorkflow();
-  void WireTestingDisplay();
   void WireCommands();
 
   TMainFormOptions options_;

@@ -181,9 +181,6 @@ class TTestLoop {
   // Stops the loop and shows a page (the window's ShowScreen).
   void ShowScreen(int page);
 
-  // The number of the live run (changes with every live start), for tests.
-  std::uint64_t RunNumber() const { return run_; }
-
  private:
   // Continue: the timer on while the test runs.
   void Continue();

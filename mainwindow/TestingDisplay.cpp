@@ -4,8 +4,6 @@
 #include "PrjMainForm.h"
 #include "TestWorkflowForm.h"
 
-void TPrjMainForm::WireTestingDisplay() {}
-
 void TPrjMainForm::SelectShot(int n) {
   if (TTestingPage* p = TestingPage()) p->SelectShot(n);
 }

@@ -147,12 +147,6 @@ void SetSmallTargetGeometry(double trgtSize) {
   TargetPixelScale = 145 / trgtSize;
 }
 
-std::string TargetGroupValueText(double v) {
-  const double shown = v * Units.CvrtDist3to5;
-  if (!std::isfinite(shown)) return kNone;
-  return FormatFixed(shown, shown < 9.995 ? 2 : 1);
-}
-
 std::vector<TArrowLine> DownrangeArrow(int pageLeft, int pageTop, int panelLeft, int panelTop) {
   std::vector<TArrowLine> lines = {
       {pageLeft + 238, pageTop, pageLeft + 238, 4, 2},

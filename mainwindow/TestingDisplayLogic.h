@@ -56,9 +56,6 @@ int ScrollPositionForRow(int row, int rowHeight, int gridTop, int position, int 
 // The small target of the testing page: image 145 pixels, centre 73, from the target size (in);
 // a size that is no positive number leaves the geometry as it was.
 void SetSmallTargetGeometry(double trgtSize);
-// Group size, radial SD and mean radius of the target window: the value times CvrtDist3to5
-// with 1 decimal, or 2 below 9.995.
-std::string TargetGroupValueText(double v);
 
 // The downrange arrow on the page background from the equipment page's corner to the target
 // panel's corner: lines (x1, y1) -> (x2, y2) with their pen widths.

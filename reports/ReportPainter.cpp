@@ -201,17 +201,3 @@ void BlankPdfProducer(QByteArray& pdf) {
   pdf[open + 1] = ')';
   for (qsizetype k = open + 2; k <= i; ++k) pdf[k] = ' ';
 }
-
-QImage RenderReportPageImage(const ReportDocument& doc, std::size_t page, int dpi) {
-  if (page >= doc.pages.size()) return {};
-  const ReportPage& p = doc.pages[page];
-  QImage image(static_cast<int>(std::lround(p.width * dpi)), static_cast<int>(std::lround(p.height * dpi)),
-               QImage::Format_RGB32);
-  image.fill(Qt::white);
-  const int dpm = static_cast<int>(std::lround(dpi / kMetersPerInch));
-  image.setDotsPerMeterX(dpm);
-  image.setDotsPerMeterY(dpm);
-  QPainter painter(&image);
-  PaintReportPage(painter, p, dpi, dpi);
-  return image;
-}

@@ -73,5 +73,3 @@ QByteArray RenderReportPdf(const ReportDocument& doc, const PdfInformation& info
                            const std::function<void(int)>& onPage = {});
 // Empties the producer string of a PDF's document information without moving any byte.
 void BlankPdfProducer(QByteArray& pdf);
-// One page as a picture at the resolution (for snapshots).
-QImage RenderReportPageImage(const ReportDocument& doc, std::size_t page, int dpi);

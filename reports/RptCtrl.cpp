@@ -51,10 +51,6 @@ void SetExportGroupHandler(ExportGroupHandler handler) {
   ExportHandler() = std::move(handler);
 }
 
-bool HasExportGroupHandler() {
-  return static_cast<bool>(ExportHandler());
-}
-
 TFormRptCtrl::TFormRptCtrl(QWidget* parent) : BusyDialog(parent) {
   setObjectName(QStringLiteral("FormRptCtrl"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

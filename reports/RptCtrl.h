@@ -27,7 +27,6 @@ class QFrame;
 // is thrown (std::exception) and shown by the batch like any other failure of the group.
 using ExportGroupHandler = std::function<void()>;
 void SetExportGroupHandler(ExportGroupHandler handler);
-bool HasExportGroupHandler();
 
 inline constexpr const char* kReportCreator = "Brantmoor Quellon";
 

@@ -92,12 +92,6 @@ XlsCell& XlsSheet::Cell(int row, int column) {
   return cells_[static_cast<std::uint32_t>(row) * 256 + static_cast<std::uint32_t>(column)];
 }
 
-const XlsCell* XlsSheet::FindCell(int row, int column) const {
-  if (row < 0 || row > kXlsMaxRow || column < 0 || column > kXlsMaxColumn) return nullptr;
-  auto it = cells_.find(static_cast<std::uint32_t>(row) * 256 + static_cast<std::uint32_t>(column));
-  return it == cells_.end() ? nullptr : &it->second;
-}
-
 void XlsSheet::SetColumnWidth(int column, int pixels) {
   if (column < 0 || column > kXlsMaxColumn)
     throw XlsError("column " + std::to_string(column) + " lies outside 0.." + std::to_string(kXlsMaxColumn));

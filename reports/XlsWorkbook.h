@@ -65,8 +65,6 @@ class XlsSheet {
 
   // The cell, created on first use.
   XlsCell& Cell(int row, int column);
-  // The cell when it was created, else null.
-  const XlsCell* FindCell(int row, int column) const;
 
   void SetColumnWidth(int column, int pixels);
   // The width set for the column in pixels, or -1.

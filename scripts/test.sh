@@ -9,6 +9,7 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLON_WERROR=ON
+python3 tools/include_graph.py --layers build  # every include and link runs down the layers
 cmake --build build -j "$jobs"
 # The window manager tests need an X server with a window manager: the wrapper starts both for the
 # run and stops them after it.

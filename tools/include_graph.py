@@ -1,23 +1,220 @@
 #!/usr/bin/env python3
-"""The include graph of one folder (core/ by default): each header and source with the folder's
-own headers it includes, then the graph of the units (a header with its source), and whether it
-has a circle. Exits 1 when it does.
+"""Include graphs of the sources, and the layering check of the folders.
 
     python3 tools/include_graph.py [folder]
+        The include graph of one folder (core/ by default): each header and source with the
+        folder's own headers it includes, then the graph of the units (a header with its source),
+        and whether it has a circle. Exits 1 when it does.
+
+    python3 tools/include_graph.py --layers [build-dir]
+        The include graph between the folders (sources, their tests and benchmarks) and the
+        CMake target graph of the configured build dir (written by `cmake --graphviz`), checked
+        against LAYERS below. Exits 1 on an include or a link that runs back up, between two
+        folders of one layer, or round a circle, and on a Qt header or library in a folder below
+        the Qt platform layer.
 """
 import os
 import re
+import subprocess
 import sys
+import tempfile
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+# The folders from the bottom up. A folder uses (includes headers of, links the library of) only
+# folders of the layers below its own, never one of its own layer or above. Each folder builds the
+# library quellon_<folder> ("/" as "_"); its tests in tests/<folder>/ (program <stem>_tests) and
+# benchmarks bench/<stem>_*.cpp (program <stem>_bench) use that folder and what it may use.
+LAYERS = [
+    ["core"],
+    ["link"],
+    ["display"],
+    ["ui"],
+    ["link/dialog", "windows", "reports"],
+    ["mainwindow", "launcher", "folderwizard"],
+]
+# The programs: each is built from the folder named beside it.
+PROGRAMS = {"Quellon": "mainwindow", "launcher": "launcher", "Pathmere": "folderwizard"}
+# Test support (tests/support/, library quellon_gui_test_main) sits on the Qt platform layer.
+SUPPORT = "ui"
+# The folders below the Qt platform layer include no Qt header and link no Qt library.
+QT_FREE = ["core", "link", "display"]
+
+LEVEL = {folder: i for i, layer in enumerate(LAYERS) for folder in layer}
 
 
-def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "core")
+def allowed(folder):
+    """The folders that `folder` may use besides itself."""
+    return {f for f, level in LEVEL.items() if level < LEVEL[folder]}
+
+
+def stem(folder):
+    return folder.replace("/", "_")
+
+
+def find_circle(graph):
+    """A circle of the directed graph {node: set(nodes)} as a list of nodes, or None."""
+    state, path = {}, []
+
+    def visit(u):
+        state[u] = 1
+        path.append(u)
+        for v in sorted(graph.get(u, ())):
+            if state.get(v) == 1:
+                return path[path.index(v):] + [v]
+            if v not in state:
+                found = visit(v)
+                if found:
+                    return found
+        path.pop()
+        state[u] = 2
+        return None
+
+    for u in sorted(graph):
+        if u not in state:
+            found = visit(u)
+            if found:
+                return found
+    return None
+
+
+def includes_of(path):
+    with open(path, encoding="utf-8") as text:
+        return re.findall(r'^\s*#\s*include\s+"([^"]+)"', text.read(), re.M)
+
+
+def sources(folder):
+    path = os.path.join(ROOT, folder)
+    if not os.path.isdir(path):
+        return []
+    return sorted(os.path.join(path, f) for f in os.listdir(path) if f.endswith((".h", ".cpp")))
+
+
+def folder_check():
+    """The include graph between the folders; returns the list of faults."""
+    faults = []
+    owner = {}  # header name -> folder that holds it
+    for folder in LEVEL:
+        for path in sources(folder):
+            name = os.path.basename(path)
+            if name.endswith(".h"):
+                if name in owner:
+                    faults.append(f"header {name} is in both {owner[name]}/ and {folder}/")
+                owner[name] = folder
+
+    # Who includes: the source folders, their tests and their benchmarks, each with what it may use.
+    users = []
+    for folder in LEVEL:
+        may = allowed(folder) | {folder}
+        users.append((folder, allowed(folder), sources(folder)))
+        users.append((f"tests/{folder}", may, sources(f"tests/{folder}")))
+        bench = [p for p in sources("bench") if os.path.basename(p).startswith(stem(folder) + "_")]
+        users.append((f"bench/{stem(folder)}", may, bench))
+    users.append(("tests/support", allowed(SUPPORT) | {SUPPORT}, sources("tests/support")))
+
+    for folder in QT_FREE:
+        for path in sources(folder):
+            with open(path, encoding="utf-8") as text:
+                for header in re.findall(r'^\s*#\s*include\s+<(Q[A-Za-z]*|Qt[A-Za-z]*/[^>]*)>', text.read(), re.M):
+                    faults.append(f"{os.path.relpath(path, ROOT)} includes <{header}>: {folder}/ is free of Qt")
+
+    graph = {}
+    for user, may, paths in users:
+        for path in paths:
+            for header in includes_of(path):
+                used = owner.get(os.path.basename(header))
+                if used is None or used == user:
+                    continue
+                graph.setdefault(user, {}).setdefault(used, []).append(
+                    f"{os.path.relpath(path, ROOT)} includes {header}")
+                if used not in may:
+                    faults.append(f"{os.path.relpath(path, ROOT)} includes {header} of {used}/: "
+                                  f"{user}/ may use only {', '.join(sorted(may - {user})) or 'nothing'}")
+
+    print("includes between folders:")
+    for user in sorted(graph):
+        print(f"  {user} -> " + " ".join(f"{u}({len(w)})" for u, w in sorted(graph[user].items())))
+    circle = find_circle({u: set(v) for u, v in graph.items()})
+    if circle:
+        faults.append("include circle between folders: " + " -> ".join(circle))
+    return faults
+
+
+def read_target_graph(dot):
+    """The edges of a `cmake --graphviz` file as {target: set(targets)}."""
+    with open(dot, encoding="utf-8") as text:
+        content = text.read()
+    names = dict(re.findall(r'"(node\d+)"\s*\[\s*label\s*=\s*"([^"]+)"', content))
+    graph = {name: set() for name in names.values()}
+    for a, b in re.findall(r'"(node\d+)"\s*->\s*"(node\d+)"', content):
+        # CMake writes an edge from a target to itself for some targets (of AUTOMOC): no link.
+        if a in names and b in names and a != b:
+            graph[names[a]].add(names[b])
+    return graph
+
+
+def target_check(build):
+    """The CMake target graph of the configured build dir; returns the list of faults."""
+    with tempfile.TemporaryDirectory() as tmp:
+        dot = os.path.join(tmp, "targets.dot")
+        if subprocess.run(["cmake", f"--graphviz={dot}", "."], cwd=build, stdout=subprocess.DEVNULL).returncode:
+            return [f"cmake could not write the target graph of {build}"]
+        graph = read_target_graph(dot)
+
+    # Each project target with the folder whose rules it obeys and what it may link.
+    rules = {}
+    for folder in LEVEL:
+        may = {f"quellon_{stem(f)}" for f in allowed(folder)}
+        rules[f"quellon_{stem(folder)}"] = (folder, may)
+        own = may | {f"quellon_{stem(folder)}"}
+        rules[f"{stem(folder)}_tests"] = (f"tests/{folder}", own | {"quellon_gui_test_main"})
+        rules[f"{stem(folder)}_bench"] = (f"bench/{stem(folder)}", own)
+    for program, folder in PROGRAMS.items():
+        rules[program] = (program, {f"quellon_{stem(f)}" for f in allowed(folder) | {folder}})
+    rules["quellon_gui_test_main"] = ("tests/support",
+                                      {f"quellon_{stem(f)}" for f in allowed(SUPPORT) | {SUPPORT}})
+    libraries = {f"quellon_{stem(f)}" for f in LEVEL} | {"quellon_gui_test_main"}
+
+    faults = []
+    print("links between the project's targets:")
+    for target in sorted(t for t in graph if t in rules):
+        links = sorted(t for t in graph[target] if t in libraries)
+        print(f"  {target} -> {' '.join(links) or '-'}")
+        where, may = rules[target]
+        faults += [f"target {target} ({where}) links {t}: it may link only {', '.join(sorted(may)) or 'nothing'}"
+                   for t in links if t not in may]
+    for folder in QT_FREE:
+        target = f"quellon_{stem(folder)}"
+        faults += [f"target {target} links {t}: {folder}/ is free of Qt"
+                   for t in sorted(graph.get(target, ())) if t.startswith("Qt")]
+    for target in sorted(libraries - set(graph)):
+        if target != "quellon_gui_test_main":
+            faults.append(f"target {target} is missing from the build")
+    circle = find_circle({t: {u for u in v if u in rules} for t, v in graph.items() if t in rules})
+    if circle:
+        faults.append("link circle between targets: " + " -> ".join(circle))
+    return faults
+
+
+def layers(build):
+    faults = folder_check()
+    if build:
+        faults += target_check(build)
+    for fault in faults:
+        print("fault: " + fault)
+    if faults:
+        print(f"layering check failed: {len(faults)} faults; the layers from the bottom up: "
+              + " | ".join(", ".join(layer) for layer in LAYERS))
+        return 1
+    print("layering check passed: every include and link runs down the layers "
+          + " | ".join(", ".join(layer) for layer in LAYERS))
+    return 0
+
+
+def unit_graph(folder):
     files = sorted(f for f in os.listdir(folder) if f.endswith((".h", ".cpp")))
     own = {f for f in files if f.endswith(".h")}
-    includes = {}
-    for f in files:
-        with open(os.path.join(folder, f), encoding="utf-8") as text:
-            includes[f] = sorted(i for i in re.findall(r'#include "([^"]+)"', text.read()) if i in own)
+    includes = {f: sorted(i for i in includes_of(os.path.join(folder, f)) if i in own) for f in files}
     print("files:")
     for f in files:
         print(f"  {f}: {' '.join(includes[f]) or '-'}")
@@ -31,29 +228,19 @@ def main():
     print("units:")
     for u in sorted(graph):
         print(f"  {u}: {' '.join(sorted(graph[u])) or '-'}")
-
-    # Depth-first search for a circle.
-    state, path, circle = {}, [], []
-
-    def visit(u):
-        state[u] = 1
-        path.append(u)
-        for v in sorted(graph[u]):
-            if state.get(v) == 1:
-                circle.extend(path[path.index(v):] + [v])
-                return True
-            if v not in state and visit(v):
-                return True
-        path.pop()
-        state[u] = 2
-        return False
-
-    for u in sorted(graph):
-        if u not in state and visit(u):
-            print("circle: " + " -> ".join(circle))
-            return 1
+    circle = find_circle(graph)
+    if circle:
+        print("circle: " + " -> ".join(circle))
+        return 1
     print(f"no circle: the {len(graph)} units form a directed acyclic graph")
     return 0
+
+
+def main():
+    args = sys.argv[1:]
+    if args and args[0] == "--layers":
+        return layers(args[1] if len(args) > 1 else None)
+    return unit_graph(args[0] if args else os.path.join(ROOT, "core"))
 
 
 if __name__ == "__main__":

@@ -64,10 +64,6 @@ void Canvas::Plot(int x, int y, Rgb color) {
   image_.setPixel(x, y, 0xFF000000u | color);
 }
 
-void Canvas::SetPixel(int x, int y, Rgb color) {
-  Plot(x, y, color);
-}
-
 Rgb Canvas::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return 0;
   return image_.pixel(x, y) & 0xFFFFFFu;
@@ -127,18 +123,6 @@ void Canvas::FillRect(int x1, int y1, int x2, int y2) {
   }
 }
 
-void Canvas::FrameRect(int x1, int y1, int x2, int y2) {
-  if (x2 <= x1 || y2 <= y1) return;
-  for (int x = x1; x < x2; ++x) {
-    Plot(x, y1, brushColor);
-    Plot(x, y2 - 1, brushColor);
-  }
-  for (int y = y1; y < y2; ++y) {
-    Plot(x1, y, brushColor);
-    Plot(x2 - 1, y, brushColor);
-  }
-}
-
 void Canvas::Rectangle(int x1, int y1, int x2, int y2) {
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
@@ -191,12 +175,6 @@ void Canvas::Polygon(const std::vector<QPoint>& points) {
   p.drawPolygon(points.data(), static_cast<int>(points.size()));
 }
 
-void Canvas::Polyline(const std::vector<QPoint>& points) {
-  if (points.empty()) return;
-  MoveTo(points[0].x(), points[0].y());
-  for (size_t i = 1; i < points.size(); ++i) LineTo(points[i].x(), points[i].y());
-}
-
 void Canvas::TextOut(int x, int y, const QString& text) {
   QPainter p(&image_);
   p.setRenderHint(QPainter::TextAntialiasing, false);
@@ -212,10 +190,6 @@ void Canvas::TextOut(int x, int y, const QString& text) {
 
 int Canvas::TextWidth(const QString& text) const {
   return QFontMetrics(font, &image_).horizontalAdvance(text);
-}
-
-int Canvas::TextHeight(const QString&) const {
-  return QFontMetrics(font, &image_).height();
 }
 
 CanvasView::CanvasView(QWidget* parent) : QWidget(parent) {

@@ -58,17 +58,12 @@ class Canvas {
   void Rectangle(int x1, int y1, int x2, int y2);
   // Fills x1..x2-1, y1..y2-1 with the brush, no outline.
   void FillRect(int x1, int y1, int x2, int y2);
-  // The brush colour around the box x1..x2-1, y1..y2-1, one pixel wide.
-  void FrameRect(int x1, int y1, int x2, int y2);
   void Ellipse(int x1, int y1, int x2, int y2);
   void Polygon(const std::vector<QPoint>& points);
-  void Polyline(const std::vector<QPoint>& points);
   void TextOut(int x, int y, const QString& text);
   int TextWidth(const QString& text) const;
-  int TextHeight(const QString& text) const;
 
   Rgb Pixel(int x, int y) const;
-  void SetPixel(int x, int y, Rgb color);
   // The whole image in one colour.
   void Clear(Rgb color);
 

@@ -882,10 +882,6 @@ QTableWidget* TDataDirForm::PageGrid() const {
   return recordKind_ == 1 ? sGridTestData : recordKind_ == 2 ? sGridGunData : sGridLoadData;
 }
 
-std::string TDataDirForm::PageFile() const {
-  return recordKind_ == 1 ? Settings.TestFile : recordKind_ == 2 ? Settings.GunFile : Settings.LoadFile;
-}
-
 int TDataDirForm::SelectedRow() {
   QTableWidget* grid = PageGrid();
   int top = -1;

@@ -81,12 +81,6 @@ constexpr unsigned char kHighSymbol = 0x7F;
 
 }  // namespace
 
-std::string LowerText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(LowerChar(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string NameSortKey(std::string_view text) {
   std::string key;
   key.reserve(text.size() * 3 + 1);

@@ -12,6 +12,3 @@
 std::string NameSortKey(std::string_view text);
 // The same key appended to out.
 void AppendNameSortKey(std::string& out, std::string_view text);
-
-// The text with its letters in lower case (ASCII and the Windows-1252 letters).
-std::string LowerText(std::string_view text);

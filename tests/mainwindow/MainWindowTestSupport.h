@@ -2,37 +2,20 @@
 // through a scripted user interface.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "GuiTestSupport.h"
 #include "HeadingLayout.h"
 #include "MainWindowState.h"
-#include "PrjConst.h"
-#include "Settings.h"
-#include "Units.h"
+#include "ShippedSettings.h"
 
-// The shipped qlnparam.ini (and, for metric units, qlnsysunits.ini) read as at start-up.
-class ShippedSettingsTest : public ::testing::Test {
+// The shipped settings with the main window's own variables at their start.
+class ShippedSettingsTest : public ShippedSettingsFixture<GuiScriptedInterface> {
  protected:
   void SetUp() override {
-    ResetProgramState();
     ResetMainWindowState();
-    ProgramFolder = std::string(QUELLON_DATA_DIR) + "/";
-    ReadSettings();
-    ASSERT_EQ(FileErrorState, 0);
-    UseUnits(false);
-    for (int k = 1; k <= kParamCount; ++k) ParamActive[k] = true;
+    ShippedSettingsFixture::SetUp();
   }
   void TearDown() override {
-    ResetProgramState();
+    ShippedSettingsFixture::TearDown();
     ResetMainWindowState();
   }
-  void UseUnits(bool metric) {
-    Settings.UseEnglishUnits = !metric;
-    ReadMeasurementUnits();
-  }
-
-  GuiScriptedInterface ui;
 };

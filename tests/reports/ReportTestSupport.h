@@ -18,7 +18,6 @@
 #include "GuiTestSupport.h"
 #include "HeadingLayout.h"
 #include "MainFormStandIn.h"
-#include "MainWindowState.h"
 #include "PressureAnalysis.h"
 #include "PrintServer.h"
 #include "PrjConst.h"
@@ -113,7 +112,6 @@ class ReportStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProgramState();
-    ResetMainWindowState();
     ResetTestSummaryState();
     ProgramFolder = std::string(QUELLON_DATA_DIR) + "/";
     ReadSettings();
@@ -134,7 +132,6 @@ class ReportStateTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetProgramState();
-    ResetMainWindowState();
     ResetTestSummaryState();
   }
 

@@ -13,7 +13,6 @@
 
 #include "GuiTestSupport.h"
 #include "MainFormStandIn.h"
-#include "MainWindowState.h"
 #include "PrjConst.h"
 #include "Settings.h"
 #include "Units.h"
@@ -49,16 +48,12 @@ class CalculatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProgramState();
-    ResetMainWindowState();
     ProgramFolder = std::string(QUELLON_DATA_DIR) + "/";
     ReadSettings();
     ASSERT_EQ(FileErrorState, 0);
     UseUnits(false);
   }
-  void TearDown() override {
-    ResetProgramState();
-    ResetMainWindowState();
-  }
+  void TearDown() override { ResetProgramState(); }
   void UseUnits(bool metric) {
     Settings.UseEnglishUnits = !metric;
     ReadMeasurementUnits();

@@ -6,7 +6,6 @@
 
 #include "FormHelpers.h"
 #include "Helpers.h"
-#include "MainWindowState.h"
 #include "ShowSmry.h"
 #include "Statistics.h"
 #include "SummaryLayout.h"
@@ -231,7 +230,6 @@ class SummaryWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     FreshState();
-    ResetMainWindowState();
     main = std::make_unique<StandInMainForm>();
   }
   void TearDown() override {
@@ -239,7 +237,7 @@ class SummaryWindow : public ::testing::Test {
     FormShowSmry = nullptr;
     SummaryOpen = false;
     main.reset();
-    ResetMainWindowState();
+    ResetProgramState();
   }
   // The group's setup as the main window refreshes it: flags in the record and the column table
   // measured with the grid's font.

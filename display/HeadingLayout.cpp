@@ -2,9 +2,6 @@
 
 #include "Helpers.h"
 
-THeadingRecord HeadingLayout;
-THeadingRecord HeadingScratch;
-TColumnTable ColumnTable;
 int MaxShots = 0;
 
 namespace {
@@ -74,14 +71,6 @@ void PressureGroup(THeadingRecord& l, int first, int last, const TextWidthFn& wi
 
 int MaxShotsFor(const TMeasurementFlags& flags) {
   return flags.BurstRateOfFire ? kMaxShotsBurst : kMaxShotsNormal;
-}
-
-const char* ColumnKindTitle(int kind) {
-  return kind >= 0 && kind < 20 ? kKinds[kind].title : "";
-}
-
-const char* ColumnKindSample(int kind) {
-  return kind >= 0 && kind < 20 ? kKinds[kind].sample : "";
 }
 
 bool ColumnKindShown(const TMeasurementFlags& flags, int kind) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "HeadingLayout.h"
-#include "MainWindowState.h"
 #include "PrjConst.h"
 
 namespace {
@@ -152,7 +151,7 @@ TEST(HeadingLayout, TimeOfFlightGroupLabelIsCut) {
 }
 
 TEST(HeadingLayout, BurstColumnsAndShotLimit) {
-  ResetMainWindowState();
+  ResetProgramState();
   MeasurementFlags = Only({&F::RoundNumber, &F::BurstRateOfFire, &F::BurstInstVelocity, &F::BurstEpochTime,
                            &F::EquipMuzzleScreens});
   std::vector<THeadingText> texts;
@@ -172,12 +171,12 @@ TEST(HeadingLayout, BurstColumnsAndShotLimit) {
   MeasurementFlags.BurstRateOfFire = false;
   ASSERT_TRUE(BuildColumnTable(Width7, nullptr));
   EXPECT_EQ(MaxShots, 20);
-  ResetMainWindowState();
+  ResetProgramState();
   MeasurementFlags = {};
 }
 
 TEST(HeadingLayout, RefusedSelectionKeepsTheWholePreviousTable) {
-  ResetMainWindowState();
+  ResetProgramState();
   MeasurementFlags = Only({&F::RoundNumber, &F::InstrumentalVelocity, &F::ProofDifference});
   ASSERT_TRUE(BuildColumnTable(Width7, nullptr));
   const TColumnTable before = ColumnTable;
@@ -192,7 +191,7 @@ TEST(HeadingLayout, RefusedSelectionKeepsTheWholePreviousTable) {
   EXPECT_EQ(ColumnTable.ColumnWidth(ColumnTable.ColumnCount + 1), 0);
   EXPECT_EQ(ColumnTable.Title(ColumnTable.ColumnCount + 1), "");
   EXPECT_EQ(ColumnTable.ColumnWidth(0), 0);
-  ResetMainWindowState();
+  ResetProgramState();
   MeasurementFlags = {};
 }
 

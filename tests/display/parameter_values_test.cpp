@@ -3,7 +3,7 @@
 #include <cmath>
 #include <map>
 
-#include "MainWindowTestSupport.h"
+#include "DisplayTestSupport.h"
 #include "ParameterValues.h"
 #include "TempFolder.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "MainWindowTestSupport.h"
+#include "DisplayTestSupport.h"
 #include "ParameterValues.h"
 #include "SetupEntry.h"
 
