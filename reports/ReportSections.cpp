@@ -158,7 +158,7 @@ void ReportPages::PrintHeaderBlock(double top) {
   value(HeaderValue(46, gun.VelCrctn));
   label(Units.LabelVel);
   label("B.C.:");
-  value(HeaderValue(32, load.BC));
+  value(HeaderValue(kParamBC, load.BC));
   label(fitBold(Trimmed(load.DragTable.text()), 9));
   end();
 
@@ -537,7 +537,7 @@ void ReportPages::PrintShotRow(int n) {
     else if (j == t.ColVel)
       line += Cell(s.Velocity > 0, Velocity(s.Velocity + crctn));
     else if (j == t.ColPrf)
-      line += Cell(s.ProofDiff > -99998, Velocity(s.ProofDiff));
+      line += Cell(HasSignedValue(s.ProofDiff), Velocity(s.ProofDiff));
     else if (j == t.ColTOF)
       line += Cell(s.TimeOfFlight > 0, FormatFixedP(s.TimeOfFlight * 1000000, 9, 0));
     else if (j == t.ColVelT) {
@@ -548,10 +548,12 @@ void ReportPages::PrintShotRow(int n) {
       else
         line += Tab(kNoValueText);
     } else if (j == t.ColBC)
-      line += Cell(s.BC > 0, FormatFixedP(s.BC, 7, ParamDPFormat[32]));
+      line += Cell(s.BC > 0, FormatFixedP(s.BC, 7, ParamDPFormat[kParamBC]));
     else if (j == t.ColVert) {
-      line += Cell(s.TargetX > -99998, FormatFixedP(s.TargetX * Units.CvrtDist3to5, 7, ParamDPFormat[50]));
-      line += Cell(s.TargetY > -99998, FormatFixedP(s.TargetY * Units.CvrtDist3to5, 7, ParamDPFormat[50]));
+      line += Cell(HasSignedValue(s.TargetX),
+                   FormatFixedP(s.TargetX * Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
+      line += Cell(HasSignedValue(s.TargetY),
+                   FormatFixedP(s.TargetY * Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
     } else if (j == t.ColPeakA)
       line += Cell(s.PeakA > 0, FormatFixedP(s.PeakA * Units.CvrtPress, 7, 0));
     else if (j == t.ColTimeA)
@@ -631,7 +633,7 @@ void ReportPages::PrintSummaryRow(int k) {
       line += Cell(value(ResVelocity) >= 0, Velocity(value(ResVelocity)));
       ++LeadTabs;
     } else if (j == t.ColPrf) {
-      line += Cell(value(ResProof) > -99998, Velocity(value(ResProof)));
+      line += Cell(HasSignedValue(value(ResProof)), Velocity(value(ResProof)));
       ++LeadTabs;
     } else if (j == t.ColTOF) {
       line += Cell(value(ResTimeOfFlight) >= 0, FormatFixedP(value(ResTimeOfFlight) * 1000000, 9, 0));
@@ -640,13 +642,13 @@ void ReportPages::PrintSummaryRow(int k) {
       line += Cell(value(ResDownrangeVel) >= 0, Velocity(value(ResDownrangeVel)));
       ++LeadTabs;
     } else if (j == t.ColBC) {
-      line += Cell(value(ResBC) >= 0, FormatFixedP(value(ResBC), 7, ParamDPFormat[32]));
+      line += Cell(value(ResBC) >= 0, FormatFixedP(value(ResBC), 7, ParamDPFormat[kParamBC]));
       ++LeadTabs;
     } else if (j == t.ColVert) {
-      line += Cell(value(ResHorz) > -99998,
-                   FormatFixedP(value(ResHorz) * Units.CvrtDist3to5, 7, ParamDPFormat[50]));
-      line += Cell(value(ResVert) > -99998,
-                   FormatFixedP(value(ResVert) * Units.CvrtDist3to5, 7, ParamDPFormat[50]));
+      line += Cell(HasSignedValue(value(ResHorz)),
+                   FormatFixedP(value(ResHorz) * Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
+      line += Cell(HasSignedValue(value(ResVert)),
+                   FormatFixedP(value(ResVert) * Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
     } else if (j == t.ColPeakA) {
       line += Cell(value(ResPeakA) >= 0, FormatFixedP(value(ResPeakA) * Units.CvrtPress, 7, 0));
     } else if (j == t.ColPeakB) {
