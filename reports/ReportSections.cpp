@@ -76,6 +76,42 @@ int ReportPages::FitChars(const std::string& text, bool wordBreak, double width)
 
 // ---- Header block ----
 
+namespace {
+
+// One cell of a header row, printed into the next tab: a bold label or unit caption, a plain
+// value, an entry parameter's value, or a text cut to fit its tab (plain, or bold for a caption).
+struct HeaderCell {
+  enum Kind { Bold, Plain, Parameter, Fitted, BoldFitted };
+  Kind kind;
+  std::string text;
+  int number = 0;    // Parameter: the entry parameter; Fitted, BoldFitted: the tab to fit
+  double value = 0;  // Parameter: the stored value
+};
+
+HeaderCell Bold(std::string s) {
+  return {HeaderCell::Bold, std::move(s)};
+}
+HeaderCell Plain(std::string s) {
+  return {HeaderCell::Plain, std::move(s)};
+}
+HeaderCell Param(int n, double v) {
+  return {HeaderCell::Parameter, {}, n, v};
+}
+HeaderCell Fit(std::string s, int tab) {
+  return {HeaderCell::Fitted, std::move(s), tab};
+}
+HeaderCell BoldFit(std::string s, int tab) {
+  return {HeaderCell::BoldFitted, std::move(s), tab};
+}
+
+// A header row: the tab set it is printed in (0: the tabs already set) and its cells.
+struct HeaderRow {
+  int tabs;
+  std::vector<HeaderCell> cells;
+};
+
+}  // namespace
+
 void ReportPages::PrintHeaderBlock(double top) {
   const TTestRecord& r = CurrentTest;
   const TGunRecord& gun = r.Gun;
@@ -86,166 +122,92 @@ void ReportPages::PrintHeaderBlock(double top) {
   const double M = HeaderMid;
   const double G = UsableWidth / 4 + 0.1;
 
-  auto label = [&](const std::string& s) {
-    c_->SetBold(true);
-    c_->Print(Tab(s));
+  auto print = [&](const HeaderRow& row) {
+    if (row.tabs != 0) SetHeaderTabs(row.tabs, M, G);
+    for (const HeaderCell& cell : row.cells) {
+      std::string text = cell.text;
+      if (cell.kind == HeaderCell::Parameter) {
+        text = HeaderValue(cell.number, cell.value);
+      } else if (cell.kind == HeaderCell::Fitted) {
+        c_->SetBold(false);
+        text = FitToTab(Trimmed(text), cell.number);
+      } else if (cell.kind == HeaderCell::BoldFitted) {
+        c_->SetBold(true);
+        text = FitToTab(text, cell.number);
+      }
+      c_->SetBold(cell.kind == HeaderCell::Bold || cell.kind == HeaderCell::BoldFitted);
+      c_->Print(Tab(text));
+    }
+    c_->NewLine();
   };
-  auto value = [&](const std::string& s) {
-    c_->SetBold(false);
-    c_->Print(Tab(s));
-  };
-  auto fit = [&](const std::string& s, int tab) {
-    c_->SetBold(false);
-    return FitToTab(Trimmed(s), tab);
-  };
-  auto fitBold = [&](const std::string& s, int tab) {
-    c_->SetBold(true);
-    return FitToTab(s, tab);
-  };
-  auto end = [&] { c_->NewLine(); };
-
-  // Row 1: the name picks the layout.
-  const std::string testName = Trimmed(r.TestName.text());
-  SetHeaderTabs(1, M, G);
-  std::string name = fit(testName, 2);
-  if (name != testName) {
-    SetHeaderTabs(15, M, G);
-    name = fit(testName, 2);
-  }
-  label("Test:");
-  value(name);
-  value(std::to_string(static_cast<int>(r.Group)));
-  label("Gun:");
-  value(fit(gun.GunName.text(), 5));
-  label("Load:");
-  value(fit(load.LoadName.text(), 7));
-  end();
-
-  SetHeaderTabs(9, M, G);
-  label("Operator:");
-  value(fit(r.Operator.text(), 2));
-  label("Mfg/Model:");
-  value(fit(gun.MfgModel.text(), 4));
-  label("Bullet Mfg:");
-  value(fit(load.BullMfg.text(), 6));
-  end();
-
-  SetHeaderTabs(10, M, G);
-  label("Test Bay:");
-  value(fit(r.TestBay.text(), 2));
-  label("Caliber:");
-  value(fit(gun.Caliber.text(), 4));
-  label("Bullet Wgt:");
-  value(HeaderValue(30, load.BullWgt));
-  label(Units.LabelBulWgt);
-  end();
-
-  SetHeaderTabs(2, M, G);
-  label("Muzl to Scr1:");
-  value(HeaderValue(2, r.MuzlToScr1));
-  label(Units.LabelDist1);
-  label("Serial #:");
-  value(fit(gun.SerNo.text(), 5));
-  label("Bullet Style:");
-  value(fit(load.BullStyle.text(), 7));
-  end();
-
-  SetHeaderTabs(4, M, G);
-  label("Scr1 to Scr3:");
-  value(HeaderValue(3, r.Scr1ToScr3));
-  label(Units.LabelDist1);
-  label("Vel Correction:");
-  value(HeaderValue(46, gun.VelCrctn));
-  label(Units.LabelVel);
-  label("B.C.:");
-  value(HeaderValue(kParamBC, load.BC));
-  label(fitBold(Trimmed(load.DragTable.text()), 9));
-  end();
-
-  SetHeaderTabs(5, M, G);
-  label("Muzl to Trgt:");
-  value(HeaderValue(5, r.MuzlToTrgt));
-  label(Units.LabelDist1);
-  label("Press Correction:");
-  value(HeaderValue(47, gun.PressCrctn));
-  label(Units.LabelPress);
-  label("Powder:");
-  value(fit(load.Powder.text(), 8));
-  end();
-
-  SetHeaderTabs(12, M, G);
-  label("Target Size:");
-  value(HeaderValue(6, r.TrgtSize));
-  label(Units.LabelDist3);
-  label("Xducer A ID:");
-  value(fit(gun.XducerIDA.text(), 5));
-  label("Powder Wgt:");
-  value(HeaderValue(34, load.PowderWgt));
-  label(Units.LabelWgt1);
-  end();
-
-  SetHeaderTabs(5, M, G);
-  label("Temperature:");
-  value(HeaderValue(7, r.Temp));
-  label(Units.LabelTemp);
-  label("Offset Press:");
-  value(HeaderValue(27, gun.OffsetA));
-  label(Units.LabelPress);
-  label("Lot Number:");
-  value(fit(load.LotNumber.text(), 8));
-  end();
-
-  SetHeaderTabs(5, M, G);
-  label("Humidity:");
-  value(HeaderValue(8, r.Humid));
-  label("%");
-  label("PC/Press:");
-  value(HeaderValue(43, gun.PCPressA));
-  label("PC/" + Units.LabelPress);
-  label("Primer:");
-  value(fit(load.Primer.text(), 8));
-  end();
-
-  SetHeaderTabs(5, M, G);
-  label("Altitude:");
-  value(HeaderValue(9, r.Alt));
-  label(Units.LabelDist1);
-  label("Press/Volt:");
-  value(HeaderValue(44, gun.PressVoltA));
-  label(Units.LabelPress);
-  label("Brass:");
-  value(fit(load.Brass.text(), 8));
-  end();
-
   auto filterName = [](int filter) {
     return filter >= 0 && filter < static_cast<int>(FilterDisplayNames.size())
                ? std::string(FilterDisplayNames[U(filter)])
                : std::string();
   };
-  SetHeaderTabs(16, M, G);
-  label("Baro Press:");
-  value(HeaderValue(10, r.Baro));
-  label(Units.LabelBaroPress);
-  label("Filter:");
-  value(f.EquipPressXducers ? fit(filterName(PressFilterA), 5) : "N/A");
-  label(fitBold(Trimmed(LabelLoad12Caption) + ":", 6));
-  value(fit(load.Load12.text(), 7));
-  end();
-
   std::string timeScale = "N/A";
   if (f.EquipPressXducers) {
     const int base = r.TimeBase;
     timeScale = base == 5 ? "2" : base == 10 ? "4" : (EightMsAllowed ? "8" : "2");
   }
-  SetHeaderTabs(17, M, G);
-  label("Time Scale:");
-  value(timeScale);
-  label("Msec.");
-  label("Xducer B ID:");
-  value(fit(gun.XducerIDB.text(), 5));
-  label(fitBold(Trimmed(LabelLoad13Caption) + ":", 6));
-  value(fit(load.Load13.text(), 7));
-  end();
+  const bool channelA = f.EquipPressXducers, channelB = f.EquipPressXducers && f.EquipXducerAB;
+
+  // Row 1: the name picks the tab set.
+  const std::string testName = Trimmed(r.TestName.text());
+  auto fitName = [&] {
+    c_->SetBold(false);
+    return FitToTab(testName, 2);
+  };
+  SetHeaderTabs(1, M, G);
+  std::string name = fitName();
+  if (name != testName) {
+    SetHeaderTabs(15, M, G);
+    name = fitName();
+  }
+
+  // The test and setup, the gun, the load: a label, a value and a unit caption in each column.
+  const HeaderRow rows[] = {
+      {0,
+       {Bold("Test:"), Plain(name), Plain(std::to_string(static_cast<int>(r.Group))), Bold("Gun:"),
+        Fit(gun.GunName.text(), 5), Bold("Load:"), Fit(load.LoadName.text(), 7)}},
+      {9,
+       {Bold("Operator:"), Fit(r.Operator.text(), 2), Bold("Mfg/Model:"), Fit(gun.MfgModel.text(), 4),
+        Bold("Bullet Mfg:"), Fit(load.BullMfg.text(), 6)}},
+      {10,
+       {Bold("Test Bay:"), Fit(r.TestBay.text(), 2), Bold("Caliber:"), Fit(gun.Caliber.text(), 4),
+        Bold("Bullet Wgt:"), Param(30, load.BullWgt), Bold(Units.LabelBulWgt)}},
+      {2,
+       {Bold("Muzl to Scr1:"), Param(2, r.MuzlToScr1), Bold(Units.LabelDist1), Bold("Serial #:"),
+        Fit(gun.SerNo.text(), 5), Bold("Bullet Style:"), Fit(load.BullStyle.text(), 7)}},
+      {4,
+       {Bold("Scr1 to Scr3:"), Param(3, r.Scr1ToScr3), Bold(Units.LabelDist1), Bold("Vel Correction:"),
+        Param(46, gun.VelCrctn), Bold(Units.LabelVel), Bold("B.C.:"), Param(kParamBC, load.BC),
+        BoldFit(Trimmed(load.DragTable.text()), 9)}},
+      {5,
+       {Bold("Muzl to Trgt:"), Param(5, r.MuzlToTrgt), Bold(Units.LabelDist1), Bold("Press Correction:"),
+        Param(47, gun.PressCrctn), Bold(Units.LabelPress), Bold("Powder:"), Fit(load.Powder.text(), 8)}},
+      {12,
+       {Bold("Target Size:"), Param(6, r.TrgtSize), Bold(Units.LabelDist3), Bold("Xducer A ID:"),
+        Fit(gun.XducerIDA.text(), 5), Bold("Powder Wgt:"), Param(34, load.PowderWgt), Bold(Units.LabelWgt1)}},
+      {5,
+       {Bold("Temperature:"), Param(7, r.Temp), Bold(Units.LabelTemp), Bold("Offset Press:"),
+        Param(27, gun.OffsetA), Bold(Units.LabelPress), Bold("Lot Number:"), Fit(load.LotNumber.text(), 8)}},
+      {5,
+       {Bold("Humidity:"), Param(8, r.Humid), Bold("%"), Bold("PC/Press:"), Param(43, gun.PCPressA),
+        Bold("PC/" + Units.LabelPress), Bold("Primer:"), Fit(load.Primer.text(), 8)}},
+      {5,
+       {Bold("Altitude:"), Param(9, r.Alt), Bold(Units.LabelDist1), Bold("Press/Volt:"),
+        Param(44, gun.PressVoltA), Bold(Units.LabelPress), Bold("Brass:"), Fit(load.Brass.text(), 8)}},
+      {16,
+       {Bold("Baro Press:"), Param(10, r.Baro), Bold(Units.LabelBaroPress), Bold("Filter:"),
+        channelA ? Fit(filterName(PressFilterA), 5) : Plain("N/A"),
+        BoldFit(Trimmed(LabelLoad12Caption) + ":", 6), Fit(load.Load12.text(), 7)}},
+      {17,
+       {Bold("Time Scale:"), Plain(timeScale), Bold("Msec."), Bold("Xducer B ID:"),
+        Fit(gun.XducerIDB.text(), 5), BoldFit(Trimmed(LabelLoad13Caption) + ":", 6),
+        Fit(load.Load13.text(), 7)}},
+  };
+  for (const HeaderRow& row : rows) print(row);
 
   // The load note in three lines beside rows 13 to 15, widened when it does not fit.
   c_->SetBold(false);
@@ -260,47 +222,25 @@ void ReportPages::PrintHeaderBlock(double top) {
     }
   }
 
-  SetHeaderTabs(14, M, G);
-  label(r.Edited ? "Test Edit:" : "Test Date:");
-  value(FormatDate(r.TestDate, Settings.DateFormat));
-  label("Offset Press:");
-  value(HeaderValue(39, gun.OffsetB));
-  label(Units.LabelPress);
-  label("Note:");
-  value(NoteLine[0]);
-  end();
-
-  SetHeaderTabs(7, M, G);
-  label("Test Time:");
-  value(FormatHoursMinutes(r.TestDate));
-  value("");
-  label("PC/Press:");
-  value(HeaderValue(38, gun.PCPressB));
-  label("PC/" + Units.LabelPress);
-  value(NoteLine[1]);
-  end();
-
-  SetHeaderTabs(18, M, G);
-  label("File:");
-  value(fit(Settings.TestFile, 2));
-  label("Press/Volt:");
-  value(HeaderValue(45, gun.PressVoltB));
-  label(Units.LabelPress);
-  value(NoteLine[2]);
-  end();
+  const HeaderRow noteRows[] = {
+      {14,
+       {Bold(r.Edited ? "Test Edit:" : "Test Date:"), Plain(FormatDate(r.TestDate, Settings.DateFormat)),
+        Bold("Offset Press:"), Param(39, gun.OffsetB), Bold(Units.LabelPress), Bold("Note:"),
+        Plain(NoteLine[0])}},
+      {7,
+       {Bold("Test Time:"), Plain(FormatHoursMinutes(r.TestDate)), Plain(""), Bold("PC/Press:"),
+        Param(38, gun.PCPressB), Bold("PC/" + Units.LabelPress), Plain(NoteLine[1])}},
+      {18,
+       {Bold("File:"), Fit(Settings.TestFile, 2), Bold("Press/Volt:"), Param(45, gun.PressVoltB),
+        Bold(Units.LabelPress), Plain(NoteLine[2])}},
+  };
+  for (const HeaderRow& row : noteRows) print(row);
   const double y15 = c_->LinePos();
 
-  SetHeaderTabs(19, M, G);
-  if (Settings.AutoGenerateReport) {
-    label("Reports:");
-    value(fit(Settings.AutoReportFolder, 2));
-  } else {
-    value("");
-    value("");
-  }
-  label("Filter:");
-  value(f.EquipPressXducers && f.EquipXducerAB ? fit(filterName(PressFilterB), 4) : "N/A");
-  end();
+  const bool reports = Settings.AutoGenerateReport;
+  print({19,
+         {reports ? Bold("Reports:") : Plain(""), reports ? Fit(Settings.AutoReportFolder, 2) : Plain(""),
+          Bold("Filter:"), channelB ? Fit(filterName(PressFilterB), 4) : Plain("N/A")}});
 
   c_->SetPen(Settings.ColorPrint ? kRptBlue : kRptBlack, -2);
   const double y = c_->LinePos();
@@ -309,12 +249,7 @@ void ReportPages::PrintHeaderBlock(double top) {
   c_->MoveTo(M - 0.025, top - 0.1);
   c_->LineTo(M - 0.025, NoteLine[2].empty() ? y - 0.1 : y);
 
-  if (Settings.AutoExportTest) {
-    SetHeaderTabs(11, M, G);
-    label("Excel:");
-    value(fit(Settings.AutoExportFolder, 2));
-    end();
-  }
+  if (Settings.AutoExportTest) print({11, {Bold("Excel:"), Fit(Settings.AutoExportFolder, 2)}});
   c_->SetBold(false);
   if (f.PressCurveA) c_->SetLinePos(y15);
 }
