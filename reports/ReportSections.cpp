@@ -387,40 +387,53 @@ void ReportPages::DrawTableHeading(const std::string& title, bool isSummary) {
   TableLeft = std::max(TableLeft, 0.25);
   TableRight = TableLeft + R;
 
+  // The title, bold in a band shaded for colour print, from left over width; a quarter line
+  // below it.
   const bool shade = Settings.ColorPrint;
-  if (!burst) {
+  auto titleBand = [&](double left, double width) {
     c_->SetBold(true);
     c_->ClearTabs();
     const double y0 = c_->LinePos();
     c_->SetTabShadeColor(shade ? Settings.ColorShade : kRptWhite);
-    c_->SetTab(TableLeft + 0.3, TabJustify::Center, R - 0.2, 0, kBoxBottom, shade ? 25 : 0);
+    c_->SetTab(left, TabJustify::Center, width, 0, kBoxBottom, shade ? 25 : 0);
     c_->PrintLn(Tab(title));
     c_->SetTabShadeColor(kRptWhite);
     const double y = c_->LinePos();
     c_->SetLinePos(y + (y - y0) * 0.25);
-    BandLeft = TableLeft + 0.3;
+    BandLeft = left;
+  };
+  // One right-justified tab per column of a set of columns that starts at left.
+  auto columnTabs = [&](double left) {
+    for (int c = 1; c <= n; ++c) c_->SetTab(left + X(c), TabJustify::Right, X(c + 1) - X(c), 3, 0, 0);
+  };
+  // The texts in the tabs, the line ended after the last.
+  auto printRow = [&](const std::vector<std::string>& texts) {
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      if (k + 1 == texts.size())
+        c_->PrintLn(Tab(texts[k]));
+      else
+        c_->Print(Tab(texts[k]));
+    }
+  };
+
+  if (!burst) {
+    titleBand(TableLeft + 0.3, R - 0.2);
 
     c_->ClearTabs();
-    for (int g = 1; g <= groups; ++g)
-      c_->SetTab(TableLeft + ReportGroupX[U(g)], TabJustify::Right, ReportGroupWidth[U(g)], 3, 0, 0);
+    std::vector<std::string> groupTexts;
     for (int g = 1; g <= groups; ++g) {
-      if (g == groups)
-        c_->PrintLn(Tab(ReportGroupText[U(g)]));
-      else
-        c_->Print(Tab(ReportGroupText[U(g)]));
+      c_->SetTab(TableLeft + ReportGroupX[U(g)], TabJustify::Right, ReportGroupWidth[U(g)], 3, 0, 0);
+      groupTexts.push_back(ReportGroupText[U(g)]);
     }
+    printRow(groupTexts);
 
     c_->ClearTabs();
-    for (int c = 1; c <= n; ++c) c_->SetTab(TableLeft + X(c), TabJustify::Right, X(c + 1) - X(c), 3, 0, 0);
+    columnTabs(TableLeft);
     c_->SetBold(true);
-    for (int c = 1; c <= n; ++c) {
-      std::string text = Trimmed(ReportColumnTitle[U(c)]);
-      if (isSummary && c == 1 && n > 1) text = " ";
-      if (c == n)
-        c_->PrintLn(Tab(text));
-      else
-        c_->Print(Tab(text));
-    }
+    std::vector<std::string> titles;
+    for (int c = 1; c <= n; ++c)
+      titles.push_back(isSummary && c == 1 && n > 1 ? std::string(" ") : Trimmed(ReportColumnTitle[U(c)]));
+    printRow(titles);
     c_->SetBold(false);
     return;
   }
@@ -429,23 +442,10 @@ void ReportPages::DrawTableHeading(const std::string& title, bool isSummary) {
   BurstColumnSets = 3 * R + 1 <= UsableWidth ? 3 : 2;
   const int sets = BurstColumnSets;
   TableLeft = std::max(0.5, (UsableWidth - sets * R - 0.75) / 2);
-  c_->SetBold(true);
-  c_->ClearTabs();
-  const double y0 = c_->LinePos();
-  c_->SetTabShadeColor(shade ? Settings.ColorShade : kRptWhite);
-  c_->SetTab(TableLeft + 0.2, TabJustify::Center, sets * R + 0.3, 0, kBoxBottom, shade ? 25 : 0);
-  c_->PrintLn(Tab(title));
-  c_->SetTabShadeColor(kRptWhite);
-  const double y = c_->LinePos();
-  c_->SetLinePos(y + (y - y0) * 0.25);
-  BandLeft = TableLeft + 0.2;
+  titleBand(TableLeft + 0.2, sets * R + 0.3);
 
   c_->ClearTabs();
-  for (int s = 0; s < sets; ++s) {
-    const double offset = sets == 2 ? s * (R + 0.5) : s * (R + 0.25);
-    for (int c = 1; c <= n; ++c)
-      c_->SetTab(TableLeft + offset + X(c), TabJustify::Right, X(c + 1) - X(c), 3, 0, 0);
-  }
+  for (int s = 0; s < sets; ++s) columnTabs(TableLeft + (sets == 2 ? s * (R + 0.5) : s * (R + 0.25)));
   std::string line;
   for (int s = 0; s < sets; ++s)
     for (int c = 1; c <= n; ++c) line += Tab(ReportColumnTitle[U(c)]);
