@@ -141,6 +141,16 @@ struct WidgetRow {
   QString Caption() const { return QString::fromLatin1(caption); }
 };
 
+// Creates the buttons of a table on parent, each at its place.
+template <class W, std::size_t N>
+void PlaceButtons(const WidgetRow<W> (&rows)[N], QWidget* parent) {
+  for (const WidgetRow<W>& r : rows) {
+    r.widget = new W(r.Caption(), parent);
+    r.widget->setObjectName(QString::fromLatin1(r.name));
+    r.widget->move(r.x, r.y);
+  }
+}
+
 }  // namespace
 
 TDataDirForm::FileChooser& TDataDirForm::ChooseFile() {
@@ -307,21 +317,13 @@ QWidget* TDataDirForm::BuildTestPage() {
       {cboxTestGun, "cboxTestGun", "Gun Name", 260, 26},
       {cboxTestLoad, "cboxTestLoad", "Load Name", 360, 26},
   };
-  for (const auto& c : checks) {
-    c.widget = new QCheckBox(c.Caption(), view);
-    c.widget->setObjectName(QString::fromLatin1(c.name));
-    c.widget->move(c.x, c.y);
-  }
+  PlaceButtons(checks, view);
   const WidgetRow<QRadioButton> radios[] = {
       {rbnSortTestName, "rbnSortTestName", "Sort Test Name", 180, 47},
       {rbnSortTestDate, "rbnSortTestDate", "Sort Test Date", 310, 47},
       {rbnSortOff, "rbnSortOff", "Sort Off", 440, 47},
   };
-  for (const auto& r : radios) {
-    r.widget = new QRadioButton(r.Caption(), view);
-    r.widget->setObjectName(QString::fromLatin1(r.name));
-    r.widget->move(r.x, r.y);
-  }
+  PlaceButtons(radios, view);
   okCancel(view, bbnViewOK, "bbnViewOK", "OK", bbnViewCancel, "bbnViewCancel", "Cancel");
   NotebookTestInfo->addWidget(view);
 
