@@ -335,24 +335,37 @@ QWidget* TDataDirForm::BuildTestPage() {
 }
 
 QWidget* TDataDirForm::BuildNamePage(bool gun) {
+  // The gun and the load page differ in their names, the file button's and the sort box's
+  // captions, and the width of the status bar's second panel.
+  struct NamePageNames {
+    const char *page, *tools, *ok, *file, *fileCaption, *cancel, *sort, *sortCaption, *info, *notebook, *bar;
+    int panel1Width;
+    const char* grid;
+  };
+  static const NamePageNames kNames[] = {
+      {"GetGunData", "PanelGunTools", "bbnGunOK", "bbnGunFile", "&Gun file...", "bbnGunCancel", "cboxGunSort",
+       "Sort gun names", "PanelGunInfo", "NotebookGunInfo", "StatusBarGun", 50, "sGridGunData"},
+      {"GetLoadData", "PanelLoadTools", "bbnLoadOK", "bbnLoadFile", "&Load file...", "bbnLoadCancel",
+       "cboxLoadSort", "Sort load names", "PanelLoadInfo", "NotebookLoadInfo", "StatusBarLoad", 200,
+       "sGridLoadData"},
+  };
+  const NamePageNames& n = kNames[gun ? 0 : 1];
   auto* page = new QWidget;
-  page->setObjectName(gun ? QStringLiteral("GetGunData") : QStringLiteral("GetLoadData"));
+  page->setObjectName(QString::fromLatin1(n.page));
   auto* v = new QVBoxLayout(page);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
   auto* tools = new QWidget(page);
-  tools->setObjectName(gun ? QStringLiteral("PanelGunTools") : QStringLiteral("PanelLoadTools"));
+  tools->setObjectName(QString::fromLatin1(n.tools));
   tools->setFixedHeight(33);
   auto* h = new QHBoxLayout(tools);
   h->setContentsMargins(4, 4, 4, 4);
   h->setSpacing(4);
-  QPushButton* ok = Button(tools, gun ? "bbnGunOK" : "bbnLoadOK", QStringLiteral("&OK"));
-  QPushButton* file = Button(tools, gun ? "bbnGunFile" : "bbnLoadFile",
-                             gun ? QStringLiteral("&Gun file...") : QStringLiteral("&Load file..."));
-  QPushButton* cancel = Button(tools, gun ? "bbnGunCancel" : "bbnLoadCancel", QStringLiteral("&Cancel"));
-  auto* sort =
-      new QCheckBox(gun ? QStringLiteral("Sort gun names") : QStringLiteral("Sort load names"), tools);
-  sort->setObjectName(gun ? QStringLiteral("cboxGunSort") : QStringLiteral("cboxLoadSort"));
+  QPushButton* ok = Button(tools, n.ok, QStringLiteral("&OK"));
+  QPushButton* file = Button(tools, n.file, QString::fromLatin1(n.fileCaption));
+  QPushButton* cancel = Button(tools, n.cancel, QStringLiteral("&Cancel"));
+  auto* sort = new QCheckBox(QString::fromLatin1(n.sortCaption), tools);
+  sort->setObjectName(QString::fromLatin1(n.sort));
   h->addWidget(ok);
   h->addWidget(file);
   h->addWidget(cancel);
@@ -362,21 +375,21 @@ QWidget* TDataDirForm::BuildNamePage(bool gun) {
   v->addWidget(tools);
 
   auto* info = new QWidget(page);
-  info->setObjectName(gun ? QStringLiteral("PanelGunInfo") : QStringLiteral("PanelLoadInfo"));
+  info->setObjectName(QString::fromLatin1(n.info));
   info->setFixedHeight(30);
   auto* notebook = new QStackedWidget(info);
-  notebook->setObjectName(gun ? QStringLiteral("NotebookGunInfo") : QStringLiteral("NotebookLoadInfo"));
+  notebook->setObjectName(QString::fromLatin1(n.notebook));
   notebook->setGeometry(0, 0, 792, 30);
   auto* prompt = new QWidget;
   prompt->setObjectName(QStringLiteral("Prompt"));
   QLabel *p0 = nullptr, *p1 = nullptr;
-  QStatusBar* bar = StatusBar(prompt, gun ? "StatusBarGun" : "StatusBarLoad", p0, 300, p1, gun ? 50 : 200);
+  QStatusBar* bar = StatusBar(prompt, n.bar, p0, 300, p1, n.panel1Width);
   bar->setGeometry(0, 2, 792, 26);
   notebook->addWidget(prompt);
   v->addWidget(info);
 
   auto* grid = new QTableWidget(page);
-  grid->setObjectName(gun ? QStringLiteral("sGridGunData") : QStringLiteral("sGridLoadData"));
+  grid->setObjectName(QString::fromLatin1(n.grid));
   SetupGrid(grid);
   v->addWidget(grid, 1);
 
