@@ -38,6 +38,25 @@ std::string Cell(bool ok, const std::string& text) {
   return Tab(ok ? text : std::string(kNoValueText));
 }
 
+// A pressure column of a table row: its column, the value and the value's unit factor.
+struct PressureCell {
+  int column;
+  double value;
+  double factor;
+};
+
+// Adds the cell of column j when it is one of the pressure columns (the first that matches), "----"
+// when present(value) fails; false when j is none of them.
+bool AddPressureCell(std::string& line, int j, std::initializer_list<PressureCell> cells,
+                     bool (*present)(double)) {
+  for (const PressureCell& p : cells)
+    if (j == p.column) {
+      line += Cell(present(p.value), FormatFixedP(p.value * p.factor, 7, 0));
+      return true;
+    }
+  return false;
+}
+
 std::string Trimmed(const std::string& s) {
   return TrimText(s);
 }
@@ -489,22 +508,17 @@ void ReportPages::PrintShotRow(int n) {
                    FormatFixedP(s.TargetX * Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
       line += Cell(HasSignedValue(s.TargetY),
                    FormatFixedP(s.TargetY * Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
-    } else if (j == t.ColPeakA)
-      line += Cell(s.PeakA > 0, FormatFixedP(s.PeakA * Units.CvrtPress, 7, 0));
-    else if (j == t.ColTimeA)
-      line += Cell(s.TimeA > 0, FormatFixedP(s.TimeA, 7, 0));
-    else if (j == t.ColRiseA)
-      line += Cell(s.RiseA > 0, FormatFixedP(s.RiseA, 7, 0));
-    else if (j == t.ColAreaA)
-      line += Cell(s.AreaA > 0, FormatFixedP(s.AreaA * Units.CvrtArea, 7, 0));
-    else if (j == t.ColPeakB)
-      line += Cell(s.PeakB > 0, FormatFixedP(s.PeakB * Units.CvrtPress, 7, 0));
-    else if (j == t.ColTimeB)
-      line += Cell(s.TimeB > 0, FormatFixedP(s.TimeB, 7, 0));
-    else if (j == t.ColRiseB)
-      line += Cell(s.RiseB > 0, FormatFixedP(s.RiseB, 7, 0));
-    else if (j == t.ColAreaB)
-      line += Cell(s.AreaB > 0, FormatFixedP(s.AreaB * Units.CvrtArea, 7, 0));
+    } else
+      AddPressureCell(line, j,
+                      {{t.ColPeakA, s.PeakA, Units.CvrtPress},
+                       {t.ColTimeA, s.TimeA, 1},
+                       {t.ColRiseA, s.RiseA, 1},
+                       {t.ColAreaA, s.AreaA, Units.CvrtArea},
+                       {t.ColPeakB, s.PeakB, Units.CvrtPress},
+                       {t.ColTimeB, s.TimeB, 1},
+                       {t.ColRiseB, s.RiseB, 1},
+                       {t.ColAreaB, s.AreaB, Units.CvrtArea}},
+                      [](double v) { return v > 0; });
     // The horizontal target column prints nothing itself: the vertical one prints both.
   }
   c_->Print(line);
@@ -584,22 +598,17 @@ void ReportPages::PrintSummaryRow(int k) {
                    FormatFixedP(value(ResHorz) * Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
       line += Cell(HasSignedValue(value(ResVert)),
                    FormatFixedP(value(ResVert) * Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
-    } else if (j == t.ColPeakA) {
-      line += Cell(value(ResPeakA) >= 0, FormatFixedP(value(ResPeakA) * Units.CvrtPress, 7, 0));
-    } else if (j == t.ColPeakB) {
-      line += Cell(value(ResPeakB) >= 0, FormatFixedP(value(ResPeakB) * Units.CvrtPress, 7, 0));
-    } else if (j == t.ColAreaA) {
-      line += Cell(value(ResAreaA) >= 0, FormatFixedP(value(ResAreaA) * Units.CvrtArea, 7, 0));
-    } else if (j == t.ColAreaB) {
-      line += Cell(value(ResAreaB) >= 0, FormatFixedP(value(ResAreaB) * Units.CvrtArea, 7, 0));
-    } else if (j == t.ColRiseA) {
-      line += Cell(value(ResRiseA) >= 0, FormatFixedP(value(ResRiseA), 7, 0));
-    } else if (j == t.ColRiseB) {
-      line += Cell(value(ResRiseB) >= 0, FormatFixedP(value(ResRiseB), 7, 0));
-    } else if (j == t.ColTimeA) {
-      line += Cell(value(ResTimeA) >= 0, FormatFixedP(value(ResTimeA), 7, 0));
-    } else if (j == t.ColTimeB) {
-      line += Cell(value(ResTimeB) >= 0, FormatFixedP(value(ResTimeB), 7, 0));
+    } else {
+      AddPressureCell(line, j,
+                      {{t.ColPeakA, value(ResPeakA), Units.CvrtPress},
+                       {t.ColPeakB, value(ResPeakB), Units.CvrtPress},
+                       {t.ColAreaA, value(ResAreaA), Units.CvrtArea},
+                       {t.ColAreaB, value(ResAreaB), Units.CvrtArea},
+                       {t.ColRiseA, value(ResRiseA), 1},
+                       {t.ColRiseB, value(ResRiseB), 1},
+                       {t.ColTimeA, value(ResTimeA), 1},
+                       {t.ColTimeB, value(ResTimeB), 1}},
+                      [](double v) { return v >= 0; });
     }
   }
   c_->Print(line);
