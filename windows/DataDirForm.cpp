@@ -264,28 +264,21 @@ QWidget* TDataDirForm::BuildTestPage() {
 
   // 2 "SearchGun", 3 "Search Load": a check box, the name's label and edit, the list button.
   struct NamePage {
-    const char* page;
-    const char* boxCaption;
-    const char* nameCaption;
-    const char* listCaption;
+    const char *page, *boxCaption, *nameCaption, *listCaption;
     QCheckBox*& box;
     const char* boxName;
     QLineEdit*& edit;
     const char* editName;
-    QPushButton*& list;
-    const char* listName;
-    QPushButton*& ok;
-    const char* okName;
-    QPushButton*& cancel;
-    const char* cancelName;
+    QPushButton *&list, *&ok, *&cancel;
+    const char *listName, *okName, *cancelName;
   };
   const NamePage namePages[] = {
       {"SearchGun", "Search By Gun Name", "Gun Name:", "&List gun names", cboxSearchByGun, "cboxSearchByGun",
-       EditSearchGun, "EditSearchGun", bbnSearchGunList, "bbnSearchGunList", bbnSearchGunOK, "bbnSearchGunOK",
-       bbnSearchGunCancel, "bbnSearchGunCancel"},
+       EditSearchGun, "EditSearchGun", bbnSearchGunList, bbnSearchGunOK, bbnSearchGunCancel,
+       "bbnSearchGunList", "bbnSearchGunOK", "bbnSearchGunCancel"},
       {"Search Load", "Search By Load Name", "Load Name:", "&List load names", cboxSearchByLoad,
-       "cboxSearchByLoad", EditSearchLoad, "EditSearchLoad", bbnSearchLoadList, "bbnSearchLoadList",
-       bbnSearchLoadOk, "bbnSearchLoadOk", bbnSearchLoadCancel, "bbnSearchLoadCancel"},
+       "cboxSearchByLoad", EditSearchLoad, "EditSearchLoad", bbnSearchLoadList, bbnSearchLoadOk,
+       bbnSearchLoadCancel, "bbnSearchLoadList", "bbnSearchLoadOk", "bbnSearchLoadCancel"},
   };
   for (const NamePage& n : namePages) {
     auto* p = new QWidget;
