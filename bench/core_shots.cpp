@@ -24,7 +24,7 @@ bool Prepare() {
   ProgramFolder = std::string(QUELLON_DATA_DIR) + "/";
   Units.CvrtPress = 1;
   Units.CvrtDist1 = 1;
-  ParamDPFormat[50] = 2;
+  ParamDPFormat[kParamTarget] = 2;
   DefaultPressFilter = 6;
   LoadDragTable("G1");
   return FileErrorState == 0;
@@ -125,7 +125,7 @@ BENCHMARK(BM_WorstCaseShot)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_TestSummaryStatistics1000(benchmark::State& state) {
   ResetProgramState();
-  ParamDPFormat[50] = 2;
+  ParamDPFormat[kParamTarget] = 2;
   ClearTestSummary();
   TTestSummaryCounts& c = TestSummaryCounts;
   c.Total = c.Velocity = c.Target = 1000;

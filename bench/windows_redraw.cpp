@@ -29,7 +29,7 @@ bool ComputedGroup() {
   LocaleDecimalChar = '.';
   ProgramFolder = std::string(QUELLON_DATA_DIR) + "/";
   Units1();
-  ParamDPFormat[50] = 2;
+  ParamDPFormat[kParamTarget] = 2;
   DefaultPressFilter = 6;
   LoadDragTable("G1");
   if (FileErrorState != 0) return false;

@@ -6,6 +6,7 @@
 #include "Ballistics.h"
 #include "DragTables.h"
 #include "PrjConst.h"
+#include "ShotFlags.h"
 
 int MissingMicCount = 0;
 int MissingMicIndex = 0;
@@ -288,7 +289,7 @@ void CheckMicrophones(int n) {
   MicLetterText = r.Letters;
   EarliestMicTime = r.Earliest;
   for (int i = 0; i < 4; ++i)
-    if (r.Late[i]) CurrentTest.ErrorFlags[4 + i][n - 1] = 1;
+    if (r.Late[i]) CurrentTest.ErrorFlags[kFlagMicA + i][n - 1] = 1;
 }
 
 void SolveTarget(int n) {
@@ -335,9 +336,9 @@ void SolveTarget(int n) {
   SolvedFlightTime = s.FlightTime;
   SolvedDownrangeVel = s.DownrangeVel;
   SolvedBC = s.BC;
-  if (s.FlightTimeTooLow) CurrentTest.ErrorFlags[16][n - 1] = 1;
-  if (s.CalculationError) CurrentTest.ErrorFlags[21][n - 1] = 1;
-  if (s.NoBC) CurrentTest.ErrorFlags[18][n - 1] = 1;
+  if (s.FlightTimeTooLow) CurrentTest.ErrorFlags[kFlagFlightTimeLow][n - 1] = 1;
+  if (s.CalculationError) CurrentTest.ErrorFlags[kFlagTargetCalculation][n - 1] = 1;
+  if (s.NoBC) CurrentTest.ErrorFlags[kFlagNoBC][n - 1] = 1;
 }
 
 void LocateHit(int n) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "PrjConst.h"
+#include "ShotFlags.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ void AnalyzePressure(int n) {
   };
   const PressureCurve a = curve(PressSamplesA);
   if (!HasPressureData(a)) {
-    CurrentTest.ErrorFlags[13][n - 1] = 1;
+    CurrentTest.ErrorFlags[kFlagNoPressure][n - 1] = 1;
     return;
   }
 

@@ -65,6 +65,12 @@ inline constexpr double kNoValue = -99999.0;
 inline bool HasSignedValue(double v) {
   return v > -99998.0;
 }
+// The target views' on-target test counts x from -99998 itself, where HasSignedValue starts
+// just above it. The two differ only at that one value, which no calculation writes; the views
+// have always drawn by this rule, and a stored group keeps drawing as it did.
+inline bool HasSignedValueFromLimit(double v) {
+  return v >= -99998.0;
+}
 inline bool HasPositiveValue(double v) {
   return v > 0.0;
 }
@@ -197,6 +203,10 @@ inline constexpr int kWriteOpenMode = 18;  // read and write access, no sharing
 
 // Settings, units and entry parameters; arrays are indexed 1..50 ([0] unused).
 inline constexpr int kParamCount = 50;
+// The entries that other tables single out: the ballistic coefficient, and the target, whose
+// decimals are those of target coordinates and sizes.
+inline constexpr int kParamBC = 32;
+inline constexpr int kParamTarget = 50;
 extern TProgramSettings Settings;
 extern TUnitsTable Units;
 extern bool EnglishInEffect;

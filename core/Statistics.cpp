@@ -117,7 +117,7 @@ void PressureGroup(bool peak, bool area, bool rise, bool time, double TShotResul
 }
 
 SpreadRule TargetSpread() {
-  return SpreadRule::Places(ParamDPFormat[50] + 1);
+  return SpreadRule::Places(ParamDPFormat[kParamTarget] + 1);
 }
 
 // ---- The summary columns ----

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "PrjConst.h"
+
 // One shot as the target views see it.
 struct TargetHit {
   double X = -99999;  // in; -99999 = no impact
@@ -21,7 +23,7 @@ struct TargetHit {
 // A hit counts for the extents, the centre and the magnified view when its shot is not omitted
 // and it has an impact (x above -99998; the calculation sets x and y together).
 inline bool IsValidHit(const TargetHit& h) {
-  return !h.Omitted && h.X > -99998;
+  return !h.Omitted && HasSignedValue(h.X);
 }
 
 // True when x is at least -99998 and |x| and |y| are below halfSize - 0.25, the limit computed

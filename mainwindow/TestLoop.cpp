@@ -632,7 +632,7 @@ void TTestLoop::EndTest() {
   const int group = CurrentTest.Group;
   if (ReplayMode) {
     if (MeasurementFlags.BallisticCoefficient)
-      f.SetText("EditBC", FormatParameterValue(32, CurrentTest.Load.BC));
+      f.SetText("EditBC", FormatParameterValue(kParamBC, CurrentTest.Load.BC));
     FileErrorState = 0;
     if (FindTestRecord(Settings.TestFile, name, group)) {
       if (!WriteTestRecord(Settings.TestFile, FoundRecord)) {
@@ -651,7 +651,7 @@ void TTestLoop::EndTest() {
     if (CurrentTest.ShotCount > 0 && !groupStored_) {
       f.SetText("EditTestGroup", std::to_string(group));
       if (MeasurementFlags.BallisticCoefficient)
-        f.SetText("EditBC", FormatParameterValue(32, CurrentTest.Load.BC));
+        f.SetText("EditBC", FormatParameterValue(kParamBC, CurrentTest.Load.BC));
       if (WriteTestRecord(Settings.TestFile, 0)) {
         if (!ForceDeleteFile(TempFile)) ShowError(TempDeleteErrorText(TempFile));
         if (AutoOutputOn()) win_.RunAutoReportExport(Settings.TestFile, name, group);
@@ -691,5 +691,5 @@ void TTestLoop::NewGroupClick() {
   StartTest();
   win_.Fields().SetText("EditTestGroup", std::to_string(static_cast<int>(CurrentTest.Group)));
   if (MeasurementFlags.BallisticCoefficient)
-    win_.Fields().SetText("EditBC", FormatParameterValue(32, CurrentTest.Load.BC));
+    win_.Fields().SetText("EditBC", FormatParameterValue(kParamBC, CurrentTest.Load.BC));
 }

@@ -76,7 +76,7 @@ std::vector<TRowCell> ShotRowCells(int n) {
       w.Value(t.ColPrf, HasSignedValue(s.ProofDiff) && velocityShown, s.ProofDiff * Units.CvrtDist1,
               velDecimals);
   }
-  if (f.BallisticCoefficient) w.Value(t.ColBC, s.BC > 0, s.BC, ParamDPFormat[32]);
+  if (f.BallisticCoefficient) w.Value(t.ColBC, s.BC > 0, s.BC, ParamDPFormat[kParamBC]);
   PressureCells(w, s, f.PeakPressA, f.TimeToPeakA, f.RiseTimeA, f.AreaUnderCurveA, t, true);
   PressureCells(w, s, f.PeakPressB, f.TimeToPeakB, f.RiseTimeB, f.AreaUnderCurveB, t, false);
   if (f.DownrangeVelocity) {
@@ -89,7 +89,7 @@ std::vector<TRowCell> ShotRowCells(int n) {
   }
   if (f.TimeOfFlight) w.Value(t.ColTOF, s.TimeOfFlight > 0, s.TimeOfFlight * 1000000.0, 0);
   if (f.TargetCoordinates && t.ColVert > 1) {
-    const int decimals = ParamDPFormat[50];
+    const int decimals = ParamDPFormat[kParamTarget];
     w.Value(t.ColVert - 1, HasSignedValue(s.TargetX), s.TargetX * Units.CvrtDist3to5, decimals);
     w.Value(t.ColVert, HasSignedValue(s.TargetY), s.TargetY * Units.CvrtDist3to5, decimals);
   }

@@ -65,8 +65,8 @@ struct ExportColumns {
 // Display units and number formats of the data and summary sheets.
 struct ExportFormats {
   int VelocityDecimals = 0;  // Settings' VelocityDPFormat
-  int BCDecimals = 3;        // ParamDPFormat[32]
-  int TargetDecimals = 2;    // ParamDPFormat[50]
+  int BCDecimals = 3;        // ParamDPFormat[kParamBC]
+  int TargetDecimals = 2;    // ParamDPFormat[kParamTarget]
   double CvrtDist1 = 1;      // ft and ft/s to the display unit
   double CvrtDist3to5 = 1;   // in
   double CvrtPress = 1;      // psi

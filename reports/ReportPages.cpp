@@ -47,7 +47,7 @@ std::string Repeat(const std::string& s, int n) {
 }  // namespace
 
 bool IsReportHit(const TShotResultRecord& shot) {
-  return shot.TargetX > -99998 && std::isfinite(shot.TargetX) && std::isfinite(shot.TargetY);
+  return HasSignedValue(shot.TargetX) && std::isfinite(shot.TargetX) && std::isfinite(shot.TargetY);
 }
 
 double ReportHoleSize() {
@@ -192,7 +192,8 @@ void ReportPages::TargetPlot() {
     c_->Print(Tab(l.label));
     c_->SetBold(false);
     const double v = Results[static_cast<std::size_t>(l.index)];
-    c_->Print((v > -99998 ? FormatFixedP(v * Units.CvrtDist3to5, 7, ParamDPFormat[50]) : kNoValueText) +
+    c_->Print((HasSignedValue(v) ? FormatFixedP(v * Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget])
+                                 : kNoValueText) +
               std::string("    "));
     c_->NewLine();
   }
@@ -404,7 +405,7 @@ void ReportPages::SummaryReportPage() {
       {"Time Of Flight", n.TimeOfFlight, ResTimeOfFlight, Times, 1000000, 9, 0},
       {"Downrange Velocity", n.DownrangeVel, ResDownrangeVel, Times, Units.CvrtDist1, 8, vel},
       {"Downrange Proof Velocity", n.DownrangeProof, ResDownrangeProof, Times, Units.CvrtDist1, 8, vel},
-      {"Ballistic Coefficient", n.BC, ResBC, AsIs, 1, 7, ParamDPFormat[32]},
+      {"Ballistic Coefficient", n.BC, ResBC, AsIs, 1, 7, ParamDPFormat[kParamBC]},
       {"Pressure PeakA", n.PeakA, ResPeakA, Times, Units.CvrtPress, 7, 0},
       {"Pressure AreaA", n.AreaA, ResAreaA, Times, Units.CvrtArea, 7, 0},
       {"Pressure RiseA", n.RiseA, ResRiseA, AsIs, 1, 7, 0},
@@ -413,8 +414,8 @@ void ReportPages::SummaryReportPage() {
       {"Pressure AreaB", n.AreaB, ResAreaB, Times, Units.CvrtArea, 7, 0},
       {"Pressure RiseB", n.RiseB, ResRiseB, AsIs, 1, 7, 0},
       {"Pressure TimeB", n.TimeB, ResTimeB, AsIs, 1, 7, 0},
-      {"Target Horz", n.Target, ResHorz, Times, Units.CvrtDist3to5, 7, ParamDPFormat[50]},
-      {"Target Vert", n.Target, ResVert, Times, Units.CvrtDist3to5, 7, ParamDPFormat[50]},
+      {"Target Horz", n.Target, ResHorz, Times, Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]},
+      {"Target Vert", n.Target, ResVert, Times, Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]},
   };
   std::vector<const Row*> rows;
   for (const Row& r : allRows)
@@ -486,7 +487,7 @@ void ReportPages::SummaryReportPage() {
       c_->Print(Tab(g.first));
       c_->SetBold(false);
       c_->PrintLn(Tab(FormatFixedP(Results[static_cast<std::size_t>(g.second)] * Units.CvrtDist3to5, 7,
-                                   ParamDPFormat[50])));
+                                   ParamDPFormat[kParamTarget])));
     }
     c_->SetLinePos(c_->LinePos() + 0.05);
     SummaryRowsPrinted = lines;

@@ -38,6 +38,25 @@ std::string Cell(bool ok, const std::string& text) {
   return Tab(ok ? text : std::string(kNoValueText));
 }
 
+// A pressure column of a table row: its column, the value and the value's unit factor.
+struct PressureCell {
+  int column;
+  double value;
+  double factor;
+};
+
+// Adds the cell of column j when it is one of the pressure columns (the first that matches), "----"
+// when present(value) fails; false when j is none of them.
+bool AddPressureCell(std::string& line, int j, std::initializer_list<PressureCell> cells,
+                     bool (*present)(double)) {
+  for (const PressureCell& p : cells)
+    if (j == p.column) {
+      line += Cell(present(p.value), FormatFixedP(p.value * p.factor, 7, 0));
+      return true;
+    }
+  return false;
+}
+
 std::string Trimmed(const std::string& s) {
   return TrimText(s);
 }
@@ -76,6 +95,42 @@ int ReportPages::FitChars(const std::string& text, bool wordBreak, double width)
 
 // ---- Header block ----
 
+namespace {
+
+// One cell of a header row, printed into the next tab: a bold label or unit caption, a plain
+// value, an entry parameter's value, or a text cut to fit its tab (plain, or bold for a caption).
+struct HeaderCell {
+  enum Kind { Bold, Plain, Parameter, Fitted, BoldFitted };
+  Kind kind;
+  std::string text;
+  int number = 0;    // Parameter: the entry parameter; Fitted, BoldFitted: the tab to fit
+  double value = 0;  // Parameter: the stored value
+};
+
+HeaderCell Bold(std::string s) {
+  return {HeaderCell::Bold, std::move(s)};
+}
+HeaderCell Plain(std::string s) {
+  return {HeaderCell::Plain, std::move(s)};
+}
+HeaderCell Param(int n, double v) {
+  return {HeaderCell::Parameter, {}, n, v};
+}
+HeaderCell Fit(std::string s, int tab) {
+  return {HeaderCell::Fitted, std::move(s), tab};
+}
+HeaderCell BoldFit(std::string s, int tab) {
+  return {HeaderCell::BoldFitted, std::move(s), tab};
+}
+
+// A header row: the tab set it is printed in (0: the tabs already set) and its cells.
+struct HeaderRow {
+  int tabs;
+  std::vector<HeaderCell> cells;
+};
+
+}  // namespace
+
 void ReportPages::PrintHeaderBlock(double top) {
   const TTestRecord& r = CurrentTest;
   const TGunRecord& gun = r.Gun;
@@ -86,166 +141,92 @@ void ReportPages::PrintHeaderBlock(double top) {
   const double M = HeaderMid;
   const double G = UsableWidth / 4 + 0.1;
 
-  auto label = [&](const std::string& s) {
-    c_->SetBold(true);
-    c_->Print(Tab(s));
+  auto print = [&](const HeaderRow& row) {
+    if (row.tabs != 0) SetHeaderTabs(row.tabs, M, G);
+    for (const HeaderCell& cell : row.cells) {
+      std::string text = cell.text;
+      if (cell.kind == HeaderCell::Parameter) {
+        text = HeaderValue(cell.number, cell.value);
+      } else if (cell.kind == HeaderCell::Fitted) {
+        c_->SetBold(false);
+        text = FitToTab(Trimmed(text), cell.number);
+      } else if (cell.kind == HeaderCell::BoldFitted) {
+        c_->SetBold(true);
+        text = FitToTab(text, cell.number);
+      }
+      c_->SetBold(cell.kind == HeaderCell::Bold || cell.kind == HeaderCell::BoldFitted);
+      c_->Print(Tab(text));
+    }
+    c_->NewLine();
   };
-  auto value = [&](const std::string& s) {
-    c_->SetBold(false);
-    c_->Print(Tab(s));
-  };
-  auto fit = [&](const std::string& s, int tab) {
-    c_->SetBold(false);
-    return FitToTab(Trimmed(s), tab);
-  };
-  auto fitBold = [&](const std::string& s, int tab) {
-    c_->SetBold(true);
-    return FitToTab(s, tab);
-  };
-  auto end = [&] { c_->NewLine(); };
-
-  // Row 1: the name picks the layout.
-  const std::string testName = Trimmed(r.TestName.text());
-  SetHeaderTabs(1, M, G);
-  std::string name = fit(testName, 2);
-  if (name != testName) {
-    SetHeaderTabs(15, M, G);
-    name = fit(testName, 2);
-  }
-  label("Test:");
-  value(name);
-  value(std::to_string(static_cast<int>(r.Group)));
-  label("Gun:");
-  value(fit(gun.GunName.text(), 5));
-  label("Load:");
-  value(fit(load.LoadName.text(), 7));
-  end();
-
-  SetHeaderTabs(9, M, G);
-  label("Operator:");
-  value(fit(r.Operator.text(), 2));
-  label("Mfg/Model:");
-  value(fit(gun.MfgModel.text(), 4));
-  label("Bullet Mfg:");
-  value(fit(load.BullMfg.text(), 6));
-  end();
-
-  SetHeaderTabs(10, M, G);
-  label("Test Bay:");
-  value(fit(r.TestBay.text(), 2));
-  label("Caliber:");
-  value(fit(gun.Caliber.text(), 4));
-  label("Bullet Wgt:");
-  value(HeaderValue(30, load.BullWgt));
-  label(Units.LabelBulWgt);
-  end();
-
-  SetHeaderTabs(2, M, G);
-  label("Muzl to Scr1:");
-  value(HeaderValue(2, r.MuzlToScr1));
-  label(Units.LabelDist1);
-  label("Serial #:");
-  value(fit(gun.SerNo.text(), 5));
-  label("Bullet Style:");
-  value(fit(load.BullStyle.text(), 7));
-  end();
-
-  SetHeaderTabs(4, M, G);
-  label("Scr1 to Scr3:");
-  value(HeaderValue(3, r.Scr1ToScr3));
-  label(Units.LabelDist1);
-  label("Vel Correction:");
-  value(HeaderValue(46, gun.VelCrctn));
-  label(Units.LabelVel);
-  label("B.C.:");
-  value(HeaderValue(32, load.BC));
-  label(fitBold(Trimmed(load.DragTable.text()), 9));
-  end();
-
-  SetHeaderTabs(5, M, G);
-  label("Muzl to Trgt:");
-  value(HeaderValue(5, r.MuzlToTrgt));
-  label(Units.LabelDist1);
-  label("Press Correction:");
-  value(HeaderValue(47, gun.PressCrctn));
-  label(Units.LabelPress);
-  label("Powder:");
-  value(fit(load.Powder.text(), 8));
-  end();
-
-  SetHeaderTabs(12, M, G);
-  label("Target Size:");
-  value(HeaderValue(6, r.TrgtSize));
-  label(Units.LabelDist3);
-  label("Xducer A ID:");
-  value(fit(gun.XducerIDA.text(), 5));
-  label("Powder Wgt:");
-  value(HeaderValue(34, load.PowderWgt));
-  label(Units.LabelWgt1);
-  end();
-
-  SetHeaderTabs(5, M, G);
-  label("Temperature:");
-  value(HeaderValue(7, r.Temp));
-  label(Units.LabelTemp);
-  label("Offset Press:");
-  value(HeaderValue(27, gun.OffsetA));
-  label(Units.LabelPress);
-  label("Lot Number:");
-  value(fit(load.LotNumber.text(), 8));
-  end();
-
-  SetHeaderTabs(5, M, G);
-  label("Humidity:");
-  value(HeaderValue(8, r.Humid));
-  label("%");
-  label("PC/Press:");
-  value(HeaderValue(43, gun.PCPressA));
-  label("PC/" + Units.LabelPress);
-  label("Primer:");
-  value(fit(load.Primer.text(), 8));
-  end();
-
-  SetHeaderTabs(5, M, G);
-  label("Altitude:");
-  value(HeaderValue(9, r.Alt));
-  label(Units.LabelDist1);
-  label("Press/Volt:");
-  value(HeaderValue(44, gun.PressVoltA));
-  label(Units.LabelPress);
-  label("Brass:");
-  value(fit(load.Brass.text(), 8));
-  end();
-
   auto filterName = [](int filter) {
     return filter >= 0 && filter < static_cast<int>(FilterDisplayNames.size())
                ? std::string(FilterDisplayNames[U(filter)])
                : std::string();
   };
-  SetHeaderTabs(16, M, G);
-  label("Baro Press:");
-  value(HeaderValue(10, r.Baro));
-  label(Units.LabelBaroPress);
-  label("Filter:");
-  value(f.EquipPressXducers ? fit(filterName(PressFilterA), 5) : "N/A");
-  label(fitBold(Trimmed(LabelLoad12Caption) + ":", 6));
-  value(fit(load.Load12.text(), 7));
-  end();
-
   std::string timeScale = "N/A";
   if (f.EquipPressXducers) {
     const int base = r.TimeBase;
     timeScale = base == 5 ? "2" : base == 10 ? "4" : (EightMsAllowed ? "8" : "2");
   }
-  SetHeaderTabs(17, M, G);
-  label("Time Scale:");
-  value(timeScale);
-  label("Msec.");
-  label("Xducer B ID:");
-  value(fit(gun.XducerIDB.text(), 5));
-  label(fitBold(Trimmed(LabelLoad13Caption) + ":", 6));
-  value(fit(load.Load13.text(), 7));
-  end();
+  const bool channelA = f.EquipPressXducers, channelB = f.EquipPressXducers && f.EquipXducerAB;
+
+  // Row 1: the name picks the tab set.
+  const std::string testName = Trimmed(r.TestName.text());
+  auto fitName = [&] {
+    c_->SetBold(false);
+    return FitToTab(testName, 2);
+  };
+  SetHeaderTabs(1, M, G);
+  std::string name = fitName();
+  if (name != testName) {
+    SetHeaderTabs(15, M, G);
+    name = fitName();
+  }
+
+  // The test and setup, the gun, the load: a label, a value and a unit caption in each column.
+  const HeaderRow rows[] = {
+      {0,
+       {Bold("Test:"), Plain(name), Plain(std::to_string(static_cast<int>(r.Group))), Bold("Gun:"),
+        Fit(gun.GunName.text(), 5), Bold("Load:"), Fit(load.LoadName.text(), 7)}},
+      {9,
+       {Bold("Operator:"), Fit(r.Operator.text(), 2), Bold("Mfg/Model:"), Fit(gun.MfgModel.text(), 4),
+        Bold("Bullet Mfg:"), Fit(load.BullMfg.text(), 6)}},
+      {10,
+       {Bold("Test Bay:"), Fit(r.TestBay.text(), 2), Bold("Caliber:"), Fit(gun.Caliber.text(), 4),
+        Bold("Bullet Wgt:"), Param(30, load.BullWgt), Bold(Units.LabelBulWgt)}},
+      {2,
+       {Bold("Muzl to Scr1:"), Param(2, r.MuzlToScr1), Bold(Units.LabelDist1), Bold("Serial #:"),
+        Fit(gun.SerNo.text(), 5), Bold("Bullet Style:"), Fit(load.BullStyle.text(), 7)}},
+      {4,
+       {Bold("Scr1 to Scr3:"), Param(3, r.Scr1ToScr3), Bold(Units.LabelDist1), Bold("Vel Correction:"),
+        Param(46, gun.VelCrctn), Bold(Units.LabelVel), Bold("B.C.:"), Param(kParamBC, load.BC),
+        BoldFit(Trimmed(load.DragTable.text()), 9)}},
+      {5,
+       {Bold("Muzl to Trgt:"), Param(5, r.MuzlToTrgt), Bold(Units.LabelDist1), Bold("Press Correction:"),
+        Param(47, gun.PressCrctn), Bold(Units.LabelPress), Bold("Powder:"), Fit(load.Powder.text(), 8)}},
+      {12,
+       {Bold("Target Size:"), Param(6, r.TrgtSize), Bold(Units.LabelDist3), Bold("Xducer A ID:"),
+        Fit(gun.XducerIDA.text(), 5), Bold("Powder Wgt:"), Param(34, load.PowderWgt), Bold(Units.LabelWgt1)}},
+      {5,
+       {Bold("Temperature:"), Param(7, r.Temp), Bold(Units.LabelTemp), Bold("Offset Press:"),
+        Param(27, gun.OffsetA), Bold(Units.LabelPress), Bold("Lot Number:"), Fit(load.LotNumber.text(), 8)}},
+      {5,
+       {Bold("Humidity:"), Param(8, r.Humid), Bold("%"), Bold("PC/Press:"), Param(43, gun.PCPressA),
+        Bold("PC/" + Units.LabelPress), Bold("Primer:"), Fit(load.Primer.text(), 8)}},
+      {5,
+       {Bold("Altitude:"), Param(9, r.Alt), Bold(Units.LabelDist1), Bold("Press/Volt:"),
+        Param(44, gun.PressVoltA), Bold(Units.LabelPress), Bold("Brass:"), Fit(load.Brass.text(), 8)}},
+      {16,
+       {Bold("Baro Press:"), Param(10, r.Baro), Bold(Units.LabelBaroPress), Bold("Filter:"),
+        channelA ? Fit(filterName(PressFilterA), 5) : Plain("N/A"),
+        BoldFit(Trimmed(LabelLoad12Caption) + ":", 6), Fit(load.Load12.text(), 7)}},
+      {17,
+       {Bold("Time Scale:"), Plain(timeScale), Bold("Msec."), Bold("Xducer B ID:"),
+        Fit(gun.XducerIDB.text(), 5), BoldFit(Trimmed(LabelLoad13Caption) + ":", 6),
+        Fit(load.Load13.text(), 7)}},
+  };
+  for (const HeaderRow& row : rows) print(row);
 
   // The load note in three lines beside rows 13 to 15, widened when it does not fit.
   c_->SetBold(false);
@@ -260,47 +241,25 @@ void ReportPages::PrintHeaderBlock(double top) {
     }
   }
 
-  SetHeaderTabs(14, M, G);
-  label(r.Edited ? "Test Edit:" : "Test Date:");
-  value(FormatDate(r.TestDate, Settings.DateFormat));
-  label("Offset Press:");
-  value(HeaderValue(39, gun.OffsetB));
-  label(Units.LabelPress);
-  label("Note:");
-  value(NoteLine[0]);
-  end();
-
-  SetHeaderTabs(7, M, G);
-  label("Test Time:");
-  value(FormatHoursMinutes(r.TestDate));
-  value("");
-  label("PC/Press:");
-  value(HeaderValue(38, gun.PCPressB));
-  label("PC/" + Units.LabelPress);
-  value(NoteLine[1]);
-  end();
-
-  SetHeaderTabs(18, M, G);
-  label("File:");
-  value(fit(Settings.TestFile, 2));
-  label("Press/Volt:");
-  value(HeaderValue(45, gun.PressVoltB));
-  label(Units.LabelPress);
-  value(NoteLine[2]);
-  end();
+  const HeaderRow noteRows[] = {
+      {14,
+       {Bold(r.Edited ? "Test Edit:" : "Test Date:"), Plain(FormatDate(r.TestDate, Settings.DateFormat)),
+        Bold("Offset Press:"), Param(39, gun.OffsetB), Bold(Units.LabelPress), Bold("Note:"),
+        Plain(NoteLine[0])}},
+      {7,
+       {Bold("Test Time:"), Plain(FormatHoursMinutes(r.TestDate)), Plain(""), Bold("PC/Press:"),
+        Param(38, gun.PCPressB), Bold("PC/" + Units.LabelPress), Plain(NoteLine[1])}},
+      {18,
+       {Bold("File:"), Fit(Settings.TestFile, 2), Bold("Press/Volt:"), Param(45, gun.PressVoltB),
+        Bold(Units.LabelPress), Plain(NoteLine[2])}},
+  };
+  for (const HeaderRow& row : noteRows) print(row);
   const double y15 = c_->LinePos();
 
-  SetHeaderTabs(19, M, G);
-  if (Settings.AutoGenerateReport) {
-    label("Reports:");
-    value(fit(Settings.AutoReportFolder, 2));
-  } else {
-    value("");
-    value("");
-  }
-  label("Filter:");
-  value(f.EquipPressXducers && f.EquipXducerAB ? fit(filterName(PressFilterB), 4) : "N/A");
-  end();
+  const bool reports = Settings.AutoGenerateReport;
+  print({19,
+         {reports ? Bold("Reports:") : Plain(""), reports ? Fit(Settings.AutoReportFolder, 2) : Plain(""),
+          Bold("Filter:"), channelB ? Fit(filterName(PressFilterB), 4) : Plain("N/A")}});
 
   c_->SetPen(Settings.ColorPrint ? kRptBlue : kRptBlack, -2);
   const double y = c_->LinePos();
@@ -309,12 +268,7 @@ void ReportPages::PrintHeaderBlock(double top) {
   c_->MoveTo(M - 0.025, top - 0.1);
   c_->LineTo(M - 0.025, NoteLine[2].empty() ? y - 0.1 : y);
 
-  if (Settings.AutoExportTest) {
-    SetHeaderTabs(11, M, G);
-    label("Excel:");
-    value(fit(Settings.AutoExportFolder, 2));
-    end();
-  }
+  if (Settings.AutoExportTest) print({11, {Bold("Excel:"), Fit(Settings.AutoExportFolder, 2)}});
   c_->SetBold(false);
   if (f.PressCurveA) c_->SetLinePos(y15);
 }
@@ -452,40 +406,53 @@ void ReportPages::DrawTableHeading(const std::string& title, bool isSummary) {
   TableLeft = std::max(TableLeft, 0.25);
   TableRight = TableLeft + R;
 
+  // The title, bold in a band shaded for colour print, from left over width; a quarter line
+  // below it.
   const bool shade = Settings.ColorPrint;
-  if (!burst) {
+  auto titleBand = [&](double left, double width) {
     c_->SetBold(true);
     c_->ClearTabs();
     const double y0 = c_->LinePos();
     c_->SetTabShadeColor(shade ? Settings.ColorShade : kRptWhite);
-    c_->SetTab(TableLeft + 0.3, TabJustify::Center, R - 0.2, 0, kBoxBottom, shade ? 25 : 0);
+    c_->SetTab(left, TabJustify::Center, width, 0, kBoxBottom, shade ? 25 : 0);
     c_->PrintLn(Tab(title));
     c_->SetTabShadeColor(kRptWhite);
     const double y = c_->LinePos();
     c_->SetLinePos(y + (y - y0) * 0.25);
-    BandLeft = TableLeft + 0.3;
+    BandLeft = left;
+  };
+  // One right-justified tab per column of a set of columns that starts at left.
+  auto columnTabs = [&](double left) {
+    for (int c = 1; c <= n; ++c) c_->SetTab(left + X(c), TabJustify::Right, X(c + 1) - X(c), 3, 0, 0);
+  };
+  // The texts in the tabs, the line ended after the last.
+  auto printRow = [&](const std::vector<std::string>& texts) {
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      if (k + 1 == texts.size())
+        c_->PrintLn(Tab(texts[k]));
+      else
+        c_->Print(Tab(texts[k]));
+    }
+  };
+
+  if (!burst) {
+    titleBand(TableLeft + 0.3, R - 0.2);
 
     c_->ClearTabs();
-    for (int g = 1; g <= groups; ++g)
-      c_->SetTab(TableLeft + ReportGroupX[U(g)], TabJustify::Right, ReportGroupWidth[U(g)], 3, 0, 0);
+    std::vector<std::string> groupTexts;
     for (int g = 1; g <= groups; ++g) {
-      if (g == groups)
-        c_->PrintLn(Tab(ReportGroupText[U(g)]));
-      else
-        c_->Print(Tab(ReportGroupText[U(g)]));
+      c_->SetTab(TableLeft + ReportGroupX[U(g)], TabJustify::Right, ReportGroupWidth[U(g)], 3, 0, 0);
+      groupTexts.push_back(ReportGroupText[U(g)]);
     }
+    printRow(groupTexts);
 
     c_->ClearTabs();
-    for (int c = 1; c <= n; ++c) c_->SetTab(TableLeft + X(c), TabJustify::Right, X(c + 1) - X(c), 3, 0, 0);
+    columnTabs(TableLeft);
     c_->SetBold(true);
-    for (int c = 1; c <= n; ++c) {
-      std::string text = Trimmed(ReportColumnTitle[U(c)]);
-      if (isSummary && c == 1 && n > 1) text = " ";
-      if (c == n)
-        c_->PrintLn(Tab(text));
-      else
-        c_->Print(Tab(text));
-    }
+    std::vector<std::string> titles;
+    for (int c = 1; c <= n; ++c)
+      titles.push_back(isSummary && c == 1 && n > 1 ? std::string(" ") : Trimmed(ReportColumnTitle[U(c)]));
+    printRow(titles);
     c_->SetBold(false);
     return;
   }
@@ -494,23 +461,10 @@ void ReportPages::DrawTableHeading(const std::string& title, bool isSummary) {
   BurstColumnSets = 3 * R + 1 <= UsableWidth ? 3 : 2;
   const int sets = BurstColumnSets;
   TableLeft = std::max(0.5, (UsableWidth - sets * R - 0.75) / 2);
-  c_->SetBold(true);
-  c_->ClearTabs();
-  const double y0 = c_->LinePos();
-  c_->SetTabShadeColor(shade ? Settings.ColorShade : kRptWhite);
-  c_->SetTab(TableLeft + 0.2, TabJustify::Center, sets * R + 0.3, 0, kBoxBottom, shade ? 25 : 0);
-  c_->PrintLn(Tab(title));
-  c_->SetTabShadeColor(kRptWhite);
-  const double y = c_->LinePos();
-  c_->SetLinePos(y + (y - y0) * 0.25);
-  BandLeft = TableLeft + 0.2;
+  titleBand(TableLeft + 0.2, sets * R + 0.3);
 
   c_->ClearTabs();
-  for (int s = 0; s < sets; ++s) {
-    const double offset = sets == 2 ? s * (R + 0.5) : s * (R + 0.25);
-    for (int c = 1; c <= n; ++c)
-      c_->SetTab(TableLeft + offset + X(c), TabJustify::Right, X(c + 1) - X(c), 3, 0, 0);
-  }
+  for (int s = 0; s < sets; ++s) columnTabs(TableLeft + (sets == 2 ? s * (R + 0.5) : s * (R + 0.25)));
   std::string line;
   for (int s = 0; s < sets; ++s)
     for (int c = 1; c <= n; ++c) line += Tab(ReportColumnTitle[U(c)]);
@@ -537,7 +491,7 @@ void ReportPages::PrintShotRow(int n) {
     else if (j == t.ColVel)
       line += Cell(s.Velocity > 0, Velocity(s.Velocity + crctn));
     else if (j == t.ColPrf)
-      line += Cell(s.ProofDiff > -99998, Velocity(s.ProofDiff));
+      line += Cell(HasSignedValue(s.ProofDiff), Velocity(s.ProofDiff));
     else if (j == t.ColTOF)
       line += Cell(s.TimeOfFlight > 0, FormatFixedP(s.TimeOfFlight * 1000000, 9, 0));
     else if (j == t.ColVelT) {
@@ -548,26 +502,23 @@ void ReportPages::PrintShotRow(int n) {
       else
         line += Tab(kNoValueText);
     } else if (j == t.ColBC)
-      line += Cell(s.BC > 0, FormatFixedP(s.BC, 7, ParamDPFormat[32]));
+      line += Cell(s.BC > 0, FormatFixedP(s.BC, 7, ParamDPFormat[kParamBC]));
     else if (j == t.ColVert) {
-      line += Cell(s.TargetX > -99998, FormatFixedP(s.TargetX * Units.CvrtDist3to5, 7, ParamDPFormat[50]));
-      line += Cell(s.TargetY > -99998, FormatFixedP(s.TargetY * Units.CvrtDist3to5, 7, ParamDPFormat[50]));
-    } else if (j == t.ColPeakA)
-      line += Cell(s.PeakA > 0, FormatFixedP(s.PeakA * Units.CvrtPress, 7, 0));
-    else if (j == t.ColTimeA)
-      line += Cell(s.TimeA > 0, FormatFixedP(s.TimeA, 7, 0));
-    else if (j == t.ColRiseA)
-      line += Cell(s.RiseA > 0, FormatFixedP(s.RiseA, 7, 0));
-    else if (j == t.ColAreaA)
-      line += Cell(s.AreaA > 0, FormatFixedP(s.AreaA * Units.CvrtArea, 7, 0));
-    else if (j == t.ColPeakB)
-      line += Cell(s.PeakB > 0, FormatFixedP(s.PeakB * Units.CvrtPress, 7, 0));
-    else if (j == t.ColTimeB)
-      line += Cell(s.TimeB > 0, FormatFixedP(s.TimeB, 7, 0));
-    else if (j == t.ColRiseB)
-      line += Cell(s.RiseB > 0, FormatFixedP(s.RiseB, 7, 0));
-    else if (j == t.ColAreaB)
-      line += Cell(s.AreaB > 0, FormatFixedP(s.AreaB * Units.CvrtArea, 7, 0));
+      line += Cell(HasSignedValue(s.TargetX),
+                   FormatFixedP(s.TargetX * Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
+      line += Cell(HasSignedValue(s.TargetY),
+                   FormatFixedP(s.TargetY * Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
+    } else
+      AddPressureCell(line, j,
+                      {{t.ColPeakA, s.PeakA, Units.CvrtPress},
+                       {t.ColTimeA, s.TimeA, 1},
+                       {t.ColRiseA, s.RiseA, 1},
+                       {t.ColAreaA, s.AreaA, Units.CvrtArea},
+                       {t.ColPeakB, s.PeakB, Units.CvrtPress},
+                       {t.ColTimeB, s.TimeB, 1},
+                       {t.ColRiseB, s.RiseB, 1},
+                       {t.ColAreaB, s.AreaB, Units.CvrtArea}},
+                      [](double v) { return v > 0; });
     // The horizontal target column prints nothing itself: the vertical one prints both.
   }
   c_->Print(line);
@@ -631,7 +582,7 @@ void ReportPages::PrintSummaryRow(int k) {
       line += Cell(value(ResVelocity) >= 0, Velocity(value(ResVelocity)));
       ++LeadTabs;
     } else if (j == t.ColPrf) {
-      line += Cell(value(ResProof) > -99998, Velocity(value(ResProof)));
+      line += Cell(HasSignedValue(value(ResProof)), Velocity(value(ResProof)));
       ++LeadTabs;
     } else if (j == t.ColTOF) {
       line += Cell(value(ResTimeOfFlight) >= 0, FormatFixedP(value(ResTimeOfFlight) * 1000000, 9, 0));
@@ -640,29 +591,24 @@ void ReportPages::PrintSummaryRow(int k) {
       line += Cell(value(ResDownrangeVel) >= 0, Velocity(value(ResDownrangeVel)));
       ++LeadTabs;
     } else if (j == t.ColBC) {
-      line += Cell(value(ResBC) >= 0, FormatFixedP(value(ResBC), 7, ParamDPFormat[32]));
+      line += Cell(value(ResBC) >= 0, FormatFixedP(value(ResBC), 7, ParamDPFormat[kParamBC]));
       ++LeadTabs;
     } else if (j == t.ColVert) {
-      line += Cell(value(ResHorz) > -99998,
-                   FormatFixedP(value(ResHorz) * Units.CvrtDist3to5, 7, ParamDPFormat[50]));
-      line += Cell(value(ResVert) > -99998,
-                   FormatFixedP(value(ResVert) * Units.CvrtDist3to5, 7, ParamDPFormat[50]));
-    } else if (j == t.ColPeakA) {
-      line += Cell(value(ResPeakA) >= 0, FormatFixedP(value(ResPeakA) * Units.CvrtPress, 7, 0));
-    } else if (j == t.ColPeakB) {
-      line += Cell(value(ResPeakB) >= 0, FormatFixedP(value(ResPeakB) * Units.CvrtPress, 7, 0));
-    } else if (j == t.ColAreaA) {
-      line += Cell(value(ResAreaA) >= 0, FormatFixedP(value(ResAreaA) * Units.CvrtArea, 7, 0));
-    } else if (j == t.ColAreaB) {
-      line += Cell(value(ResAreaB) >= 0, FormatFixedP(value(ResAreaB) * Units.CvrtArea, 7, 0));
-    } else if (j == t.ColRiseA) {
-      line += Cell(value(ResRiseA) >= 0, FormatFixedP(value(ResRiseA), 7, 0));
-    } else if (j == t.ColRiseB) {
-      line += Cell(value(ResRiseB) >= 0, FormatFixedP(value(ResRiseB), 7, 0));
-    } else if (j == t.ColTimeA) {
-      line += Cell(value(ResTimeA) >= 0, FormatFixedP(value(ResTimeA), 7, 0));
-    } else if (j == t.ColTimeB) {
-      line += Cell(value(ResTimeB) >= 0, FormatFixedP(value(ResTimeB), 7, 0));
+      line += Cell(HasSignedValue(value(ResHorz)),
+                   FormatFixedP(value(ResHorz) * Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
+      line += Cell(HasSignedValue(value(ResVert)),
+                   FormatFixedP(value(ResVert) * Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
+    } else {
+      AddPressureCell(line, j,
+                      {{t.ColPeakA, value(ResPeakA), Units.CvrtPress},
+                       {t.ColPeakB, value(ResPeakB), Units.CvrtPress},
+                       {t.ColAreaA, value(ResAreaA), Units.CvrtArea},
+                       {t.ColAreaB, value(ResAreaB), Units.CvrtArea},
+                       {t.ColRiseA, value(ResRiseA), 1},
+                       {t.ColRiseB, value(ResRiseB), 1},
+                       {t.ColTimeA, value(ResTimeA), 1},
+                       {t.ColTimeB, value(ResTimeB), 1}},
+                      [](double v) { return v >= 0; });
     }
   }
   c_->Print(line);

@@ -45,8 +45,8 @@ FieldTexts MainWindowFieldTexts() {
 ExportFormats CurrentExportFormats() {
   ExportFormats f;
   f.VelocityDecimals = VelocityDPFormat;
-  f.BCDecimals = ParamDPFormat[32];
-  f.TargetDecimals = ParamDPFormat[50];
+  f.BCDecimals = ParamDPFormat[kParamBC];
+  f.TargetDecimals = ParamDPFormat[kParamTarget];
   f.CvrtDist1 = Units.CvrtDist1;
   f.CvrtDist3to5 = Units.CvrtDist3to5;
   f.CvrtPress = Units.CvrtPress;

@@ -130,6 +130,27 @@ QStatusBar* StatusBar(QWidget* parent, const char* name, QLabel*& panel0, int wi
   return bar;
 }
 
+// One widget of a table of widgets: the member it goes into, its objectName and caption, and
+// where it sits (for the widgets that are placed by hand).
+template <class W>
+struct WidgetRow {
+  W*& widget;
+  const char* name;
+  const char* caption;
+  int x = 0, y = 0;
+  QString Caption() const { return QString::fromLatin1(caption); }
+};
+
+// Creates the buttons of a table on parent, each at its place.
+template <class W, std::size_t N>
+void PlaceButtons(const WidgetRow<W> (&rows)[N], QWidget* parent) {
+  for (const WidgetRow<W>& r : rows) {
+    r.widget = new W(r.Caption(), parent);
+    r.widget->setObjectName(QString::fromLatin1(r.name));
+    r.widget->move(r.x, r.y);
+  }
+}
+
 }  // namespace
 
 TDataDirForm::FileChooser& TDataDirForm::ChooseFile() {
@@ -164,13 +185,14 @@ QWidget* TDataDirForm::BuildTestPage() {
   auto* tools = new QHBoxLayout(PanelTestTools);
   tools->setContentsMargins(4, 4, 4, 4);
   tools->setSpacing(4);
-  bbnTestOK = Button(PanelTestTools, "bbnTestOK", QStringLiteral("&OK"));
-  bbnTestFile = Button(PanelTestTools, "bbnTestFile", QStringLiteral("&Test file..."));
-  bbnTestSearch = Button(PanelTestTools, "bbnTestSearch", QStringLiteral("&Search..."));
-  bbnTestView = Button(PanelTestTools, "bbnTestView", QStringLiteral("&View..."));
-  bbnTestCancel = Button(PanelTestTools, "bbnTestCancel", QStringLiteral("&Cancel"));
-  for (QPushButton* b : {bbnTestOK, bbnTestFile, bbnTestSearch, bbnTestView, bbnTestCancel})
-    tools->addWidget(b);
+  const WidgetRow<QPushButton> toolButtons[] = {
+      {bbnTestOK, "bbnTestOK", "&OK"},
+      {bbnTestFile, "bbnTestFile", "&Test file..."},
+      {bbnTestSearch, "bbnTestSearch", "&Search..."},
+      {bbnTestView, "bbnTestView", "&View..."},
+      {bbnTestCancel, "bbnTestCancel", "&Cancel"},
+  };
+  for (const auto& b : toolButtons) tools->addWidget(b.widget = Button(PanelTestTools, b.name, b.Caption()));
   tools->addStretch();
   v->addWidget(PanelTestTools);
 
@@ -201,95 +223,101 @@ QWidget* TDataDirForm::BuildTestPage() {
     }
     return l;
   };
+  // The OK and Cancel buttons at the right of an option page.
+  auto okCancel = [this](QWidget* parent, QPushButton*& ok, const char* okName, const char* okCaption,
+                         QPushButton*& cancel, const char* cancelName, const char* cancelCaption) {
+    ok = Button(parent, okName, QString::fromLatin1(okCaption), 80);
+    ok->move(600, 35);
+    cancel = Button(parent, cancelName, QString::fromLatin1(cancelCaption), 80);
+    cancel->move(690, 35);
+  };
 
   // 1 "SearchDate"
   auto* dates = new QWidget;
   dates->setObjectName(QStringLiteral("SearchDate"));
   label(dates, QStringLiteral("Search By Date Range"), 8, 6, true);
-  label(dates, QStringLiteral("Begin Date:"), 8, 38);
-  dtpTestBeginDateChecked = new QCheckBox(dates);
-  dtpTestBeginDateChecked->setObjectName(QStringLiteral("dtpTestBeginDateChecked"));
-  dtpTestBeginDateChecked->move(96, 39);
-  dtpTestBeginDate = new QDateEdit(dates);
-  dtpTestBeginDate->setObjectName(QStringLiteral("dtpTestBeginDate"));
-  dtpTestBeginDate->setCalendarPopup(true);
-  dtpTestBeginDate->setGeometry(118, 35, 130, 24);
-  label(dates, QStringLiteral("End Date:"), 272, 38);
-  dtpTestEndDateChecked = new QCheckBox(dates);
-  dtpTestEndDateChecked->setObjectName(QStringLiteral("dtpTestEndDateChecked"));
-  dtpTestEndDateChecked->move(346, 39);
-  dtpTestEndDate = new QDateEdit(dates);
-  dtpTestEndDate->setObjectName(QStringLiteral("dtpTestEndDate"));
-  dtpTestEndDate->setCalendarPopup(true);
-  dtpTestEndDate->setGeometry(368, 35, 130, 24);
-  bbnSearchDateOK = Button(dates, "bbnSearchDateOK", QStringLiteral("OK"), 80);
-  bbnSearchDateOK->move(600, 35);
-  bbnSearchDateCancel = Button(dates, "bbnSearchDateCancel", QStringLiteral("Cancel"), 80);
-  bbnSearchDateCancel->move(690, 35);
+  // Each end of the range: its label, its check box and its date picker, at their x.
+  struct DateRow {
+    const char* caption;
+    int labelX, checkX, dateX;
+    QCheckBox*& checked;
+    QDateEdit*& date;
+    const char* name;
+  };
+  const DateRow dateRows[] = {
+      {"Begin Date:", 8, 96, 118, dtpTestBeginDateChecked, dtpTestBeginDate, "dtpTestBeginDate"},
+      {"End Date:", 272, 346, 368, dtpTestEndDateChecked, dtpTestEndDate, "dtpTestEndDate"},
+  };
+  for (const DateRow& d : dateRows) {
+    label(dates, QString::fromLatin1(d.caption), d.labelX, 38);
+    d.checked = new QCheckBox(dates);
+    d.checked->setObjectName(QString::fromLatin1(d.name) + QStringLiteral("Checked"));
+    d.checked->move(d.checkX, 39);
+    d.date = new QDateEdit(dates);
+    d.date->setObjectName(QString::fromLatin1(d.name));
+    d.date->setCalendarPopup(true);
+    d.date->setGeometry(d.dateX, 35, 130, 24);
+  }
+  okCancel(dates, bbnSearchDateOK, "bbnSearchDateOK", "OK", bbnSearchDateCancel, "bbnSearchDateCancel",
+           "Cancel");
   NotebookTestInfo->addWidget(dates);
 
-  // 2 "SearchGun", 3 "Search Load"
-  auto namePage = [&](const char* pageName, const QString& boxText, const QString& nameLabel, QCheckBox*& box,
-                      QLineEdit*& edit, QPushButton*& list, const char* listName, const QString& listText,
-                      QPushButton*& ok, const char* okName, QPushButton*& cancel, const char* cancelName,
-                      const char* boxName, const char* editName) {
-    auto* p = new QWidget;
-    p->setObjectName(QString::fromLatin1(pageName));
-    box = new QCheckBox(boxText, p);
-    box->setObjectName(QString::fromLatin1(boxName));
-    box->move(8, 6);
-    label(p, nameLabel, 8, 38);
-    edit = new QLineEdit(p);
-    edit->setObjectName(QString::fromLatin1(editName));
-    edit->setMaxLength(20);
-    edit->setGeometry(96, 35, 210, 24);
-    list = Button(p, listName, listText, 130);
-    list->move(320, 35);
-    ok = Button(p, okName, QStringLiteral("&OK"), 80);
-    ok->move(600, 35);
-    cancel = Button(p, cancelName, QStringLiteral("&Cancel"), 80);
-    cancel->move(690, 35);
-    NotebookTestInfo->addWidget(p);
+  // 2 "SearchGun", 3 "Search Load": a check box, the name's label and edit, the list button.
+  struct NamePage {
+    const char *page, *boxCaption, *nameCaption, *listCaption;
+    QCheckBox*& box;
+    const char* boxName;
+    QLineEdit*& edit;
+    const char* editName;
+    QPushButton *&list, *&ok, *&cancel;
+    const char *listName, *okName, *cancelName;
   };
-  namePage("SearchGun", QStringLiteral("Search By Gun Name"), QStringLiteral("Gun Name:"), cboxSearchByGun,
-           EditSearchGun, bbnSearchGunList, "bbnSearchGunList", QStringLiteral("&List gun names"),
-           bbnSearchGunOK, "bbnSearchGunOK", bbnSearchGunCancel, "bbnSearchGunCancel", "cboxSearchByGun",
-           "EditSearchGun");
-  namePage("Search Load", QStringLiteral("Search By Load Name"), QStringLiteral("Load Name:"),
-           cboxSearchByLoad, EditSearchLoad, bbnSearchLoadList, "bbnSearchLoadList",
-           QStringLiteral("&List load names"), bbnSearchLoadOk, "bbnSearchLoadOk", bbnSearchLoadCancel,
-           "bbnSearchLoadCancel", "cboxSearchByLoad", "EditSearchLoad");
+  const NamePage namePages[] = {
+      {"SearchGun", "Search By Gun Name", "Gun Name:", "&List gun names", cboxSearchByGun, "cboxSearchByGun",
+       EditSearchGun, "EditSearchGun", bbnSearchGunList, bbnSearchGunOK, bbnSearchGunCancel,
+       "bbnSearchGunList", "bbnSearchGunOK", "bbnSearchGunCancel"},
+      {"Search Load", "Search By Load Name", "Load Name:", "&List load names", cboxSearchByLoad,
+       "cboxSearchByLoad", EditSearchLoad, "EditSearchLoad", bbnSearchLoadList, bbnSearchLoadOk,
+       bbnSearchLoadCancel, "bbnSearchLoadList", "bbnSearchLoadOk", "bbnSearchLoadCancel"},
+  };
+  for (const NamePage& n : namePages) {
+    auto* p = new QWidget;
+    p->setObjectName(QString::fromLatin1(n.page));
+    n.box = new QCheckBox(QString::fromLatin1(n.boxCaption), p);
+    n.box->setObjectName(QString::fromLatin1(n.boxName));
+    n.box->move(8, 6);
+    label(p, QString::fromLatin1(n.nameCaption), 8, 38);
+    n.edit = new QLineEdit(p);
+    n.edit->setObjectName(QString::fromLatin1(n.editName));
+    n.edit->setMaxLength(20);
+    n.edit->setGeometry(96, 35, 210, 24);
+    n.list = Button(p, n.listName, QString::fromLatin1(n.listCaption), 130);
+    n.list->move(320, 35);
+    okCancel(p, n.ok, n.okName, "&OK", n.cancel, n.cancelName, "&Cancel");
+    NotebookTestInfo->addWidget(p);
+  }
 
   // 4 "View Options"
   auto* view = new QWidget;
   view->setObjectName(QStringLiteral("View Options"));
   label(view, QStringLiteral("Select View Options"), 8, 6, true);
-  auto check = [&](const char* name, const QString& text, int x, int y) {
-    auto* c = new QCheckBox(text, view);
-    c->setObjectName(QString::fromLatin1(name));
-    c->move(x, y);
-    return c;
+  const WidgetRow<QCheckBox> checks[] = {
+      {cboxTestShots, "cboxTestShots", "Shots", 180, 6},
+      {cboxTestDate, "cboxTestDate", "Date", 260, 6},
+      {cboxTestEquip, "cboxTestEquip", "Measured", 330, 6},
+      {cboxTestOperator, "cboxTestOperator", "Operator", 430, 6},
+      {cboxTestBay, "cboxTestBay", "Test Bay", 180, 26},
+      {cboxTestGun, "cboxTestGun", "Gun Name", 260, 26},
+      {cboxTestLoad, "cboxTestLoad", "Load Name", 360, 26},
   };
-  cboxTestShots = check("cboxTestShots", QStringLiteral("Shots"), 180, 6);
-  cboxTestDate = check("cboxTestDate", QStringLiteral("Date"), 260, 6);
-  cboxTestEquip = check("cboxTestEquip", QStringLiteral("Measured"), 330, 6);
-  cboxTestOperator = check("cboxTestOperator", QStringLiteral("Operator"), 430, 6);
-  cboxTestBay = check("cboxTestBay", QStringLiteral("Test Bay"), 180, 26);
-  cboxTestGun = check("cboxTestGun", QStringLiteral("Gun Name"), 260, 26);
-  cboxTestLoad = check("cboxTestLoad", QStringLiteral("Load Name"), 360, 26);
-  auto radio = [&](const char* name, const QString& text, int x) {
-    auto* r = new QRadioButton(text, view);
-    r->setObjectName(QString::fromLatin1(name));
-    r->move(x, 47);
-    return r;
+  PlaceButtons(checks, view);
+  const WidgetRow<QRadioButton> radios[] = {
+      {rbnSortTestName, "rbnSortTestName", "Sort Test Name", 180, 47},
+      {rbnSortTestDate, "rbnSortTestDate", "Sort Test Date", 310, 47},
+      {rbnSortOff, "rbnSortOff", "Sort Off", 440, 47},
   };
-  rbnSortTestName = radio("rbnSortTestName", QStringLiteral("Sort Test Name"), 180);
-  rbnSortTestDate = radio("rbnSortTestDate", QStringLiteral("Sort Test Date"), 310);
-  rbnSortOff = radio("rbnSortOff", QStringLiteral("Sort Off"), 440);
-  bbnViewOK = Button(view, "bbnViewOK", QStringLiteral("OK"), 80);
-  bbnViewOK->move(600, 35);
-  bbnViewCancel = Button(view, "bbnViewCancel", QStringLiteral("Cancel"), 80);
-  bbnViewCancel->move(690, 35);
+  PlaceButtons(radios, view);
+  okCancel(view, bbnViewOK, "bbnViewOK", "OK", bbnViewCancel, "bbnViewCancel", "Cancel");
   NotebookTestInfo->addWidget(view);
 
   sGridTestData = new QTableWidget(page);
@@ -300,24 +328,37 @@ QWidget* TDataDirForm::BuildTestPage() {
 }
 
 QWidget* TDataDirForm::BuildNamePage(bool gun) {
+  // The gun and the load page differ in their names, the file button's and the sort box's
+  // captions, and the width of the status bar's second panel.
+  struct NamePageNames {
+    const char *page, *tools, *ok, *file, *fileCaption, *cancel, *sort, *sortCaption, *info, *notebook, *bar;
+    int panel1Width;
+    const char* grid;
+  };
+  static const NamePageNames kNames[] = {
+      {"GetGunData", "PanelGunTools", "bbnGunOK", "bbnGunFile", "&Gun file...", "bbnGunCancel", "cboxGunSort",
+       "Sort gun names", "PanelGunInfo", "NotebookGunInfo", "StatusBarGun", 50, "sGridGunData"},
+      {"GetLoadData", "PanelLoadTools", "bbnLoadOK", "bbnLoadFile", "&Load file...", "bbnLoadCancel",
+       "cboxLoadSort", "Sort load names", "PanelLoadInfo", "NotebookLoadInfo", "StatusBarLoad", 200,
+       "sGridLoadData"},
+  };
+  const NamePageNames& n = kNames[gun ? 0 : 1];
   auto* page = new QWidget;
-  page->setObjectName(gun ? QStringLiteral("GetGunData") : QStringLiteral("GetLoadData"));
+  page->setObjectName(QString::fromLatin1(n.page));
   auto* v = new QVBoxLayout(page);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
   auto* tools = new QWidget(page);
-  tools->setObjectName(gun ? QStringLiteral("PanelGunTools") : QStringLiteral("PanelLoadTools"));
+  tools->setObjectName(QString::fromLatin1(n.tools));
   tools->setFixedHeight(33);
   auto* h = new QHBoxLayout(tools);
   h->setContentsMargins(4, 4, 4, 4);
   h->setSpacing(4);
-  QPushButton* ok = Button(tools, gun ? "bbnGunOK" : "bbnLoadOK", QStringLiteral("&OK"));
-  QPushButton* file = Button(tools, gun ? "bbnGunFile" : "bbnLoadFile",
-                             gun ? QStringLiteral("&Gun file...") : QStringLiteral("&Load file..."));
-  QPushButton* cancel = Button(tools, gun ? "bbnGunCancel" : "bbnLoadCancel", QStringLiteral("&Cancel"));
-  auto* sort =
-      new QCheckBox(gun ? QStringLiteral("Sort gun names") : QStringLiteral("Sort load names"), tools);
-  sort->setObjectName(gun ? QStringLiteral("cboxGunSort") : QStringLiteral("cboxLoadSort"));
+  QPushButton* ok = Button(tools, n.ok, QStringLiteral("&OK"));
+  QPushButton* file = Button(tools, n.file, QString::fromLatin1(n.fileCaption));
+  QPushButton* cancel = Button(tools, n.cancel, QStringLiteral("&Cancel"));
+  auto* sort = new QCheckBox(QString::fromLatin1(n.sortCaption), tools);
+  sort->setObjectName(QString::fromLatin1(n.sort));
   h->addWidget(ok);
   h->addWidget(file);
   h->addWidget(cancel);
@@ -327,21 +368,21 @@ QWidget* TDataDirForm::BuildNamePage(bool gun) {
   v->addWidget(tools);
 
   auto* info = new QWidget(page);
-  info->setObjectName(gun ? QStringLiteral("PanelGunInfo") : QStringLiteral("PanelLoadInfo"));
+  info->setObjectName(QString::fromLatin1(n.info));
   info->setFixedHeight(30);
   auto* notebook = new QStackedWidget(info);
-  notebook->setObjectName(gun ? QStringLiteral("NotebookGunInfo") : QStringLiteral("NotebookLoadInfo"));
+  notebook->setObjectName(QString::fromLatin1(n.notebook));
   notebook->setGeometry(0, 0, 792, 30);
   auto* prompt = new QWidget;
   prompt->setObjectName(QStringLiteral("Prompt"));
   QLabel *p0 = nullptr, *p1 = nullptr;
-  QStatusBar* bar = StatusBar(prompt, gun ? "StatusBarGun" : "StatusBarLoad", p0, 300, p1, gun ? 50 : 200);
+  QStatusBar* bar = StatusBar(prompt, n.bar, p0, 300, p1, n.panel1Width);
   bar->setGeometry(0, 2, 792, 26);
   notebook->addWidget(prompt);
   v->addWidget(info);
 
   auto* grid = new QTableWidget(page);
-  grid->setObjectName(gun ? QStringLiteral("sGridGunData") : QStringLiteral("sGridLoadData"));
+  grid->setObjectName(QString::fromLatin1(n.grid));
   SetupGrid(grid);
   v->addWidget(grid, 1);
 
@@ -378,10 +419,13 @@ TDataDirForm::TDataDirForm(QWidget* parent)
     a->setObjectName(QString::fromLatin1(name));
     return a;
   };
-  optionDateRange = action(pmenuTestSearch, "optionDateRange", QStringLiteral("&Date range..."));
-  optionGunName = action(pmenuTestSearch, "optionGunName", QStringLiteral("&Gun name..."));
-  optionLoadName = action(pmenuTestSearch, "optionLoadName", QStringLiteral("&Load name..."));
-  optionResetSearch = action(pmenuTestSearch, "optionResetSearch", QStringLiteral("&Reset searches"));
+  const WidgetRow<QAction> searchActions[] = {
+      {optionDateRange, "optionDateRange", "&Date range..."},
+      {optionGunName, "optionGunName", "&Gun name..."},
+      {optionLoadName, "optionLoadName", "&Load name..."},
+      {optionResetSearch, "optionResetSearch", "&Reset searches"},
+  };
+  for (const auto& a : searchActions) a.widget = action(pmenuTestSearch, a.name, a.Caption());
   pmenuGoto = new QMenu(this);
   pmenuGoto->setObjectName(QStringLiteral("pmenuGoto"));
   GotoName = action(pmenuGoto, "GotoName", QStringLiteral("Goto:"));

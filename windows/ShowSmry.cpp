@@ -160,8 +160,8 @@ SummaryInput TFormShowSmry::Input() const {
   in.CvrtDist3to5 = Units.CvrtDist3to5;
   in.CvrtPress = Units.CvrtPress;
   in.VelocityDecimals = VelocityDPFormat;
-  in.BCDecimals = ParamDPFormat[32];
-  in.TargetDecimals = ParamDPFormat[50];
+  in.BCDecimals = ParamDPFormat[kParamBC];
+  in.TargetDecimals = ParamDPFormat[kParamTarget];
   return in;
 }
 

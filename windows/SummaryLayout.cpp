@@ -19,7 +19,7 @@ enum class Missing { BelowZero, NoSignedValue };
 
 bool IsMissing(double v, Missing rule) {
   if (std::isnan(v)) return true;
-  return rule == Missing::BelowZero ? v < 0 : v <= -99998;
+  return rule == Missing::BelowZero ? v < 0 : !HasSignedValue(v);
 }
 
 struct Writer {

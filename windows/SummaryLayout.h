@@ -49,8 +49,8 @@ struct SummaryInput {
   int ColumnCount = 0;                // columns of the summary grid
   double CvrtDist1 = 1, CvrtDist3to5 = 1, CvrtPress = 1;
   int VelocityDecimals = 0;  // VelocityDPFormat
-  int BCDecimals = 2;        // ParamDPFormat[32]
-  int TargetDecimals = 2;    // ParamDPFormat[50]
+  int BCDecimals = 2;        // ParamDPFormat[kParamBC]
+  int TargetDecimals = 2;    // ParamDPFormat[kParamTarget]
 };
 
 struct SummaryValues {

@@ -40,7 +40,7 @@ class GroupRecompute : public ::testing::Test {
     Units.CvrtDist1 = 1;
     Units.CvrtPress = 1;
     Units.LabelVel = "ft/s";
-    ParamDPFormat[50] = 2;
+    ParamDPFormat[kParamTarget] = 2;
     DefaultPressFilter = 1;
     file_ = tmp_ / "TestData.qln";
   }

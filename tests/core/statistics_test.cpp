@@ -19,7 +19,7 @@ class GroupStatistics : public ::testing::Test {
   void SetUp() override {
     ResetProgramState();
     for (auto& s : ShotTable) s.ResetValues();
-    ParamDPFormat[50] = 2;
+    ParamDPFormat[kParamTarget] = 2;
   }
   // The stored measured flags of the group; the live selection is left alone.
   void Measure(void (*set)(TMeasurementFlags&)) {

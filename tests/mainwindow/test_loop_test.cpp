@@ -55,8 +55,8 @@ TEST_F(TestLoopTest, AShotGoesFromReadyToTheGridAndTheTempFile) {
   EXPECT_EQ(win.Cell(1, t.ColRnd), " 1");
   EXPECT_EQ(win.Cell(1, t.ColVel),
             FormatFixed((ShotTable[1].Velocity + CurrentTest.Gun.VelCrctn), VelocityDPFormat));
-  EXPECT_EQ(win.Cell(1, t.ColVert - 1), FormatFixed(ShotTable[1].TargetX, ParamDPFormat[50]));
-  EXPECT_EQ(win.Cell(1, t.ColVert), FormatFixed(ShotTable[1].TargetY, ParamDPFormat[50]));
+  EXPECT_EQ(win.Cell(1, t.ColVert - 1), FormatFixed(ShotTable[1].TargetX, ParamDPFormat[kParamTarget]));
+  EXPECT_EQ(win.Cell(1, t.ColVert), FormatFixed(ShotTable[1].TargetY, ParamDPFormat[kParamTarget]));
   EXPECT_EQ(win.Cell(1, t.ColTOF), FormatFixed(ShotTable[1].TimeOfFlight * 1e6, 0));
   EXPECT_EQ(win.Cell(1, t.ColTime).size(), 8u);
   // Rewritten into the temporary file; armed again.
@@ -905,8 +905,8 @@ TEST_F(TestLoopTest, ARowInMetricUnits) {
   EXPECT_NEAR(std::stod(win.Cell(1, t.ColVel)), 2800 * 0.3048, 1.5);
   EXPECT_EQ(win.Cell(1, t.ColPrf), FormatFixed(r.ProofDiff * 0.3048, VelocityDPFormat));
   EXPECT_EQ(win.Cell(1, t.ColVelT), FormatFixed(r.DownrangeVel * 0.3048, VelocityDPFormat));
-  EXPECT_EQ(win.Cell(1, t.ColVert - 1), FormatFixed(r.TargetX * 2.54, ParamDPFormat[50]));
-  EXPECT_EQ(win.Cell(1, t.ColVert), FormatFixed(r.TargetY * 2.54, ParamDPFormat[50]));
+  EXPECT_EQ(win.Cell(1, t.ColVert - 1), FormatFixed(r.TargetX * 2.54, ParamDPFormat[kParamTarget]));
+  EXPECT_EQ(win.Cell(1, t.ColVert), FormatFixed(r.TargetY * 2.54, ParamDPFormat[kParamTarget]));
   EXPECT_NEAR(std::stod(win.Cell(1, t.ColVert - 1)), 1.5 * 2.54, 0.1);
   EXPECT_EQ(win.Cell(1, t.ColPeakA), FormatFixed(r.PeakA * Units.CvrtPress, 0));
   EXPECT_EQ(win.Cell(1, t.ColPeakB), FormatFixed(r.PeakB * Units.CvrtPress, 0));

@@ -144,8 +144,8 @@ class ShotRowTest : public ::testing::Test {
     ResetProgramState();
     ResetMainWindowState();
     Units.CvrtDist1 = Units.CvrtDist3to5 = Units.CvrtPress = Units.CvrtArea = 1;
-    ParamDPFormat[32] = 3;
-    ParamDPFormat[50] = 2;
+    ParamDPFormat[kParamBC] = 3;
+    ParamDPFormat[kParamTarget] = 2;
   }
   void TearDown() override {
     ResetProgramState();

@@ -232,8 +232,8 @@ inline void LoadFixtureGroup(const std::string& exportFolder) {
   Units.CvrtDist1 = Units.CvrtDist3to5 = Units.CvrtPress = Units.CvrtArea = 1;
   Units.LabelDist0 = "ft";
   VelocityDPFormat = 1;
-  ParamDPFormat[32] = 3;
-  ParamDPFormat[50] = 2;
+  ParamDPFormat[kParamBC] = 3;
+  ParamDPFormat[kParamTarget] = 2;
   LocaleDecimalChar = '.';
 
   TTestRecord& t = CurrentTest;

@@ -260,7 +260,7 @@ class SummaryWindow : public ::testing::Test {
 
 TEST_F(SummaryWindow, NormalTestLaidOutFilledAndCleared) {
   Setup(kNormal);
-  ParamDPFormat[50] = 2;
+  ParamDPFormat[kParamTarget] = 2;
   Results.fill(-99999);
   SetEntries(Results, ResTime, {0.61, 0.0001, 0.62, 0.6, 0.02});
   SetEntries(Results, ResVelocity, {2810.44, 4.2, 2816, 2804.6, 11});
