@@ -3,6 +3,7 @@
 // started from the setup menu.
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 #include <QStackedWidget>
 
 #include "Helpers.h"
@@ -87,7 +88,7 @@ void TMainCommands::bbnOptions1Click() {
                                                      (Settings.AutoExportTest && ExportFolderExists)));
   Item("SetReportTitle")->setVisible(Settings.AllowReportTitle);
 
-  form_.PopupBelow(form_.PopupMenuOptions, form_.Component<QWidget>("bbnOptions1"));
+  form_.PopupBelow(form_.PopupMenuOptions, form_.Controls.bbnOptions1);
 }
 
 void TMainCommands::Pressurewindow1Click() {
