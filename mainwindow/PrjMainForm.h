@@ -57,7 +57,9 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   explicit TPrjMainForm(const TMainFormOptions& options = {}, QWidget* parent = nullptr);
   ~TPrjMainForm() override;
 
-  // A component by its objectName (cached); nullptr when there is none of that type.
+  // A component by its objectName (cached); nullptr when there is none of that type. The
+  // components the code names itself are resolved once, in Controls; this is for names that come
+  // from tables and from the core.
   template <class T>
   T* Component(const char* name) {
     return qobject_cast<T*>(FindComponent(name));

@@ -58,3 +58,7 @@ QString MainFormFieldText(const char* name) {
   MainFormAccess* m = MainForm();
   return m ? m->FieldText(name) : QString();
 }
+
+void SetMainFormFieldText(const char* name, const QString& text) {
+  if (MainFormAccess* m = MainForm()) m->SetFieldText(name, text);
+}

@@ -45,8 +45,10 @@ class MainFormAccess {
 MainFormAccess* MainForm();
 void SetMainForm(MainFormAccess* form);
 
-// FieldText of the registered main window; empty when there is none.
+// FieldText and SetFieldText of the registered main window; empty, and nothing, when there is
+// none.
 QString MainFormFieldText(const char* name);
+void SetMainFormFieldText(const char* name, const QString& text);
 
 // A named field of the main window, or null when there is no main window or no such field.
 template <class T>
