@@ -36,6 +36,23 @@ void ResolveMainComponents(const QObject& form, TMainComponents& c) {
   QUELLON_RESOLVE(sbnTarget);
   QUELLON_RESOLVE(SetLoadLabels);
   QUELLON_RESOLVE(About1);
+  QUELLON_RESOLVE(ColorPrinter);
+  QUELLON_RESOLVE(Maximizepreview);
+  QUELLON_RESOLVE(PreviewAll);
+  QUELLON_RESOLVE(ShowCenter);
+  QUELLON_RESOLVE(SolidHoles);
+  QUELLON_RESOLVE(AlternateFont);
+  QUELLON_RESOLVE(Pressurewindow1);
+  QUELLON_RESOLVE(Summarywindow1);
+  QUELLON_RESOLVE(Targetwindow1);
+  QUELLON_RESOLVE(EnableExportOnReplay);
+  QUELLON_RESOLVE(SetReportTitle);
+  QUELLON_RESOLVE(StandardReport);
+  QUELLON_RESOLVE(RawDataReport);
+  QUELLON_RESOLVE(LargeSampleReport);
+  QUELLON_RESOLVE(Modifyatest1);
+  QUELLON_RESOLVE(AutoSaveReport);
+  QUELLON_RESOLVE(Autoexportdataoption1);
 
   QUELLON_RESOLVE(PanelTest);
   QUELLON_RESOLVE(PanelGun);

@@ -42,6 +42,24 @@ struct TMainComponents {
   QAbstractButton* sbnTarget = nullptr;
   QAction* SetLoadLabels = nullptr;
   QAction* About1 = nullptr;
+  // Menu items whose check marks and visibility follow the settings.
+  QAction* ColorPrinter = nullptr;
+  QAction* Maximizepreview = nullptr;
+  QAction* PreviewAll = nullptr;
+  QAction* ShowCenter = nullptr;
+  QAction* SolidHoles = nullptr;
+  QAction* AlternateFont = nullptr;
+  QAction* Pressurewindow1 = nullptr;
+  QAction* Summarywindow1 = nullptr;
+  QAction* Targetwindow1 = nullptr;
+  QAction* EnableExportOnReplay = nullptr;
+  QAction* SetReportTitle = nullptr;
+  QAction* StandardReport = nullptr;
+  QAction* RawDataReport = nullptr;
+  QAction* LargeSampleReport = nullptr;
+  QAction* Modifyatest1 = nullptr;
+  QAction* AutoSaveReport = nullptr;
+  QAction* Autoexportdataoption1 = nullptr;
 
   // Setup pages.
   QWidget* PanelTest = nullptr;

@@ -81,10 +81,10 @@ void TMainCommands::ShowMainScreen() {
 void TMainCommands::bbnSetup1Click() {
   EightMsAllowed = Settings.EnableEMsOption;
   ModifyMode = false;
-  Item("Modifyatest1")->setVisible(Settings.AllowTestEdit);
+  form_.Controls.Modifyatest1->setVisible(Settings.AllowTestEdit);
   ReadAutoReportExportSettings();
-  Item("AutoSaveReport")->setChecked(Settings.AutoGenerateReport && ReportFolderExists);
-  Item("Autoexportdataoption1")->setChecked(Settings.AutoExportTest && ExportFolderExists);
+  form_.Controls.AutoSaveReport->setChecked(Settings.AutoGenerateReport && ReportFolderExists);
+  form_.Controls.Autoexportdataoption1->setChecked(Settings.AutoExportTest && ExportFolderExists);
   form_.PopupBelow(form_.PopupMenuSetup, form_.Controls.bbnSetup1);
 }
 
