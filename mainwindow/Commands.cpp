@@ -26,11 +26,11 @@ TMainCommands::TMainCommands(TPrjMainForm& form) : QObject(&form), form_(form) {
   connect(this, &QObject::destroyed, [] { gCommands = nullptr; });
 
   auto click = [this](const char* name, void (TMainCommands::*handler)()) {
-    if (auto* b = form_.Component<QAbstractButton>(name))
-      connect(b, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
+    connect(form_.Required<QAbstractButton>(name), &QAbstractButton::clicked, this,
+            [this, handler] { (this->*handler)(); });
   };
   auto item = [this](const char* name, auto handler) {
-    if (QAction* a = Item(name)) connect(a, &QAction::triggered, this, handler);
+    connect(Item(name), &QAction::triggered, this, handler);
   };
   auto command = [&](const char* name, void (TMainCommands::*handler)()) {
     item(name, [this, handler] { (this->*handler)(); });
@@ -53,8 +53,10 @@ TMainCommands::TMainCommands(TPrjMainForm& form) : QObject(&form), form_(form) {
   click("sbnDragTable", &TMainCommands::sbnDragTableClick);
   click("sbnCalcBaroPress", &TMainCommands::sbnCalcBaroPressClick);
   click("sbnCalcHumidity", &TMainCommands::sbnCalcHumidityClick);
+  // Page 4 (the sample printout heading) has the View Equipment button in place of View Printout.
   for (int page = 0; page < 8; ++page)
-    click(("sbnViewPrintout" + std::to_string(page)).c_str(), &TMainCommands::sbnViewPrintout0Click);
+    if (page != 4)
+      click(("sbnViewPrintout" + std::to_string(page)).c_str(), &TMainCommands::sbnViewPrintout0Click);
   click("sbnViewEquipment4", &TMainCommands::sbnViewEquipment4Click);
 
   // File and tools commands.
@@ -110,5 +112,5 @@ TMainCommands::TMainCommands(TPrjMainForm& form) : QObject(&form), form_(form) {
 }
 
 QAction* TMainCommands::Item(const char* name) {
-  return form_.Component<QAction>(name);
+  return form_.Required<QAction>(name);
 }

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPushButton>
 #include <QStackedWidget>
 
 #include "Cp1252.h"
@@ -55,7 +56,7 @@ std::string TMainCommands::ChooseFile(QFileDialog* dialog, const std::string& ti
 }
 
 void TMainCommands::bbnTools1Click() {
-  form_.PopupBelow(form_.PopupMenuTools, form_.Component<QWidget>("bbnTools1"));
+  form_.PopupBelow(form_.PopupMenuTools, form_.Controls.bbnTools1);
 }
 
 void TMainCommands::bbnReplayTest1Click() {

@@ -20,22 +20,9 @@ class TPrjMainForm::FormFields : public TSetupFields {
  public:
   explicit FormFields(TPrjMainForm& form) : form_(form) {}
 
-  std::string Text(const char* field) override {
-    if (auto* e = form_.Component<QLineEdit>(field)) return ToCp1252(e->text());
-    if (auto* l = form_.Component<QLabel>(field)) return ToCp1252(l->text());
-    if (auto* b = form_.Component<QAbstractButton>(field)) return ToCp1252(ButtonName(b));
-    return {};
-  }
+  std::string Text(const char* field) override { return ToCp1252(form_.FieldText(field)); }
   void SetText(const char* field, const std::string& text) override {
-    const QString t = FromCp1252(text);
-    if (auto* e = form_.Component<QLineEdit>(field)) {
-      SetEditText(e, t);
-      e->setCursorPosition(0);
-    } else if (auto* l = form_.Component<QLabel>(field)) {
-      l->setText(t);
-    } else if (auto* b = form_.Component<QAbstractButton>(field)) {
-      SetButtonName(b, t);
-    }
+    form_.SetFieldText(field, FromCp1252(text));
   }
   void ShowNumber(const char* field, const std::string& text, double stored) override {
     if (auto* e = form_.Component<QLineEdit>(field)) {
@@ -78,10 +65,8 @@ class TPrjMainForm::FormFields : public TSetupFields {
   }
 
  private:
-  QComboBox* List(int channel) {
-    return form_.Component<QComboBox>(channel == 0 ? "cbPressFilterA" : "cbPressFilterB");
-  }
-  QPlainTextEdit* Memo() { return form_.Component<QPlainTextEdit>("MemoLoadNote"); }
+  QComboBox* List(int channel) { return form_.Controls.PressFilter(channel); }
+  QPlainTextEdit* Memo() { return form_.Controls.MemoLoadNote; }
 
   TPrjMainForm& form_;
 };

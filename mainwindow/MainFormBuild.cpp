@@ -25,6 +25,7 @@
 #include "EquipmentPictures.h"
 #include "ExitCheck.h"
 #include "PrjMainForm.h"
+#include "RequiredChild.h"
 #include "SetupEntry.h"
 #include "UpDown.h"
 
@@ -160,6 +161,12 @@ void TPrjMainForm::BuildComponents() {
   BuildSelectionPage(AddPage(NotebookSetup, "Select Measurements"));
   BuildTestingPage(testing);
   BuildTimersAndDialogs();
+  ResolveMainComponents(*this, Controls);
+  // Initial states: the link buttons as when no instrument is connected, Back of the
+  // measurements step disabled.
+  Controls.sbnBoxOn2->setVisible(false);
+  Controls.bbnMeasurementsBack->setEnabled(false);
+  ConnectWindowDialogs();
 
   WireTestWorkflow();
   WireCommands();
@@ -215,11 +222,6 @@ void TPrjMainForm::BuildToolbars() {
   MakeButton(enter, "bbnParamCancel", "&Cancel", at(2));
   MakeLabel(enter, "LabelEnterParameters", "Enter the test, gun and load parameters",
             QRect(at(3).left() + 8, y, 360, h));
-
-  // Initial states: the link buttons as when no instrument is connected, Back of the
-  // measurements step disabled.
-  Component<QToolButton>("sbnBoxOn2")->setVisible(false);
-  Component<QPushButton>("bbnMeasurementsBack")->setEnabled(false);
 }
 
 void TPrjMainForm::BuildMenus() {
@@ -361,9 +363,9 @@ void TPrjMainForm::FitUnitBesideCalculator(std::string_view unit) {
                                             {"EditBaroPress", "Label23", "sbnCalcBaroPress"}};
   for (const CalculatorRow& row : kRows) {
     if (unit != row.unit) continue;
-    QLineEdit* e = Component<QLineEdit>(row.edit);
-    QLabel* l = Component<QLabel>(row.unit);
-    const int right = Component<QWidget>(row.button)->x() - 2;
+    QLineEdit* e = Required<QLineEdit>(row.edit);
+    QLabel* l = Required<QLabel>(row.unit);
+    const int right = Required<QWidget>(row.button)->x() - 2;
     // The unit keeps its column unless its caption would run under the button.
     const int left = std::min(kUnitLeft, right - l->sizeHint().width());
     e->setGeometry(kEditLeft, e->y(), std::max(kEditWidth / 2, left - 4 - kEditLeft), e->height());
@@ -462,7 +464,7 @@ void TPrjMainForm::BuildParameterPage(QWidget* page) {
 
   // Every parameter edit checks its entry when the operator leaves it.
   for (const TEntryEdit& e : kEntryEdits) {
-    QLineEdit* edit = Component<QLineEdit>(e.edit);
+    QLineEdit* edit = RequiredChild<QLineEdit>(this, e.edit);
     const int k = e.parameter;
     InstallExitCheck(edit, [this, edit, k] { ParameterEditExit(edit, k); });
   }
@@ -502,8 +504,8 @@ void TPrjMainForm::BuildSelectionPage(QWidget* page) {
                       std::pair{Sel::rbtnEquipTwoScreens, Sel::rbtnEquipThreeScreens}}) {
     auto* group = new QButtonGroup(equipment);
     group->setExclusive(true);
-    group->addButton(Component<QAbstractButton>(SelName(a)));
-    group->addButton(Component<QAbstractButton>(SelName(b)));
+    group->addButton(RequiredChild<QAbstractButton>(this, SelName(a)));
+    group->addButton(RequiredChild<QAbstractButton>(this, SelName(b)));
   }
 
   int y = 24;
@@ -643,12 +645,14 @@ void TPrjMainForm::BuildTimersAndDialogs() {
   TimerSafety->setInterval(9000);
   connect(TimerAbort, &QTimer::timeout, this, &TPrjMainForm::TimerAbortTimer);
   connect(TimerSafety, &QTimer::timeout, this, &TPrjMainForm::TimerSafetyTimer);
+}
 
-  connect(Component<QPushButton>("bbnClose1"), &QPushButton::clicked, this, &TPrjMainForm::bbnClose1Click);
-  connect(Component<QToolButton>("sbnTestNote"), &QToolButton::clicked, this,
-          &TPrjMainForm::sbnTestNoteClick);
-  connect(Component<QAction>("SetLoadLabels"), &QAction::triggered, this, &TPrjMainForm::SetLoadLabelsClick);
-  connect(Component<QAction>("About1"), &QAction::triggered, this, &TPrjMainForm::About1Click);
-  connect(Component<QPushButton>("bbnHelp1"), &QPushButton::clicked, this, &TPrjMainForm::bbnHelp1Click);
-  connect(Component<QPushButton>("bbnHelp2"), &QPushButton::clicked, this, &TPrjMainForm::bbnHelp1Click);
+void TPrjMainForm::ConnectWindowDialogs() {
+  const TMainComponents& c = Controls;
+  connect(c.bbnClose1, &QPushButton::clicked, this, &TPrjMainForm::bbnClose1Click);
+  connect(c.sbnTestNote, &QAbstractButton::clicked, this, &TPrjMainForm::sbnTestNoteClick);
+  connect(c.SetLoadLabels, &QAction::triggered, this, &TPrjMainForm::SetLoadLabelsClick);
+  connect(c.About1, &QAction::triggered, this, &TPrjMainForm::About1Click);
+  connect(c.bbnHelp1, &QPushButton::clicked, this, &TPrjMainForm::bbnHelp1Click);
+  connect(c.bbnHelp2, &QPushButton::clicked, this, &TPrjMainForm::bbnHelp1Click);
 }

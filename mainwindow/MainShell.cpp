@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -65,6 +66,10 @@ QObject* TPrjMainForm::FindComponent(const char* name) {
   return o;
 }
 
+QWidget* TPrjMainForm::Field(const char* name) {
+  return qobject_cast<QWidget*>(FindComponent(name));
+}
+
 void TPrjMainForm::FormCreate() {
   // 1. Timers and flags.
   TimerAbort->stop();
@@ -81,8 +86,8 @@ void TPrjMainForm::FormCreate() {
   // 4. Main display, parameter page, link buttons disconnected.
   ShowScreen(kMainScreen);
   NotebookSetup->setCurrentIndex(0);
-  Component<QAbstractButton>("sbnBoxOn2")->setVisible(false);
-  Component<QAbstractButton>("sbnBoxOff2")->setVisible(true);
+  Controls.sbnBoxOn2->setVisible(false);
+  Controls.sbnBoxOff2->setVisible(true);
   // 5, 6. Lists, open modes, state.
   SelectionList.clear();
   ReadOpenMode = kReadOpenMode;
@@ -272,8 +277,7 @@ void TPrjMainForm::SetLabelCaption(std::string_view label, std::string_view capt
 }
 
 void TPrjMainForm::SetPressureFilterLists(const std::vector<FilterListItem>& items) {
-  for (const char* name : {"cbPressFilterA", "cbPressFilterB"}) {
-    QComboBox* box = Component<QComboBox>(name);
+  for (QComboBox* box : {Controls.cbPressFilterA, Controls.cbPressFilterB}) {
     box->clear();
     for (const FilterListItem& item : items) box->addItem(FromCp1252(item.text), item.filter);
     box->setCurrentIndex(-1);
@@ -281,7 +285,7 @@ void TPrjMainForm::SetPressureFilterLists(const std::vector<FilterListItem>& ite
 }
 
 std::string TPrjMainForm::TestNameFieldText() {
-  return ToCp1252(Component<QLineEdit>("EditTestName")->text());
+  return ToCp1252(Controls.EditTestName->text());
 }
 
 void TPrjMainForm::PopupBelow(QMenu* menu, QWidget* button) {
@@ -327,5 +331,5 @@ void TPrjMainForm::About1Click() {
 }
 
 void TPrjMainForm::bbnHelp1Click() {
-  PopupBelow(PopupMenuHelp, Component<QWidget>("bbnHelp1"));
+  PopupBelow(PopupMenuHelp, Controls.bbnHelp1);
 }

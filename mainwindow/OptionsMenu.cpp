@@ -3,6 +3,7 @@
 // started from the setup menu.
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 #include <QStackedWidget>
 
 #include "Helpers.h"
@@ -31,12 +32,12 @@ void TMainCommands::bbnOptions1Click() {
   form_.NotebookSetup->setCurrentIndex(0);
   form_.EnableSetupEdits(false);
 
-  Item("ColorPrinter")->setChecked(Settings.ColorPrint);
-  Item("Maximizepreview")->setChecked(Settings.PreviewMaximized);
-  Item("PreviewAll")->setChecked(Settings.PreviewAll);
-  Item("ShowCenter")->setChecked(Settings.ShowGroupCenter);
-  Item("SolidHoles")->setChecked(Settings.FillBulletHoles);
-  Item("AlternateFont")->setChecked(Settings.UseAltFont);
+  form_.Controls.ColorPrinter->setChecked(Settings.ColorPrint);
+  form_.Controls.Maximizepreview->setChecked(Settings.PreviewMaximized);
+  form_.Controls.PreviewAll->setChecked(Settings.PreviewAll);
+  form_.Controls.ShowCenter->setChecked(Settings.ShowGroupCenter);
+  form_.Controls.SolidHoles->setChecked(Settings.FillBulletHoles);
+  form_.Controls.AlternateFont->setChecked(Settings.UseAltFont);
   Item(Settings.UseEnglishUnits ? "EnglishUnits1" : "MetricUnits1")->setChecked(true);
 
   const TReportKinds kinds =
@@ -76,18 +77,18 @@ void TMainCommands::bbnOptions1Click() {
       if (index == offered) Item(name)->setChecked(true);
   }
 
-  Item("Pressurewindow1")->setChecked(Settings.AutoOpenPressure);
-  Item("Summarywindow1")->setChecked(Settings.AutoOpenSummary);
-  Item("Targetwindow1")->setChecked(Settings.AutoOpenTarget);
+  form_.Controls.Pressurewindow1->setChecked(Settings.AutoOpenPressure);
+  form_.Controls.Summarywindow1->setChecked(Settings.AutoOpenSummary);
+  form_.Controls.Targetwindow1->setChecked(Settings.AutoOpenTarget);
 
   // The mark only: the setting itself stays as it is.
   ReadAutoReportExportSettings();
-  Item("EnableExportOnReplay")
-      ->setChecked(Settings.EnableExportOnReplay && ((Settings.AutoGenerateReport && ReportFolderExists) ||
-                                                     (Settings.AutoExportTest && ExportFolderExists)));
-  Item("SetReportTitle")->setVisible(Settings.AllowReportTitle);
+  form_.Controls.EnableExportOnReplay->setChecked(Settings.EnableExportOnReplay &&
+                                                  ((Settings.AutoGenerateReport && ReportFolderExists) ||
+                                                   (Settings.AutoExportTest && ExportFolderExists)));
+  form_.Controls.SetReportTitle->setVisible(Settings.AllowReportTitle);
 
-  form_.PopupBelow(form_.PopupMenuOptions, form_.Component<QWidget>("bbnOptions1"));
+  form_.PopupBelow(form_.PopupMenuOptions, form_.Controls.bbnOptions1);
 }
 
 void TMainCommands::Pressurewindow1Click() {
@@ -124,7 +125,7 @@ void TMainCommands::EnableExportOnReplayClick() {
     else
       UI().ShowMessage(AutoOutputsMessage(state), MsgKind::Information, MsgButtons::Ok);
   }
-  Item("EnableExportOnReplay")->setChecked(Settings.EnableExportOnReplay);
+  form_.Controls.EnableExportOnReplay->setChecked(Settings.EnableExportOnReplay);
 }
 
 void TMainCommands::EnglishUnits1Click() {
@@ -147,15 +148,15 @@ void TMainCommands::PrintoutOptionClick(QAction* item, bool& setting) {
 }
 
 void TMainCommands::SetReportKindMarks(const TReportKinds& marks) {
-  Item("StandardReport")->setChecked(marks.Standard);
-  Item("RawDataReport")->setChecked(marks.Raw);
-  Item("LargeSampleReport")->setChecked(marks.LargeSample);
+  form_.Controls.StandardReport->setChecked(marks.Standard);
+  form_.Controls.RawDataReport->setChecked(marks.Raw);
+  form_.Controls.LargeSampleReport->setChecked(marks.LargeSample);
 }
 
 void TMainCommands::ReportKindClick(ReportKindItem clicked) {
   // The click has toggled the item's mark already: the marks before it have that one reversed.
-  TReportKinds before{Item("StandardReport")->isChecked(), Item("RawDataReport")->isChecked(),
-                      Item("LargeSampleReport")->isChecked()};
+  TReportKinds before{form_.Controls.StandardReport->isChecked(), form_.Controls.RawDataReport->isChecked(),
+                      form_.Controls.LargeSampleReport->isChecked()};
   bool& mark = clicked == ReportKindItem::Standard ? before.Standard
                : clicked == ReportKindItem::Raw    ? before.Raw
                                                    : before.LargeSample;

@@ -18,8 +18,10 @@
 
 #include "HeadingLayout.h"
 #include "InstanceLock.h"
+#include "MainComponents.h"
 #include "MainFormAccess.h"
 #include "RecordTransfer.h"
+#include "RequiredChild.h"
 #include "SelectionGating.h"
 #include "UserInterface.h"
 
@@ -55,10 +57,20 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   explicit TPrjMainForm(const TMainFormOptions& options = {}, QWidget* parent = nullptr);
   ~TPrjMainForm() override;
 
-  // A component by its objectName (cached); nullptr when there is none of that type.
+  // A component by its objectName (cached); nullptr when there is none of that type. The
+  // components the code names itself are resolved once, in Controls; this is for names that come
+  // from tables and from the core.
   template <class T>
   T* Component(const char* name) {
     return qobject_cast<T*>(FindComponent(name));
+  }
+  // The same for a name from one of the window's tables that the window must have: a missing one
+  // is a fatal error that names it.
+  template <class T>
+  T* Required(const char* name) {
+    T* c = Component<T>(name);
+    if (!c) RequiredChildMissing(this, name, T::staticMetaObject.className());
+    return c;
   }
 
   // --- MainFormAccess
@@ -70,6 +82,7 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   void ShowTestRecord() override;
   void EnableSetupEdits(bool enabled) override;
   bool RunFileConverter(const std::string& file) override;
+  QWidget* Field(const char* name) override;
 
   // --- Program start and shell
   static constexpr int kMainScreen = 1;     // page "Main Screen" of NotebookMain and NotebookTools
@@ -182,6 +195,8 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   void BuildSelectionPage(QWidget* page);
   void BuildTestingPage(QWidget* page);
   void BuildTimersAndDialogs();
+  // The buttons and menu items of this window's own dialogs, once the components are resolved.
+  void ConnectWindowDialogs();
   // A unit label beside a calculator button shows its whole caption: its edit gives up the
   // room the caption needs.
   void FitUnitBesideCalculator(std::string_view unit);
@@ -216,6 +231,8 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   int screen_ = 0;
 
  public:
+  // The components the window's code uses, resolved once when the window is built.
+  TMainComponents Controls;
   // The components the window's own code uses most.
   QStackedWidget* NotebookMain = nullptr;
   QStackedWidget* NotebookTools = nullptr;

@@ -40,10 +40,8 @@ class Hourglass {
 
 // The load/save menu of the gun or load record: left of the name button of its panel, below the
 // top of the test panel.
-void PopupLoadSaveMenu(TPrjMainForm& form, const char* panelName, const char* buttonName) {
-  QWidget* panel = form.Component<QWidget>(panelName);
-  QWidget* button = form.Component<QWidget>(buttonName);
-  QWidget* test = form.Component<QWidget>("PanelTest");
+void PopupLoadSaveMenu(TPrjMainForm& form, QWidget* panel, QWidget* button) {
+  QWidget* test = form.Controls.PanelTest;
   const QPoint origin = form.mapToGlobal(QPoint(0, 0));
   const QPoint panelAt = panel->mapTo(&form, QPoint(0, 0));
   const QPoint testAt = test->mapTo(&form, QPoint(0, 0));
@@ -67,7 +65,7 @@ void TMainCommands::ShowMeasurementsScreen() {
   form_.NotebookTools->setCurrentIndex(TPrjMainForm::kPickMeasurementsTools);
   form_.NotebookSetup->setCurrentIndex(kMeasurementsPage);
   // Both ways into this screen leave its Back button disabled.
-  if (auto* back = form_.Component<QPushButton>("bbnMeasurementsBack")) back->setEnabled(false);
+  form_.Controls.bbnMeasurementsBack->setEnabled(false);
 }
 
 void TMainCommands::ShowParametersScreen() {
@@ -83,16 +81,16 @@ void TMainCommands::ShowMainScreen() {
 void TMainCommands::bbnSetup1Click() {
   EightMsAllowed = Settings.EnableEMsOption;
   ModifyMode = false;
-  Item("Modifyatest1")->setVisible(Settings.AllowTestEdit);
+  form_.Controls.Modifyatest1->setVisible(Settings.AllowTestEdit);
   ReadAutoReportExportSettings();
-  Item("AutoSaveReport")->setChecked(Settings.AutoGenerateReport && ReportFolderExists);
-  Item("Autoexportdataoption1")->setChecked(Settings.AutoExportTest && ExportFolderExists);
-  form_.PopupBelow(form_.PopupMenuSetup, form_.Component<QWidget>("bbnSetup1"));
+  form_.Controls.AutoSaveReport->setChecked(Settings.AutoGenerateReport && ReportFolderExists);
+  form_.Controls.Autoexportdataoption1->setChecked(Settings.AutoExportTest && ExportFolderExists);
+  form_.PopupBelow(form_.PopupMenuSetup, form_.Controls.bbnSetup1);
 }
 
 void TMainCommands::LimitTimeBase() {
   TUpDown* updown = form_.UpDownTimeBase;
-  QLineEdit* text = form_.Component<QLineEdit>("EditTimeBase");
+  QLineEdit* text = form_.Controls.EditTimeBase;
   if (EightMsAllowed) {
     updown->SetRange(updown->Min(), 15);
   } else {
@@ -112,7 +110,7 @@ void TMainCommands::EditCurrentClick() {
   form_.EnableSetupEdits(true);
   form_.RefreshParameterPage();
   form_.UpdateCaption("Setup Testing Template");
-  form_.Component<QLineEdit>("EditTestGroup")->setText("0");
+  form_.Controls.EditTestGroup->setText("0");
 }
 
 void TMainCommands::pmLoadTemplateClick() {
@@ -138,7 +136,7 @@ void TMainCommands::Modifyatest1Click() {
   ModifyMode = true;
   form_.RefreshSetup();
   form_.EnableSetupEdits(true);
-  form_.Component<QPushButton>("bbnMeasurementsBack")->setEnabled(false);
+  form_.Controls.bbnMeasurementsBack->setEnabled(false);
   form_.UpdateCaption("Modify Existing Test");
 }
 
@@ -156,9 +154,11 @@ void TMainCommands::bbnMeasurementsNextClick() {
 
 void TMainCommands::LockModifyFields() {
   form_.RefreshParameterPage();
-  for (const char* name : {"EditTestName", "EditTestGroup", "EditGunName", "sbnGunName", "EditLoadName",
-                           "sbnLoadName", "EditDate", "EditTime", "EditTimeBase", "UpDownTimeBase"})
-    if (QWidget* w = form_.Component<QWidget>(name)) w->setEnabled(false);
+  const TMainComponents& c = form_.Controls;
+  for (QWidget* w : std::initializer_list<QWidget*>{c.EditTestName, c.EditTestGroup, c.EditGunName,
+                                                    c.sbnGunName, c.EditLoadName, c.sbnLoadName, c.EditDate,
+                                                    c.EditTime, c.EditTimeBase, form_.UpDownTimeBase})
+    w->setEnabled(false);
 }
 
 void TMainCommands::bbnParamBackClick() {
@@ -248,8 +248,8 @@ void TMainCommands::bbnParamFinishClick() {
   form_.CheckTestFields();
   if (!ModifyMode) {
     ClearTestRecord();
-    QLabel* label12 = form_.Component<QLabel>("LabelLoad12");
-    QLabel* label13 = form_.Component<QLabel>("LabelLoad13");
+    QLabel* label12 = form_.Controls.LabelLoad12;
+    QLabel* label13 = form_.Controls.LabelLoad13;
     if (ToCp1252(label12->text()) != Settings.LoadLabel12 ||
         ToCp1252(label13->text()) != Settings.LoadLabel13) {
       busy.Off();
@@ -287,12 +287,12 @@ void TMainCommands::bbnParamFinishClick() {
 
 void TMainCommands::sbnGunNameClick() {
   LoadSaveGun = true;
-  PopupLoadSaveMenu(form_, "PanelGun", "sbnGunName");
+  PopupLoadSaveMenu(form_, form_.Controls.PanelGun, form_.Controls.sbnGunName);
 }
 
 void TMainCommands::sbnLoadNameClick() {
   LoadSaveGun = false;
-  PopupLoadSaveMenu(form_, "PanelLoad", "sbnLoadName");
+  PopupLoadSaveMenu(form_, form_.Controls.PanelLoad, form_.Controls.sbnLoadName);
 }
 
 void TMainCommands::pmLoadClick() {

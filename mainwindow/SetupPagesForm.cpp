@@ -70,12 +70,12 @@ void TPrjMainForm::ShowSelectionWidgets() {
   Refreshing hold;
   for (int i = 0; i < kSelCount; ++i) {
     const Sel s = static_cast<Sel>(i);
-    auto* b = Component<QAbstractButton>(SelName(s));
+    QAbstractButton* b = Controls.selection[static_cast<std::size_t>(i)];
     b->setEnabled(selection_[s].enabled);
     // A radio button of a pair is set through the one that is checked.
     if (!SelIsRadio(s) || selection_[s].checked) b->setChecked(selection_[s].checked);
   }
-  auto* list = Component<QListWidget>("ListBoxEquipmentList1");
+  QListWidget* list = Controls.ListBoxEquipmentList1;
   list->clear();
   for (const std::string& line : selection_.equipmentList) list->addItem(FromCp1252(line));
 }
@@ -83,7 +83,8 @@ void TPrjMainForm::ShowSelectionWidgets() {
 void TPrjMainForm::SelectionClick(Sel s) {
   if (SelectionRefreshing) return;
   TMeasurementFlags& f = MeasurementFlags;
-  const bool checked = Component<QAbstractButton>(SelName(s))->isChecked();
+  QAbstractButton* box = Controls.selection[static_cast<std::size_t>(s)];
+  const bool checked = box->isChecked();
   selection_[s].checked = checked;
   const int flag = FlagOfBox(s);
 
@@ -96,7 +97,7 @@ void TPrjMainForm::SelectionClick(Sel s) {
       {
         Refreshing hold;
         selection_[s].checked = false;
-        Component<QAbstractButton>(SelName(s))->setChecked(false);
+        box->setChecked(false);
         f[flag] = false;
       }
       Refreshing hold;
@@ -184,8 +185,8 @@ void TPrjMainForm::RefreshParameterPage() {
   const TParameterPage page = ComputeParameterPage(MeasurementFlags, EquipmentPicture, texts);
   for (int k = 1; k <= kParamCount; ++k) ParamActive[k] = page.active[static_cast<std::size_t>(k)];
   NotebookEquipment1->setCurrentIndex(EquipmentPicture);
-  for (const std::string& name : page.activeControls) SetActive(Component<QWidget>(name.c_str()), true);
-  for (const std::string& name : page.inactiveControls) SetActive(Component<QWidget>(name.c_str()), false);
+  for (const std::string& name : page.activeControls) SetActive(Required<QWidget>(name.c_str()), true);
+  for (const std::string& name : page.inactiveControls) SetActive(Required<QWidget>(name.c_str()), false);
   if (page.normalisedScreens) {
     f.SetText("EditMuzlToScr1", page.edits.muzlToScr1);
     f.SetText("EditScr1ToScr3", page.edits.scr1ToScr3);
@@ -205,15 +206,15 @@ void TPrjMainForm::RefreshParameterPage() {
     }
   }
   if (labels.front().scr2ToTrgt) {
-    Component<QLabel>("LabelTargetType")->setText("Acoustic");
-    Component<QLabel>("LabelTargetType7")->setText("Acoustic");
+    Controls.LabelTargetType->setText("Acoustic");
+    Controls.LabelTargetType7->setText("Acoustic");
   }
   // The labels take the width of their text, then are centred over their spans; the labels of
   // the second page take the same left edges.
   auto place = [&](const char* first, const char* second, int (*left)(int)) {
     if (!first) return;
-    QLabel* a = Component<QLabel>(first);
-    QLabel* b = Component<QLabel>(second);
+    QLabel* a = Required<QLabel>(first);
+    QLabel* b = Required<QLabel>(second);
     for (QLabel* l : {a, b}) l->adjustSize();
     const int x = left(a->width());
     a->move(x, a->y());
@@ -228,13 +229,11 @@ void TPrjMainForm::RefreshParameterPage() {
 // --- Parameter entry
 
 void TPrjMainForm::EnableSetupEdits(bool enabled) {
-  for (const char* name : kSetupEditControls)
-    if (QWidget* w = Component<QWidget>(name)) {
-      if (!enabled) LeaveBeforeDisabling(w);
-      w->setEnabled(enabled);
-    }
-  for (const char* name : kDisplayModeButtons)
-    if (QWidget* w = Component<QWidget>(name)) w->setVisible(!enabled);
+  for (QWidget* w : Controls.setupEdits) {
+    if (!enabled) LeaveBeforeDisabling(w);
+    w->setEnabled(enabled);
+  }
+  for (QWidget* w : Controls.displayModeButtons) w->setVisible(!enabled);
 }
 
 void TPrjMainForm::ParameterEditExit(QLineEdit* edit, int k) {
@@ -249,13 +248,13 @@ void TPrjMainForm::ParameterEditExit(QLineEdit* edit, int k) {
     RefocusLater(edit);
     return;
   }
-  if (k == 1) Component<QLineEdit>("EditTestGroup")->setText("0");
+  if (k == 1) Controls.EditTestGroup->setText("0");
   if (IsDistanceParameter(k)) RefreshParameterPage();
 }
 
 void TPrjMainForm::StampSetupDate() {
-  Component<QLineEdit>("EditDate")->setText(FromCp1252(FormatDateTime(Settings.DateFormat, MainWindowNow())));
-  Component<QLineEdit>("EditTime")->setText(FromCp1252(HoursMinutesText(MainWindowNow())));
+  Controls.EditDate->setText(FromCp1252(FormatDateTime(Settings.DateFormat, MainWindowNow())));
+  Controls.EditTime->setText(FromCp1252(HoursMinutesText(MainWindowNow())));
   ShownTestDate = MainWindowNow();
 }
 
@@ -268,6 +267,6 @@ bool TPrjMainForm::ValidateSetup(std::string& message) {
 }
 
 void TPrjMainForm::UpDownTimeBaseClick() {
-  Component<QLineEdit>("EditTimeBase")
-      ->setText(QString::fromStdString(TimeBaseText(UpDownTimeBase->Position(), EightMsAllowed)));
+  Controls.EditTimeBase->setText(
+      QString::fromStdString(TimeBaseText(UpDownTimeBase->Position(), EightMsAllowed)));
 }

@@ -142,16 +142,17 @@ void TPrjMainForm::WireTestWorkflow() {
 TTestingPage::TTestingPage(TPrjMainForm& form) : QObject(&form), form_(form), loop_(*this) {
   setObjectName("TestingPage");
   gPage = this;
-  grid_ = form_.Component<QTableWidget>("StringGridTesting");
-  curves_ = form_.Component<CanvasView>("ImageTestingCurves");
-  heading_ = form_.Component<CanvasView>("ImageTopOfShotGrid");
-  background_ = form_.Component<CanvasView>("ImageTesting");
-  smallTarget_ = form_.Component<CanvasView>("ImageTestTarget");
-  targetPanel_ = form_.Component<QFrame>("PanelTestTarget");
-  scroll_ = form_.Component<QScrollArea>("ScrollBoxTesting");
+  const TMainComponents& c = form_.Controls;
+  grid_ = c.StringGridTesting;
+  curves_ = c.ImageTestingCurves;
+  heading_ = c.ImageTopOfShotGrid;
+  background_ = c.ImageTesting;
+  smallTarget_ = c.ImageTestTarget;
+  targetPanel_ = c.PanelTestTarget;
+  scroll_ = c.ScrollBoxTesting;
   scrollContent_ = scroll_ ? scroll_->widget() : nullptr;
-  readBurst_ = form_.Component<QLabel>("StaticTextReadBurst");
-  readBurstPanel_ = form_.Component<QFrame>("PanelReadBurst");
+  readBurst_ = c.StaticTextReadBurst;
+  readBurstPanel_ = c.PanelReadBurst;
   if (grid_) {
     // Row n holds shot n. The titles are the grid's fixed row: the header, so that they stay
     // when a burst's rows scroll, with row 0 kept hidden under them.
@@ -183,8 +184,8 @@ TTestingPage::~TTestingPage() {
 
 void TTestingPage::Wire() {
   auto click = [this](const char* name, void (TTestLoop::*handler)()) {
-    if (auto* b = form_.Component<QAbstractButton>(name))
-      connect(b, &QAbstractButton::clicked, this, [this, handler] { (loop_.*handler)(); });
+    connect(form_.Required<QAbstractButton>(name), &QAbstractButton::clicked, this,
+            [this, handler] { (loop_.*handler)(); });
   };
   click("bbnBeginTest1", &TTestLoop::BeginTestClick);
   click("bbnToMainScrn2", &TTestLoop::ToMainScreenClick);
@@ -193,8 +194,8 @@ void TTestingPage::Wire() {
   click("sbnBoxOn2", &TTestLoop::BoxOn2Click);
   click("sbnBoxOff2", &TTestLoop::BoxOff2Click);
   auto toggle = [this](const char* name, void (TTestingPage::*handler)()) {
-    if (auto* b = form_.Component<QAbstractButton>(name))
-      connect(b, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
+    connect(form_.Required<QAbstractButton>(name), &QAbstractButton::clicked, this,
+            [this, handler] { (this->*handler)(); });
   };
   toggle("sbnSummary", &TTestingPage::sbnSummaryClick);
   toggle("sbnPressure", &TTestingPage::sbnPressureClick);
@@ -275,9 +276,7 @@ void TTestingPage::SetSafetyTimer(bool running) {
 }
 
 void TTestingPage::ShowStatus(const std::string& text, TColor color, bool visible) {
-  for (int i = 0; i < 7; ++i) {
-    auto* e = form_.Component<QLineEdit>(("EditTestStatus" + std::to_string(i)).c_str());
-    if (!e) continue;
+  for (QLineEdit* e : form_.Controls.EditTestStatus) {
     e->setText(FromCp1252(text));
     SetPanelColor(e, color);
     e->setVisible(visible);
@@ -294,13 +293,14 @@ void TTestingPage::LockWindow(bool locked) {
 }
 
 void TTestingPage::ShowLinkButtons(bool connected) {
-  form_.Component<QWidget>("sbnBoxOn2")->setVisible(connected);
-  form_.Component<QWidget>("sbnBoxOff2")->setVisible(!connected);
+  form_.Controls.sbnBoxOn2->setVisible(connected);
+  form_.Controls.sbnBoxOff2->setVisible(!connected);
 }
 
 void TTestingPage::EnableRunButtons(bool enabled) {
-  for (const char* name : {"sbnBoxOn2", "sbnBoxOff2", "sbnNewGroup"})
-    if (QWidget* w = form_.Component<QWidget>(name)) w->setEnabled(enabled);
+  const TMainComponents& c = form_.Controls;
+  for (QWidget* w : std::initializer_list<QWidget*>{c.sbnBoxOn2, c.sbnBoxOff2, c.sbnNewGroup})
+    w->setEnabled(enabled);
 }
 
 void TTestingPage::ShowPage(int page) {
@@ -312,22 +312,22 @@ void TTestingPage::ShowSetupFirstPage() {
 }
 
 void TTestingPage::SetAutoOmitVisible(bool visible) {
-  form_.Component<QWidget>("EditAutoOmit")->setVisible(visible);
+  form_.Controls.EditAutoOmit->setVisible(visible);
 }
 void TTestingPage::SetEditSignVisible(bool visible) {
-  form_.Component<QWidget>("LabelEditSign")->setVisible(visible);
+  form_.Controls.LabelEditSign->setVisible(visible);
 }
 void TTestingPage::SetReadBurstVisible(bool visible) {
   if (readBurstPanel_) readBurstPanel_->setVisible(visible);
 }
 void TTestingPage::SetTestNameLabel(const std::string& name) {
-  form_.Component<QLabel>("LabelTestName")->setText(FromCp1252(name));
+  form_.Controls.LabelTestName->setText(FromCp1252(name));
 }
 void TTestingPage::SetTestGroupLabel(int group) {
-  form_.Component<QLabel>("LabelTestGroup")->setText(QString::number(group));
+  form_.Controls.LabelTestGroup->setText(QString::number(group));
 }
 void TTestingPage::SetTestShotsLabel(int shots) {
-  form_.Component<QLabel>("LabelTestShots")->setText(QString::number(shots));
+  form_.Controls.LabelTestShots->setText(QString::number(shots));
 }
 
 // ---- Grid
@@ -466,7 +466,7 @@ void TTestingPage::HighlightShot(int n) {
 void TTestingPage::PrepareTestingPage() {
   // 1. The background, the target panel and the status hidden.
   if (background_) Canvas(background_->Image()).Clear(BackgroundColor);
-  form_.Component<QWidget>("LabelTest3Scr2ToTrgt")->setVisible(false);
+  form_.Controls.LabelTest3Scr2ToTrgt->setVisible(false);
   if (targetPanel_) targetPanel_->setVisible(false);
   StatusIndicatorState = -1;
   ShowStatus("", 0x808080, false);
@@ -481,9 +481,9 @@ void TTestingPage::PrepareTestingPage() {
 void TTestingPage::PrepareEquipment() {
   QStackedWidget* book = form_.NotebookTestingEquip;
   auto copyCaption = [this](const char* from, std::initializer_list<const char*> to, int (*left)(int)) {
-    const QString caption = form_.Component<QLabel>(from)->text();
+    const QString caption = form_.Required<QLabel>(from)->text();
     for (const char* name : to) {
-      QLabel* l = form_.Component<QLabel>(name);
+      QLabel* l = form_.Required<QLabel>(name);
       l->setText(caption);
       l->adjustSize();
       l->move(left(l->width()), l->y());
@@ -513,8 +513,8 @@ void TTestingPage::PrepareEquipment() {
         FormTarget->ImageChanged();
       }
       HighlightedShot = 0;
-      QLabel* scr2 = form_.Component<QLabel>("LabelTest3Scr2ToTrgt");
-      const QString caption = form_.Component<QLabel>("LabelEquip3Scr2ToTrgt")->text();
+      QLabel* scr2 = form_.Controls.LabelTest3Scr2ToTrgt;
+      const QString caption = form_.Controls.LabelEquip3Scr2ToTrgt->text();
       if (background_ && targetPanel_) {
         Canvas c(background_->Image());
         c.penColor = 0x000000;
@@ -616,9 +616,9 @@ void TTestingPage::DrawGroupHeadings() {
 
 void TTestingPage::PrepareResultWindows() {
   const std::string name = CurrentTest.TestName.text();
-  QAbstractButton* target = form_.Component<QAbstractButton>("sbnTarget");
-  QAbstractButton* pressure = form_.Component<QAbstractButton>("sbnPressure");
-  QAbstractButton* summary = form_.Component<QAbstractButton>("sbnSummary");
+  QAbstractButton* target = form_.Controls.sbnTarget;
+  QAbstractButton* pressure = form_.Controls.sbnPressure;
+  QAbstractButton* summary = form_.Controls.sbnSummary;
   const bool coords = MeasurementFlags.TargetCoordinates;
   if (TargetOpen && FormTarget && !coords) {
     CloseTarget();
@@ -664,7 +664,7 @@ void TTestingPage::OpenSummary() {
   PlaceFormOnDesktop(FormShowSmry, Settings.SummaryFrmLeft, Settings.SummaryFrmTop);
   SummaryOpen = true;
   FormShowSmry->show();
-  form_.Component<QAbstractButton>("sbnSummary")->setChecked(true);
+  form_.Controls.sbnSummary->setChecked(true);
 }
 
 void TTestingPage::OpenPressure() {
@@ -674,7 +674,7 @@ void TTestingPage::OpenPressure() {
   PlaceFormOnDesktop(FormPress, Settings.PressFrmLeft, Settings.PressFrmTop);
   PressureOpen = true;
   FormPress->show();
-  form_.Component<QAbstractButton>("sbnPressure")->setChecked(true);
+  form_.Controls.sbnPressure->setChecked(true);
 }
 
 void TTestingPage::OpenTarget() {
@@ -684,7 +684,7 @@ void TTestingPage::OpenTarget() {
   PlaceFormOnDesktop(FormTarget, Settings.TargetFrmLeft, Settings.TargetFrmTop);
   TargetOpen = true;
   FormTarget->show();
-  form_.Component<QAbstractButton>("sbnTarget")->setChecked(true);
+  form_.Controls.sbnTarget->setChecked(true);
 }
 
 void TTestingPage::CloseSummary() {
@@ -695,7 +695,7 @@ void TTestingPage::CloseSummary() {
   }
   SummaryOpen = false;
   FreeWindow(FormShowSmry, form_.SummaryWindow);
-  form_.Component<QAbstractButton>("sbnSummary")->setChecked(false);
+  form_.Controls.sbnSummary->setChecked(false);
 }
 
 void TTestingPage::ClosePressure() {
@@ -706,7 +706,7 @@ void TTestingPage::ClosePressure() {
   }
   PressureOpen = false;
   FreeWindow(FormPress, form_.PressureWindow);
-  form_.Component<QAbstractButton>("sbnPressure")->setChecked(false);
+  form_.Controls.sbnPressure->setChecked(false);
 }
 
 void TTestingPage::CloseTarget() {
@@ -717,7 +717,7 @@ void TTestingPage::CloseTarget() {
   }
   TargetOpen = false;
   FreeWindow(FormTarget, form_.TargetWindow);
-  form_.Component<QAbstractButton>("sbnTarget")->setChecked(false);
+  form_.Controls.sbnTarget->setChecked(false);
 }
 
 void TTestingPage::sbnSummaryClick() {
@@ -803,8 +803,8 @@ void TTestingPage::StampSetupDate() {
   form_.StampSetupDate();
 }
 void TTestingPage::SetLoadLabels(const std::string& label12, const std::string& label13) {
-  form_.Component<QLabel>("LabelLoad12")->setText(FromCp1252(label12));
-  form_.Component<QLabel>("LabelLoad13")->setText(FromCp1252(label13));
+  form_.Controls.LabelLoad12->setText(FromCp1252(label12));
+  form_.Controls.LabelLoad13->setText(FromCp1252(label13));
 }
 
 bool TTestingPage::RunConnectionDialog(const std::string& testCommand) {

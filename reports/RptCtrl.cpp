@@ -40,11 +40,6 @@ std::string GroupTitle() {
          std::to_string(static_cast<int>(CurrentTest.Group));
 }
 
-QString CaptionOf(const char* name) {
-  QLabel* l = MainFormChild<QLabel>(name);
-  return l ? l->text() : QString();
-}
-
 }  // namespace
 
 void SetExportGroupHandler(ExportGroupHandler handler) {
@@ -327,8 +322,8 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
       return GroupOutputFileName(Settings.AutoReportFolder, CurrentTest.TestName.text(),
                                  static_cast<int>(CurrentTest.Group), suffix);
     };
-    pages_.LabelLoad12Caption = ToCp1252(CaptionOf("LabelLoad12"));
-    pages_.LabelLoad13Caption = ToCp1252(CaptionOf("LabelLoad13"));
+    pages_.LabelLoad12Caption = ToCp1252(MainFormFieldText("LabelLoad12"));
+    pages_.LabelLoad13Caption = ToCp1252(MainFormFieldText("LabelLoad13"));
 
     if (Settings.StandardReport || Settings.LargeSampleReport) {
       if (autoFile) outputFile_ = reportFile(".pdf");

@@ -1,12 +1,5 @@
 #include "SpreadsheetExport.h"
 
-#include <QAbstractButton>
-#include <QAbstractSpinBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <exception>
 #include <string>
 
@@ -18,29 +11,6 @@
 #include "Units.h"
 #include "UserInterface.h"
 #include "XlsWorkbook.h"
-
-namespace {
-
-QString WidgetText(QWidget* w) {
-  if (!w) return {};
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
-  if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
-  if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->toPlainText();
-  if (auto* m = qobject_cast<QTextEdit*>(w)) return m->toPlainText();
-  if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) return s->text();
-  return {};
-}
-
-}  // namespace
-
-FieldTexts MainWindowFieldTexts() {
-  return [](std::string_view name) {
-    const std::string n(name);
-    return WidgetText(MainFormChild<QWidget>(n.c_str())).toStdU16String();
-  };
-}
 
 ExportFormats CurrentExportFormats() {
   ExportFormats f;
@@ -62,7 +32,10 @@ void WriteSetupSheet(XlsSheet& sheet) {
   folders.ExportFolder = Cp1252ToUtf16(Settings.AutoExportFolder);
   folders.AutoReport = Settings.AutoGenerateReport;
   folders.AutoExport = Settings.AutoExportTest;
-  WriteSheetContent(SetupSheetContent(MainWindowFieldTexts(), folders), sheet);
+  const FieldTexts fields = [](std::string_view name) {
+    return MainFormFieldText(std::string(name).c_str()).toStdU16String();
+  };
+  WriteSheetContent(SetupSheetContent(fields, folders), sheet);
 }
 
 void WriteDataSheet(XlsSheet& sheet, const ExportColumns& columns) {

@@ -41,8 +41,6 @@ void WriteRawPressureSheet(XlsSheet& sheet);
 
 // The number formats and display units in effect (VelocityDPFormat, ParamDPFormat, Units).
 ExportFormats CurrentExportFormats();
-// The texts of the registered main window's fields.
-FieldTexts MainWindowFieldTexts();
 
 // The failure as the run reports it: the file and the reason.
 std::string ExportFailureText(const ExportResult& result);

@@ -1,7 +1,8 @@
 // What the other windows, the dialogs and the reports ask of the main window. The main window
 // implements it and registers itself at creation; tests register a stand-in. The window's
 // fields are its children, found by the names the forms give them (`EditTestName`, `Label20`,
-// `sbnDragTable`, `StringGridTesting`, ...).
+// `sbnDragTable`, `StringGridTesting`, ...); FieldText and SetFieldText are the one way to read
+// and set one by its name.
 #pragma once
 
 #include <QString>
@@ -26,11 +27,28 @@ class MainFormAccess {
   virtual void EnableSetupEdits(bool enable) = 0;
   // Runs the old test file converter on the file; true when the file was converted.
   virtual bool RunFileConverter(const std::string& file) = 0;
+
+  // A field of the window by its name: an edit's text, a label's caption, a button's name (the
+  // caption without its mnemonic marks), a list's current item, a memo's or spin box's text;
+  // empty when there is no such field.
+  QString FieldText(const char* name);
+  // Puts the text into an edit (caret at the start; a stored value it showed is dropped), a
+  // label, a button's name or a memo; nothing when there is no such field.
+  void SetFieldText(const char* name, const QString& text);
+
+ protected:
+  // The window's child of that name, or null; the main window answers from its own table.
+  virtual QWidget* Field(const char* name);
 };
 
 // The registered main window, or null (the two small programs, some tests).
 MainFormAccess* MainForm();
 void SetMainForm(MainFormAccess* form);
+
+// FieldText and SetFieldText of the registered main window; empty, and nothing, when there is
+// none.
+QString MainFormFieldText(const char* name);
+void SetMainFormFieldText(const char* name, const QString& text);
 
 // A named field of the main window, or null when there is no main window or no such field.
 template <class T>

@@ -68,12 +68,6 @@ CalculatorFrame BuildFrame(QDialog* d, const char* formName, const QString& expl
   return f;
 }
 
-QString MainFormText(const char* name) {
-  if (auto* l = MainFormChild<QLabel>(name)) return l->text();
-  if (auto* e = MainFormChild<QLineEdit>(name)) return e->text();
-  return {};
-}
-
 // A main-window edit into a calculator's edit, with the stored value it shows.
 void TakeMainFormEdit(const char* name, QLineEdit* edit) {
   if (auto* e = MainFormChild<QLineEdit>(name)) CopyShownValue(e, edit);
@@ -127,8 +121,8 @@ TFormAbsoPres::TFormAbsoPres(QWidget* parent) : QDialog(parent) {
   bbnOK = f.bbnOK, bbnCancel = f.bbnCancel;
 
   setWindowTitle(QStringLiteral("Calculate Relative Pressure"));
-  Label5->setText(MainFormText("Label22"));
-  Label4->setText(MainFormText("Label23"));
+  Label5->setText(MainFormFieldText("Label22"));
+  Label4->setText(MainFormFieldText("Label23"));
   TakeMainFormEdit("EditAltitude", EditAltitude);
 
   connect(bbnOK, &QPushButton::clicked, this, [this] { bbnOKClick(); });
@@ -174,7 +168,7 @@ TFormWetBulb::TFormWetBulb(QWidget* parent) : QDialog(parent) {
   bbnOK = f.bbnOK, bbnCancel = f.bbnCancel;
 
   setWindowTitle(QStringLiteral("Calculate Humidity"));
-  const QString unit = MainFormText("Label20");
+  const QString unit = MainFormFieldText("Label20");
   Label4->setText(unit);
   Label5->setText(unit);
   TakeMainFormEdit("EditTemperature", EditDryBulb);

@@ -511,19 +511,19 @@ TDataDirForm::TDataDirForm(QWidget* parent)
     kindWord_ = DataDirTemplates ? QStringLiteral("template") : QStringLiteral("test");
     bbnTestOK->setText(okCaption);
     setWindowTitle(QStringLiteral("Test file: ") + FileNameText(Settings.TestFile));
-    GotoText = FromCp1252(TrimText(MainFieldText("EditTestName")));
-    const int group = TrimmedInt(FromCp1252(MainFieldText("EditTestGroup")), 0);
+    GotoText = FromCp1252(TrimText(ToCp1252(MainFormFieldText("EditTestName"))));
+    const int group = TrimmedInt(MainFormFieldText("EditTestGroup"), 0);
     if (group > 0 && !DataDirTemplates) GotoText += QStringLiteral("  |") + QString::number(group);
   } else if (recordKind_ == 2) {
     kindWord_ = QStringLiteral("gun");
     bbnGunOK->setText(okCaption);
     setWindowTitle(QStringLiteral("Gun file: ") + FileNameText(Settings.GunFile));
-    GotoText = FromCp1252(TrimText(MainFieldText("EditGunName")));
+    GotoText = FromCp1252(TrimText(ToCp1252(MainFormFieldText("EditGunName"))));
   } else {
     kindWord_ = QStringLiteral("load");
     bbnLoadOK->setText(okCaption);
     setWindowTitle(QStringLiteral("Load file: ") + FileNameText(Settings.LoadFile));
-    GotoText = FromCp1252(TrimText(MainFieldText("EditLoadName")));
+    GotoText = FromCp1252(TrimText(ToCp1252(MainFormFieldText("EditLoadName"))));
   }
   if (multiSelect_) {
     PromptText = QStringLiteral("Double click to select ") + kindWord_ + QStringLiteral("s");
@@ -564,11 +564,6 @@ TDataDirForm::~TDataDirForm() {
   Settings.DataDirLoadName = ToCp1252(EditSearchLoad->text());
   Settings.DataDirGunSort = cboxGunSort->isChecked();
   Settings.DataDirLoadSort = cboxLoadSort->isChecked();
-}
-
-std::string TDataDirForm::MainFieldText(const char* name) const {
-  QLineEdit* edit = MainFormChild<QLineEdit>(name);
-  return edit ? ToCp1252(edit->text()) : std::string();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -969,7 +964,7 @@ int TDataDirForm::FindGotoRow(bool withGroup) {
 
 void TDataDirForm::GotoNameClick() {
   const bool withGroup =
-      recordKind_ == 1 && TrimmedInt(FromCp1252(MainFieldText("EditTestGroup")), 0) > 0 && !DataDirTemplates;
+      recordKind_ == 1 && TrimmedInt(MainFormFieldText("EditTestGroup"), 0) > 0 && !DataDirTemplates;
   const int row = FindGotoRow(withGroup);
   if (row > 0)
     ShowRow(row);

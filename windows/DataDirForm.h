@@ -101,7 +101,6 @@ class TDataDirForm : public QDialog {
   TTestListOptions TestOptions() const;
   void SetPrompt(const QString& text);
   QTableWidget* PageGrid() const;
-  std::string MainFieldText(const char* name) const;
   QWidget* BuildTestPage();
   QWidget* BuildNamePage(bool gun);
   QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int width = 100);

@@ -1,13 +1,11 @@
 #include "DragTbl.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "ButtonCaption.h"
 #include "Cp1252.h"
 #include "DragTables.h"
 #include "FileNames.h"
@@ -140,7 +138,7 @@ void TFormDragTbl::bbnOKClick() {
     UI().ShowMessage(refusal, MsgKind::Error, MsgButtons::Ok);
     return;
   }
-  SetButtonName(MainFormChild<QAbstractButton>("sbnDragTable"), FromCp1252(row->Name));
+  SetMainFormFieldText("sbnDragTable", FromCp1252(row->Name));
   accept();
 }
 
