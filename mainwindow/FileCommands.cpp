@@ -8,13 +8,13 @@
 #include <QStackedWidget>
 
 #include "Cp1252.h"
-#include "DataDirForm.h"
+#include "DataDir.h"
 #include "FileNames.h"
 #include "Helpers.h"
 #include "MainCommands.h"
 #include "PrjMainForm.h"
 #include "RecordFiles.h"
-#include "RenameForm.h"
+#include "RenameTests.h"
 #include "RptCtrl.h"
 #include "Settings.h"
 #include "TestWorkflowForm.h"

@@ -11,7 +11,7 @@
 
 #include "CalcForms.h"
 #include "Cp1252.h"
-#include "DataDirForm.h"
+#include "DataDir.h"
 #include "DragTbl.h"
 #include "Helpers.h"
 #include "MainCommands.h"

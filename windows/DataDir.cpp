@@ -1,4 +1,4 @@
-#include "DataDirForm.h"
+#include "DataDir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,7 +30,7 @@
 #include "FileNames.h"
 #include "Helpers.h"
 #include "MainFormAccess.h"
-#include "NameListForm.h"
+#include "NameList.h"
 #include "PrjConst.h"
 #include "RecordDeletion.h"
 #include "RecordFiles.h"

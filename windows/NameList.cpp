@@ -1,4 +1,4 @@
-#include "NameListForm.h"
+#include "NameList.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -8,7 +8,7 @@
 
 #include "BusyCursor.h"
 #include "Cp1252.h"
-#include "NameListing.h"
+#include "NameListLogic.h"
 #include "PrjConst.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "RenameForm.h"
+#include "RenameTests.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -15,7 +15,7 @@
 #include "MainFormAccess.h"
 #include "PrjConst.h"
 #include "RecordFiles.h"
-#include "TestRenaming.h"
+#include "RenameTestsLogic.h"
 #include "UserInterface.h"
 
 namespace {

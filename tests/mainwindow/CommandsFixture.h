@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "DataDirForm.h"
+#include "DataDir.h"
 #include "FileConvert.h"
 #include "Helpers.h"
 #include "MainCommands.h"

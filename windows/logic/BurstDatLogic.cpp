@@ -1,4 +1,4 @@
-#include "BurstData.h"
+#include "BurstDatLogic.h"
 
 #include <cmath>
 

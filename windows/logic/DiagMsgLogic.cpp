@@ -1,4 +1,4 @@
-#include "DiagnosisText.h"
+#include "DiagMsgLogic.h"
 
 #include <cmath>
 

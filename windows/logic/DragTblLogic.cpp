@@ -1,4 +1,4 @@
-#include "DragTableList.h"
+#include "DragTblLogic.h"
 
 #include <dirent.h>
 #include <fnmatch.h>

@@ -1,4 +1,4 @@
-#include "NameListing.h"
+#include "NameListLogic.h"
 
 #include <algorithm>
 #include <climits>

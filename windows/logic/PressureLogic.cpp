@@ -1,4 +1,4 @@
-#include "PressurePlot.h"
+#include "PressureLogic.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "TestRenaming.h"
+#include "RenameTestsLogic.h"
 
 #include "Helpers.h"
 #include "PrjConst.h"

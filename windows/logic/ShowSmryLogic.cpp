@@ -1,4 +1,4 @@
-#include "SummaryLayout.h"
+#include "ShowSmryLogic.h"
 
 #include <algorithm>
 #include <cmath>
