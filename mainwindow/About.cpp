@@ -1,4 +1,4 @@
-#include "AboutForm.h"
+#include "About.h"
 
 #include <QLabel>
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "LoadOptionsForm.h"
+#include "LoadOptn.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,12 +1,13 @@
 // The commands of the tool bar and its menus: setup, templates and gun/load storage, the file and
 // tools commands, options and help. The commands connect their handlers to the window's
 // components here.
+#include "MainCommands.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
 
-#include "MainCommands.h"
-#include "PrjMainForm.h"
+#include "Prj_main.h"
 
 namespace {
 TMainCommands* gCommands = nullptr;

@@ -12,12 +12,12 @@
 #include "FileNames.h"
 #include "Helpers.h"
 #include "MainCommands.h"
-#include "PrjMainForm.h"
+#include "Prj_main.h"
 #include "RecordFiles.h"
 #include "RenameTests.h"
 #include "RptCtrl.h"
 #include "Settings.h"
-#include "TestWorkflowForm.h"
+#include "TestingPage.h"
 
 namespace {
 

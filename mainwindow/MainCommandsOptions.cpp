@@ -7,7 +7,7 @@
 
 #include "Helpers.h"
 #include "MainCommands.h"
-#include "PrjMainForm.h"
+#include "Prj_main.h"
 #include "RptCtrl.h"
 #include "Settings.h"
 

@@ -17,7 +17,7 @@
 #include "MainCommands.h"
 #include "MainWindowState.h"
 #include "ParameterValues.h"
-#include "PrjMainForm.h"
+#include "Prj_main.h"
 #include "RecordFiles.h"
 #include "RecordTransfer.h"
 #include "Settings.h"

@@ -1,6 +1,8 @@
 // Program start and the window shell: creation (start-up order), first activation (position,
 // splash, recovery of a test left by a crash), closing, screens and caption, the fatal-error
 // exit and the safety timer.
+#include "Prj_main.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,21 +14,20 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-#include "AboutForm.h"
+#include "About.h"
 #include "Cp1252.h"
 #include "CrashRecovery.h"
-#include "FormFields.h"
 #include "FramePosition.h"
 #include "Helpers.h"
-#include "LoadOptionsForm.h"
+#include "LoadOptn.h"
 #include "MainWindowState.h"
 #include "OldFileConversion.h"
 #include "PlaceFormOnDesktop.h"
-#include "PrjMainForm.h"
+#include "Prj_mainFields.h"
 #include "RecordFiles.h"
 #include "Settings.h"
-#include "TestNoteForm.h"
-#include "TestWorkflowForm.h"
+#include "TestNote.h"
+#include "TestingPage.h"
 #include "USBUnit.h"
 #include "Units.h"
 

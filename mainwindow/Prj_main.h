@@ -173,7 +173,7 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
 
   QObject* FindComponent(const char* name);
 
-  // Building the components (MainFormBuild.cpp).
+  // Building the components (Prj_mainComponents.cpp).
   void BuildComponents();
   void BuildToolbars();
   void BuildMenus();
@@ -186,14 +186,14 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   // room the caption needs.
   void FitUnitBesideCalculator(std::string_view unit);
 
-  // Start-up, first activation and shut-down (MainShell.cpp).
+  // Start-up, first activation and shut-down (Prj_main.cpp).
   void FormCreate();
   void FormActivate();
   void FormClose();
   void TimerAbortTimer();
   void TimerSafetyTimer();
 
-  // Selection page (SetupPagesForm.cpp).
+  // Selection page (Prj_mainSetupPages.cpp).
   void SelectionClick(Sel control);
   void ShowSelectionWidgets();
   void UpDownTimeBaseClick();

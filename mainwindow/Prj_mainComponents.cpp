@@ -24,7 +24,7 @@
 #include "Canvas.h"
 #include "EquipmentPictures.h"
 #include "ExitCheck.h"
-#include "PrjMainForm.h"
+#include "Prj_main.h"
 #include "SetupEntry.h"
 #include "UpDown.h"
 

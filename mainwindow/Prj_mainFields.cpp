@@ -1,5 +1,5 @@
 // The record transfer on the window's fields.
-#include "FormFields.h"
+#include "Prj_mainFields.h"
 
 TSetupFields& TPrjMainForm::Fields() {
   if (!fields_) fields_ = std::make_unique<FormFields>(*this);

@@ -12,7 +12,7 @@
 
 #include "ButtonCaption.h"
 #include "Cp1252.h"
-#include "PrjMainForm.h"
+#include "Prj_main.h"
 #include "ShownValue.h"
 #include "UpDown.h"
 

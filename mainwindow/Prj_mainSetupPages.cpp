@@ -15,7 +15,7 @@
 #include "MainWindowState.h"
 #include "ParameterPage.h"
 #include "ParameterValues.h"
-#include "PrjMainForm.h"
+#include "Prj_main.h"
 #include "SetupEntry.h"
 #include "ShownValue.h"
 #include "UpDown.h"

@@ -10,9 +10,9 @@
 #include "FileConvert.h"
 #include "MainUserInterface.h"
 #include "MainWindowState.h"
-#include "PrjMainForm.h"
+#include "Prj_main.h"
 #include "RptCtrl.h"
-#include "TestWorkflowForm.h"
+#include "TestingPage.h"
 
 namespace {
 // The report window on one completed group.

@@ -1,4 +1,4 @@
-#include "TestNoteForm.h"
+#include "TestNote.h"
 
 #include <QFrame>
 #include <QPlainTextEdit>

@@ -1,4 +1,4 @@
-#include "TestWorkflowForm.h"
+#include "TestingPage.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -32,7 +32,7 @@
 #include "MainWindowState.h"
 #include "PlaceFormOnDesktop.h"
 #include "Pressure.h"
-#include "PrjMainForm.h"
+#include "Prj_main.h"
 #include "ReadyUSBUnit.h"
 #include "RptCtrl.h"
 #include "SelectionGating.h"
@@ -41,7 +41,7 @@
 #include "Statistics.h"
 #include "Target.h"
 #include "TargetDrawing.h"
-#include "TestingDisplayLogic.h"
+#include "TestingPageLogic.h"
 #include "UserInterface.h"
 
 namespace {

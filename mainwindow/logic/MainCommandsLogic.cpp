@@ -1,4 +1,4 @@
-#include "CommandLogic.h"
+#include "MainCommandsLogic.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "TestingDisplayLogic.h"
+#include "TestingPageLogic.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "CommandLogic.h"
 #include "Helpers.h"
+#include "MainCommandsLogic.h"
 #include "MainWindowTestSupport.h"
 #include "RecordFiles.h"
 #include "RecordTransfer.h"
@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(CommandLogic, ReportKindClicksAndOpening) {
+TEST(MainCommandsLogic, ReportKindClicksAndOpening) {
   using K = TReportKinds;
   using I = ReportKindItem;
   struct Case {
@@ -46,7 +46,7 @@ TEST(CommandLogic, ReportKindClicksAndOpening) {
   EXPECT_EQ(OpeningReportKinds({false, false, true}), (K{false, false, true}));
 }
 
-TEST(CommandLogic, ColoursNoticesAndOutputs) {
+TEST(MainCommandsLogic, ColoursNoticesAndOutputs) {
   for (int i = -1; i <= 16; ++i) {
     EXPECT_EQ(OfferedCurveAColor(i), (i == 2 || i == 9 || i == 12) ? i : 0) << i;
     EXPECT_EQ(OfferedCurveBColor(i), (i == 0 || i == 2 || i == 12) ? i : 9) << i;
@@ -67,7 +67,7 @@ TEST(CommandLogic, ColoursNoticesAndOutputs) {
   EXPECT_EQ(CheckAutoOutputs(false, true, false, true), AutoOutputs::NoneSelected);
 }
 
-TEST(CommandLogic, SameDataFileUnderAnySpelling) {
+TEST(MainCommandsLogic, SameDataFileUnderAnySpelling) {
   TempFolder folder;
   const std::string file = folder / "TestData.qln";
   WriteFileBytes(file, "x");

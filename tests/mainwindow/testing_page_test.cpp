@@ -35,7 +35,7 @@
 #include "SimulatedShot.h"
 #include "Target.h"
 #include "TestLoopSupport.h"
-#include "TestWorkflowForm.h"
+#include "TestingPage.h"
 #include "USBUnit.h"
 #include "UsbDriver.h"
 
