@@ -326,7 +326,7 @@ void TPrjMainForm::BuildEquipmentPictures(QWidget* parent) {
     auto* picture = Named(new CanvasView(p), ("ImageEquip" + std::to_string(page)).c_str());
     picture->move(0, 0);
     picture->ResizeImage(kClientWidth, kEquipmentHeight);
-    picture->Image() = EquipmentPicture(page, kClientWidth, kEquipmentHeight);
+    picture->Image() = SetupEquipmentPicture(page, kClientWidth, kEquipmentHeight);
     MakeSpeedButton(p, ("sbnViewPrintout" + std::to_string(page)).c_str(), "View Printout", viewButton,
                     "Show the sample printout heading");
     MakeLabel(p, ("LabelEquipCaption" + std::to_string(page)).c_str(), captions[page], QRect(8, 4, 220, 16));
