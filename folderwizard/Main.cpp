@@ -1,4 +1,4 @@
-#include "PathmereMain.h"
+#include "Main.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

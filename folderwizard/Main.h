@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "FolderWizard.h"
+#include "MainLogic.h"
 
 class QCheckBox;
 class QFileSystemModel;

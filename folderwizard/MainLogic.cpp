@@ -1,4 +1,4 @@
-#include "FolderWizard.h"
+#include "MainLogic.h"
 
 #include "Helpers.h"
 #include "IniFile.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "DesktopLook.h"
-#include "PathmereMain.h"
+#include "Main.h"
 #include "PrjConst.h"
 #include "QtUserInterface.h"
 #include "Settings.h"

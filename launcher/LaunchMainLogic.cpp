@@ -1,4 +1,4 @@
-#include "Launch.h"
+#include "LaunchMainLogic.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ReadyUSBLogic.h"
+#include "ReadyUSBUnitLogic.h"
 
 #include <cmath>
 

@@ -1,5 +1,3 @@
-#include "Launch.h"
-
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +10,7 @@
 
 #include "DriverCheck.h"
 #include "InstallerRun.h"
+#include "LaunchMainLogic.h"
 #include "LauncherTestSupport.h"
 
 namespace {
