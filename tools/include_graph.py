@@ -237,9 +237,10 @@ def layers(build):
 
 
 def unit_graph(folder):
-    files = sorted(f for f in os.listdir(folder) if f.endswith((".h", ".cpp")))
+    paths = {os.path.basename(p): p for p in files_in(folder) + files_in(os.path.join(folder, LOGIC))}
+    files = sorted(paths)
     own = {f for f in files if f.endswith(".h")}
-    includes = {f: sorted(i for i in includes_of(os.path.join(folder, f)) if i in own) for f in files}
+    includes = {f: sorted(i for i in includes_of(paths[f]) if i in own) for f in files}
     print("files:")
     for f in files:
         print(f"  {f}: {' '.join(includes[f]) or '-'}")
