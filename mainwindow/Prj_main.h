@@ -186,7 +186,7 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   // room the caption needs.
   void FitUnitBesideCalculator(std::string_view unit);
 
-  // Start-up, first activation and shut-down (Prj_main.cpp).
+  // Start-up, first activation and shut-down (Prj_mainShell.cpp).
   void FormCreate();
   void FormActivate();
   void FormClose();
