@@ -11,7 +11,7 @@
 
 #include "MainUserInterface.h"
 #include "MainWindowState.h"
-#include "PrjMainForm.h"
+#include "Prj_main.h"
 #include "RecordFiles.h"
 #include "Settings.h"
 #include "Units.h"

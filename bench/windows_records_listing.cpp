@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "DataDirForm.h"
+#include "DataDir.h"
 #include "DateTexts.h"
 #include "PrjConst.h"
 #include "RecordDeletion.h"

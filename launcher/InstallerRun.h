@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Launch.h"
+#include "LaunchMainLogic.h"
 
 // Runs the executable `program` without arguments in `folder`, its input empty, and waits for
 // its end. A call while a run is waited for returns at once as Stopped.

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "Launch.h"
+#include "LaunchMainLogic.h"
 
 class QFrame;
 class QLabel;

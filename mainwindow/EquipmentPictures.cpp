@@ -80,7 +80,7 @@ void Dimension(QPainter& p, int x1, int x2, int y) {
 
 }  // namespace
 
-QImage EquipmentPicture(int page, int width, int height) {
+QImage SetupEquipmentPicture(int page, int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(QColor(0xF0, 0xF0, 0xF0));
   QPainter p(&image);

@@ -7,7 +7,7 @@
 
 // Page p of the setup's equipment pictures (0 gun only, 1 three screens, 2 and 6 downrange
 // screens, 3 three screens and target, 5 two screens, 7 two screens and target), width x height.
-QImage EquipmentPicture(int page, int width, int height);
+QImage SetupEquipmentPicture(int page, int width, int height);
 
 // The testing page's picture of the same equipment (the page p of the setup's pictures), drawn
 // within its narrower page: gun, screens, the bullet's path and the two dimension lines under

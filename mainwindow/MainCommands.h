@@ -1,9 +1,9 @@
 // The commands of the main window's tool bar and menus: the setup menu with the template and
-// test editing steps and the gun and load storage of the parameter page (SetupCommands.cpp), the
-// Replay and Printout buttons, the Tools menu and the data-file items (FileCommands.cpp), and
-// the Options and Help menus with the folder wizard and the user manual (OptionsMenu.cpp).
+// test editing steps and the gun and load storage of the parameter page (MainCommandsSetup.cpp), the
+// Replay and Printout buttons, the Tools menu and the data-file items (MainCommandsFiles.cpp), and
+// the Options and Help menus with the folder wizard and the user manual (MainCommandsOptions.cpp).
 //
-// The main window creates one at its creation (WireCommands, Commands.cpp), which connects the
+// The main window creates one at its creation (WireCommands, MainCommands.cpp), which connects the
 // handlers to the window's components; MainCommands() finds it. Every browser, dialog and report
 // window a command opens is created, shown modally and freed by the handler.
 #pragma once
@@ -12,7 +12,7 @@
 #include <QString>
 #include <string>
 
-#include "CommandLogic.h"
+#include "MainCommandsLogic.h"
 
 class QAction;
 class QFileDialog;

@@ -1,6 +1,6 @@
 #include "MainUserInterface.h"
 
-#include "PrjMainForm.h"
+#include "Prj_main.h"
 
 void TMainUserInterface::SetLabelCaption(std::string_view label, std::string_view caption) {
   if (TPrjMainForm* f = PrjMainForm()) f->SetLabelCaption(label, caption);

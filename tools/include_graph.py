@@ -10,8 +10,9 @@
         The include graph between the folders (sources, their tests and benchmarks) and the
         CMake target graph of the configured build dir (written by `cmake --graphviz`), checked
         against LAYERS below. Exits 1 on an include or a link that runs back up, between two
-        folders of one layer, or round a circle, and on a Qt header or library in a folder below
-        the Qt platform layer.
+        folders of one layer, or round a circle, on a Qt header or library in a folder below
+        the Qt platform layer, and on a file of a folder's logic/ subfolder that includes a Qt
+        header or a header of a Qt folder (its own folder's forms too).
 """
 import os
 import re
@@ -39,6 +40,9 @@ PROGRAMS = {"Quellon": "mainwindow", "launcher": "launcher", "Pathmere": "folder
 SUPPORT = "ui"
 # The folders below the Qt platform layer include no Qt header and link no Qt library.
 QT_FREE = ["core", "link", "display"]
+# A folder of forms keeps its Qt-free logic in this subfolder, part of the folder's library: it
+# includes no Qt header and uses only its own files and those of the Qt-free folders below.
+LOGIC = "logic"
 
 LEVEL = {folder: i for i, layer in enumerate(LAYERS) for folder in layer}
 
@@ -78,16 +82,25 @@ def find_circle(graph):
     return None
 
 
+def qt_includes(path):
+    with open(path, encoding="utf-8") as text:
+        return re.findall(r'^\s*#\s*include\s+<(Q[A-Za-z]*|Qt[A-Za-z]*/[^>]*)>', text.read(), re.M)
+
+
 def includes_of(path):
     with open(path, encoding="utf-8") as text:
         return re.findall(r'^\s*#\s*include\s+"([^"]+)"', text.read(), re.M)
 
 
-def sources(folder):
-    path = os.path.join(ROOT, folder)
+def files_in(path):
     if not os.path.isdir(path):
         return []
     return sorted(os.path.join(path, f) for f in os.listdir(path) if f.endswith((".h", ".cpp")))
+
+
+def sources(folder):
+    """The sources of a folder, those of its logic/ subfolder (LOGIC) included."""
+    return files_in(os.path.join(ROOT, folder)) + files_in(os.path.join(ROOT, folder, LOGIC))
 
 
 def folder_check():
@@ -114,9 +127,21 @@ def folder_check():
 
     for folder in QT_FREE:
         for path in sources(folder):
-            with open(path, encoding="utf-8") as text:
-                for header in re.findall(r'^\s*#\s*include\s+<(Q[A-Za-z]*|Qt[A-Za-z]*/[^>]*)>', text.read(), re.M):
-                    faults.append(f"{os.path.relpath(path, ROOT)} includes <{header}>: {folder}/ is free of Qt")
+            for header in qt_includes(path):
+                faults.append(f"{os.path.relpath(path, ROOT)} includes <{header}>: {folder}/ is free of Qt")
+
+    for folder in LEVEL:
+        logic = files_in(os.path.join(ROOT, folder, LOGIC))
+        own = {os.path.basename(p) for p in logic}
+        for path in logic:
+            where = os.path.relpath(path, ROOT)
+            for header in qt_includes(path):
+                faults.append(f"{where} includes <{header}>: {folder}/{LOGIC}/ is free of Qt")
+            for header in includes_of(path):
+                used = owner.get(os.path.basename(header))
+                if used is not None and os.path.basename(header) not in own and used not in QT_FREE:
+                    faults.append(f"{where} includes {header} of {used}/: {folder}/{LOGIC}/ may use only "
+                                  f"itself and {', '.join(QT_FREE)}")
 
     graph = {}
     for user, may, paths in users:
@@ -212,9 +237,10 @@ def layers(build):
 
 
 def unit_graph(folder):
-    files = sorted(f for f in os.listdir(folder) if f.endswith((".h", ".cpp")))
+    paths = {os.path.basename(p): p for p in files_in(folder) + files_in(os.path.join(folder, LOGIC))}
+    files = sorted(paths)
     own = {f for f in files if f.endswith(".h")}
-    includes = {f: sorted(i for i in includes_of(os.path.join(folder, f)) if i in own) for f in files}
+    includes = {f: sorted(i for i in includes_of(paths[f]) if i in own) for f in files}
     print("files:")
     for f in files:
         print(f"  {f}: {' '.join(includes[f]) or '-'}")

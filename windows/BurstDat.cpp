@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "BurstData.h"
+#include "BurstDatLogic.h"
 #include "Cp1252.h"
 #include "ExitCheck.h"
 #include "FormHelpers.h"

@@ -6,7 +6,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "DiagnosisText.h"
+#include "DiagMsgLogic.h"
 #include "FormHelpers.h"
 #include "PrjConst.h"
 #include "ShotDiagnosis.h"

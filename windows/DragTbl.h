@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "DragTableList.h"
+#include "DragTblLogic.h"
 
 class QLabel;
 class QPushButton;

@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "Canvas.h"
-#include "PressurePlot.h"
+#include "PressureLogic.h"
 
 class TFormPress : public QWidget {
   Q_OBJECT

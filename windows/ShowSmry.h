@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include "Canvas.h"
-#include "SummaryLayout.h"
+#include "ShowSmryLogic.h"
 
 // The summary's own column numbers (1-based, as in ColumnTable) of the velocity and of the burst
 // rate of fire, set by LayoutSummary.

@@ -11,7 +11,7 @@
 #include "Canvas.h"
 #include "Cp1252.h"
 #include "PrjConst.h"
-#include "ReadyUSBLogic.h"
+#include "ReadyUSBUnitLogic.h"
 #include "USBUnit.h"
 #include "UserInterface.h"
 

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "GuiTestSupport.h"
-#include "PathmereMain.h"
+#include "Main.h"
 #include "TempFolder.h"
 #include "WizardTestSupport.h"
 

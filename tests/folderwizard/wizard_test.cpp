@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "FolderWizard.h"
+#include "MainLogic.h"
 #include "TempFolder.h"
 #include "WizardTestSupport.h"
 

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "DataDirForm.h"
+#include "DataDir.h"
 #include "FileConvert.h"
 #include "Helpers.h"
 #include "MainCommands.h"
@@ -34,7 +34,7 @@
 #include "RecordTransfer.h"
 #include "ReportEngine.h"
 #include "RptCtrl.h"
-#include "TestWorkflowForm.h"
+#include "TestingPage.h"
 
 // Report output of the tests: the setup dialog answers a file (one name after the other),
 // printing only counts, files are written for real as PDF.

@@ -17,7 +17,7 @@
 #include "GuiTestSupport.h"
 #include "MainUserInterface.h"
 #include "MainWindowState.h"
-#include "PrjMainForm.h"
+#include "Prj_main.h"
 #include "TempFolder.h"
 
 inline TDateTime MainFormTestNow() {

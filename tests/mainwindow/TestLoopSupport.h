@@ -25,7 +25,7 @@
 #include "SimulatedInstrument.h"
 #include "TempFolder.h"
 #include "TestLoop.h"
-#include "TestingDisplayLogic.h"
+#include "TestingPageLogic.h"
 #include "USBUnit.h"
 #include "Units.h"
 #include "UsbDriver.h"

@@ -15,7 +15,7 @@
 #include "FileConvert.h"
 #include "Helpers.h"
 #include "MainWindowState.h"
-#include "RenameForm.h"
+#include "RenameTests.h"
 #include "RptCtrl.h"
 
 namespace {

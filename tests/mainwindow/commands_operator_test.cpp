@@ -16,7 +16,7 @@
 #include "Cp1252.h"
 #include "FileConvert.h"
 #include "MainWindowState.h"
-#include "RenameForm.h"
+#include "RenameTests.h"
 
 namespace {
 

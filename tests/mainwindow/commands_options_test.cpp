@@ -13,7 +13,7 @@
 
 #include "CommandsFixture.h"
 #include "Helpers.h"
-#include "LoadOptionsForm.h"
+#include "LoadOptn.h"
 #include "QtUserInterface.h"
 #include "RptCtrl.h"
 

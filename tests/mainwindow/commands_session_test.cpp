@@ -16,7 +16,7 @@
 #include "ReadyUSBUnit.h"
 #include "SimulatedInstrument.h"
 #include "TestLoop.h"
-#include "TestWorkflowForm.h"
+#include "TestingPage.h"
 #include "USBUnit.h"
 #include "UsbDriver.h"
 

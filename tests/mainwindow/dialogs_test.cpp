@@ -7,11 +7,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "AboutForm.h"
+#include "About.h"
 #include "GuiTestSupport.h"
-#include "LoadOptionsForm.h"
+#include "LoadOptn.h"
 #include "PrjConst.h"
-#include "TestNoteForm.h"
+#include "TestNote.h"
 
 namespace {
 

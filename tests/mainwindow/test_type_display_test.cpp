@@ -10,7 +10,7 @@
 #include "PrjConst.h"
 #include "TestLoop.h"
 #include "TestType.h"
-#include "TestingDisplayLogic.h"
+#include "TestingPageLogic.h"
 
 namespace {
 

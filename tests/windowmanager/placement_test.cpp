@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "DataDirForm.h"
+#include "DataDir.h"
 #include "IniFile.h"
 #include "MainFormFixture.h"
 #include "PlaceFormOnDesktop.h"

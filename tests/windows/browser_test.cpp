@@ -17,7 +17,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 
-#include "DataDirForm.h"
+#include "DataDir.h"
 #include "FileConvert.h"
 #include "Helpers.h"
 #include "RecordFiles.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "BurstDat.h"
-#include "BurstData.h"
+#include "BurstDatLogic.h"
 #include "DiagMsg.h"
-#include "DiagnosisText.h"
+#include "DiagMsgLogic.h"
 #include "ShotDiagnosis.h"
 #include "WindowsTestSupport.h"
 

@@ -17,8 +17,8 @@
 
 #include "ButtonCaption.h"
 #include "Cp1252.h"
-#include "DragTableList.h"
 #include "DragTables.h"
+#include "DragTblLogic.h"
 #include "Helpers.h"
 #include "TempFolder.h"
 #include "calc_fixture.h"

@@ -2,7 +2,7 @@
 // curves on the image, and what it does with a calibration it cannot use.
 #include <QLabel>
 
-#include "PressurePlot.h"
+#include "PressureLogic.h"
 #include "WindowsTestSupport.h"
 
 namespace {

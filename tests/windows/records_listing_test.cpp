@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "DateTexts.h"
-#include "NameListing.h"
+#include "NameListLogic.h"
 #include "NameOrder.h"
 #include "RecordFiles.h"
 #include "RecordListing.h"

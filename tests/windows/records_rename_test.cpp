@@ -11,8 +11,8 @@
 
 #include "Helpers.h"
 #include "RecordFiles.h"
-#include "RenameForm.h"
-#include "TestRenaming.h"
+#include "RenameTests.h"
+#include "RenameTestsLogic.h"
 #include "browser_fixtures.h"
 
 namespace {

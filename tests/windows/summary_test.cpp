@@ -7,8 +7,8 @@
 #include "FormHelpers.h"
 #include "Helpers.h"
 #include "ShowSmry.h"
+#include "ShowSmryLogic.h"
 #include "Statistics.h"
-#include "SummaryLayout.h"
 #include "WindowsTestSupport.h"
 
 namespace {

@@ -10,22 +10,22 @@
 #include "GuiTestSupport.h"
 #include "LinkClock.h"
 #include "PrjConst.h"
-#include "ReadyUSBLogic.h"
 #include "ReadyUSBUnit.h"
+#include "ReadyUSBUnitLogic.h"
 #include "SimulatedInstrument.h"
 #include "USBUnit.h"
 #include "UsbDriver.h"
 
 namespace {
 
-TEST(ReadyUSBLogic, VoltsPerDivisionLadder) {
+TEST(ReadyUSBUnitLogic, VoltsPerDivisionLadder) {
   const std::pair<int, double> cases[] = {{0, 0.25},   {399, 0.25}, {400, 0.5}, {800, 1.0},
                                           {1600, 2.0}, {3199, 2.0}, {4000, 2.5}};
   for (auto [maximum, volts] : cases) EXPECT_DOUBLE_EQ(VoltsPerDivision(maximum), volts) << maximum;
   EXPECT_EQ(ChannelLabelText('B', 0.5), " Pressure Input B      Volts per division: 0.50");
 }
 
-TEST(ReadyUSBLogic, AdviceFollowsTheCodeAndTheAttempt) {
+TEST(ReadyUSBUnitLogic, AdviceFollowsTheCodeAndTheAttempt) {
   EXPECT_EQ(ConnectAdvice(2, 0),
             "Could not find expected hardware.  Be sure the\r\nQuellon USB cable is plugged in and then "
             "click\r\nOK to try to connect.  Otherwise, click Cancel.");
@@ -43,7 +43,7 @@ TEST(ReadyUSBLogic, AdviceFollowsTheCodeAndTheAttempt) {
   EXPECT_EQ(ConnectFailureTitle(2), "Connection failed.  Error code: 2");
 }
 
-TEST(ReadyUSBLogic, GridTraceAndFirmware) {
+TEST(ReadyUSBUnitLogic, GridTraceAndFirmware) {
   EXPECT_EQ(GridStart(412, 25), 6);
   EXPECT_EQ(GridStart(131, 25), 3);
   EXPECT_EQ(GridBaseline(131, 25), 128);

@@ -1,0 +1,839 @@
+#include "TestingPage.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+#include <algorithm>
+
+#include "BurstDat.h"
+#include "Canvas.h"
+#include "Cp1252.h"
+#include "DiagMsg.h"
+#include "FramePosition.h"
+#include "HeadingLayout.h"
+#include "Helpers.h"
+#include "MainWindowState.h"
+#include "PlaceFormOnDesktop.h"
+#include "Pressure.h"
+#include "Prj_main.h"
+#include "ReadyUSBUnit.h"
+#include "RptCtrl.h"
+#include "SelectionGating.h"
+#include "ShotFlags.h"
+#include "ShowSmry.h"
+#include "Statistics.h"
+#include "Target.h"
+#include "TargetDrawing.h"
+#include "TestingPageLogic.h"
+#include "UserInterface.h"
+
+namespace {
+
+TTestingPage* gPage = nullptr;
+AutoReportExportFn gAutoReport = nullptr;
+
+constexpr int kNormalGridTop = 49, kNormalGridHeight = 490, kNormalBaseHeight = 565;
+constexpr int kBurstGridTop = 25, kBurstGridHeight = 280, kBurstBaseHeight = 315;
+constexpr int kScrollBarWidth = 17;
+constexpr int kTargetPanelLeft = 626;
+
+QColor Color(TColor c) {
+  return QColor(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                static_cast<int>(c & 0xFF));
+}
+
+QFont TestingGridFont() {
+  QFont f("Liberation Sans");
+  f.setPixelSize(17);
+  return f;
+}
+
+// The cells of the testing grid as the display draws them: the text from the cell's left edge,
+// the title row in the heading colour, the data rows of omitted shots struck out.
+class TestingGridDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const int row = index.row();
+    const bool selected = row > 0 && (option.state & QStyle::State_Selected);
+    QColor back = row == 0 ? Color(HeadingColor) : Color(BackgroundColor);
+    QColor text = Qt::black;
+    if (selected) {
+      back = option.palette.color(QPalette::Highlight);
+      text = option.palette.color(QPalette::HighlightedText);
+    }
+    p->fillRect(option.rect, back);
+    QFont f = option.font;
+    if (row > 0 && row <= kShotTableSize && CurrentTest.Omitted[row - 1]) f.setStrikeOut(true);
+    p->setFont(f);
+    p->setPen(text);
+    p->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data().toString());
+  }
+};
+
+// Input that a busy link holds back and delivers afterwards, in order (a press with its release).
+bool IsHeldInput(QEvent::Type t) {
+  switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Input that a busy link drops: shortcuts come before their key press reaches the window.
+bool IsDroppedInput(QEvent::Type t) {
+  switch (t) {
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SetPanelColor(QLineEdit* e, TColor c) {
+  QPalette pal = e->palette();
+  pal.setColor(QPalette::Base, Color(c));
+  pal.setColor(QPalette::Text, Qt::black);
+  e->setPalette(pal);
+}
+
+}  // namespace
+
+void SetAutoReportExportRunner(AutoReportExportFn runner) {
+  gAutoReport = runner;
+}
+
+TTestingPage* TestingPage() {
+  return gPage;
+}
+
+// The main window's creation wires the test workflow: the testing page lives as long as the form.
+void TPrjMainForm::WireTestWorkflow() {
+  new TTestingPage(*this);
+}
+
+TTestingPage::TTestingPage(TPrjMainForm& form) : QObject(&form), form_(form), loop_(*this) {
+  setObjectName("TestingPage");
+  gPage = this;
+  const TMainComponents& c = form_.Controls;
+  grid_ = c.StringGridTesting;
+  curves_ = c.ImageTestingCurves;
+  heading_ = c.ImageTopOfShotGrid;
+  background_ = c.ImageTesting;
+  smallTarget_ = c.ImageTestTarget;
+  targetPanel_ = c.PanelTestTarget;
+  scroll_ = c.ScrollBoxTesting;
+  scrollContent_ = scroll_ ? scroll_->widget() : nullptr;
+  readBurst_ = c.StaticTextReadBurst;
+  readBurstPanel_ = c.PanelReadBurst;
+  if (grid_) {
+    // Row n holds shot n. The titles are the grid's fixed row: the header, so that they stay
+    // when a burst's rows scroll, with row 0 kept hidden under them.
+    grid_->setItemDelegate(new TestingGridDelegate(grid_));
+    grid_->setFrameShape(QFrame::NoFrame);
+    grid_->verticalHeader()->setMinimumSectionSize(1);
+    grid_->verticalHeader()->setDefaultSectionSize(kTestingRowHeight);
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView* titles = grid_->horizontalHeader();
+    titles->setVisible(true);
+    titles->setMinimumSectionSize(1);
+    titles->setSectionResizeMode(QHeaderView::Fixed);
+    titles->setFixedHeight(kTestingRowHeight);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
+    titles->setHighlightSections(false);
+    titles->setSectionsClickable(false);
+    titles->setFont(TestingGridFont());
+  }
+  Wire();
+  qApp->installEventFilter(this);
+  SetLinkIdleHook([this] { QTimer::singleShot(0, this, [this] { DeliverHeldInput(); }); });
+}
+
+TTestingPage::~TTestingPage() {
+  SetLinkIdleHook(nullptr);
+  if (qApp) qApp->removeEventFilter(this);
+  if (gPage == this) gPage = nullptr;
+}
+
+void TTestingPage::Wire() {
+  auto click = [this](const char* name, void (TTestLoop::*handler)()) {
+    connect(form_.Required<QAbstractButton>(name), &QAbstractButton::clicked, this,
+            [this, handler] { (loop_.*handler)(); });
+  };
+  click("bbnBeginTest1", &TTestLoop::BeginTestClick);
+  click("bbnToMainScrn2", &TTestLoop::ToMainScreenClick);
+  click("sbnNewGroup", &TTestLoop::NewGroupClick);
+  click("bbnOmitRestore", &TTestLoop::OmitRestoreClick);
+  click("sbnBoxOn2", &TTestLoop::BoxOn2Click);
+  click("sbnBoxOff2", &TTestLoop::BoxOff2Click);
+  auto toggle = [this](const char* name, void (TTestingPage::*handler)()) {
+    connect(form_.Required<QAbstractButton>(name), &QAbstractButton::clicked, this,
+            [this, handler] { (this->*handler)(); });
+  };
+  toggle("sbnSummary", &TTestingPage::sbnSummaryClick);
+  toggle("sbnPressure", &TTestingPage::sbnPressureClick);
+  toggle("sbnTarget", &TTestingPage::sbnTargetClick);
+  connect(form_.TimerTestLoop, &QTimer::timeout, this, [this] { loop_.TimerTestLoopTimer(); });
+  if (grid_) {
+    connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+      if (!selecting_) StringGridTestingSelectCell(row);
+    });
+    connect(grid_, &QTableWidget::cellClicked, this, [this](int, int) { StringGridTestingClick(); });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int, int) { StringGridTestingDblClick(); });
+  }
+}
+
+bool TTestingPage::InsideForm(QObject* o) const {
+  for (QObject* p = o; p; p = p->parent()) {
+    if (p == &form_) {
+      // A window of its own (a dialog, a box, a result window) is not the main window.
+      auto* w = qobject_cast<QWidget*>(o);
+      return !w || w->window() == &form_;
+    }
+  }
+  if (auto* win = qobject_cast<QWindow*>(o)) return form_.windowHandle() == win;
+  return false;
+}
+
+bool TTestingPage::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((LinkBusy() || !heldInput_.empty()) && (IsHeldInput(type) || IsDroppedInput(type)) &&
+      InsideForm(watched)) {
+    // A click in the window while the loop waits on the link would run its handler inside the
+    // wait; it runs once the wait is over instead. A locked window (" Working") takes no input,
+    // as a disabled window does not.
+    if (IsHeldInput(type) && (!locked_ || !heldInput_.empty())) {
+      heldInput_.push_back({watched, std::unique_ptr<QEvent>(event->clone())});
+      return true;
+    }
+    if (LinkBusy()) return true;
+  }
+  // The panel is clicked through this filter, which sees the clicks of a disabled (locked) window
+  // too: those are not clicks.
+  if (watched == readBurst_ && event->type() == QEvent::MouseButtonRelease && readBurst_->isEnabled()) {
+    auto* m = static_cast<QMouseEvent*>(event);
+    if (m->button() == Qt::LeftButton && readBurst_->rect().contains(m->position().toPoint())) {
+      loop_.ReadBurstClick();
+      return true;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void TTestingPage::DeliverHeldInput() {
+  if (LinkBusy()) return;  // another operation began; its end delivers
+  std::vector<HeldInput> held;
+  held.swap(heldInput_);
+  for (HeldInput& h : held)
+    if (h.receiver) QCoreApplication::postEvent(h.receiver, h.event.release());
+}
+
+// ---- Timers, status, lock, buttons, pages
+
+void TTestingPage::SetTestLoopTimer(bool enabled) {
+  if (enabled)
+    form_.TimerTestLoop->start();
+  else
+    form_.TimerTestLoop->stop();
+}
+
+bool TTestingPage::TestLoopTimerEnabled() {
+  return form_.TimerTestLoop->isActive();
+}
+
+void TTestingPage::SetSafetyTimer(bool running) {
+  if (running)
+    form_.TimerSafety->start();
+  else
+    form_.TimerSafety->stop();
+}
+
+void TTestingPage::ShowStatus(const std::string& text, TColor color, bool visible) {
+  for (QLineEdit* e : form_.Controls.EditTestStatus) {
+    e->setText(FromCp1252(text));
+    SetPanelColor(e, color);
+    e->setVisible(visible);
+  }
+}
+
+void TTestingPage::LockWindow(bool locked) {
+  locked_ = locked;
+  // The window's own pages and tool bars; the windows it owns (result windows, dialogs) stay
+  // usable.
+  form_.NotebookMain->setEnabled(!locked);
+  form_.NotebookTools->setEnabled(!locked);
+  TPrjMainForm::SetHourglass(locked);
+}
+
+void TTestingPage::ShowLinkButtons(bool connected) {
+  form_.Controls.sbnBoxOn2->setVisible(connected);
+  form_.Controls.sbnBoxOff2->setVisible(!connected);
+}
+
+void TTestingPage::EnableRunButtons(bool enabled) {
+  const TMainComponents& c = form_.Controls;
+  for (QWidget* w : std::initializer_list<QWidget*>{c.sbnBoxOn2, c.sbnBoxOff2, c.sbnNewGroup})
+    w->setEnabled(enabled);
+}
+
+void TTestingPage::ShowPage(int page) {
+  form_.ShowScreen(page);
+}
+
+void TTestingPage::ShowSetupFirstPage() {
+  form_.NotebookSetup->setCurrentIndex(0);
+}
+
+void TTestingPage::SetAutoOmitVisible(bool visible) {
+  form_.Controls.EditAutoOmit->setVisible(visible);
+}
+void TTestingPage::SetEditSignVisible(bool visible) {
+  form_.Controls.LabelEditSign->setVisible(visible);
+}
+void TTestingPage::SetReadBurstVisible(bool visible) {
+  if (readBurstPanel_) readBurstPanel_->setVisible(visible);
+}
+void TTestingPage::SetTestNameLabel(const std::string& name) {
+  form_.Controls.LabelTestName->setText(FromCp1252(name));
+}
+void TTestingPage::SetTestGroupLabel(int group) {
+  form_.Controls.LabelTestGroup->setText(QString::number(group));
+}
+void TTestingPage::SetTestShotsLabel(int shots) {
+  form_.Controls.LabelTestShots->setText(QString::number(shots));
+}
+
+// ---- Grid
+
+void TTestingPage::SelectGridRow(int row) {
+  if (!grid_ || row < 0 || row >= grid_->rowCount()) return;
+  selecting_ = true;
+  grid_->setCurrentCell(row, 0);
+  grid_->selectRow(row);
+  selecting_ = false;
+}
+
+int TTestingPage::SelectedRow() {
+  return grid_ ? grid_->currentRow() : -1;
+}
+
+void TTestingPage::SetGridRows(int rows) {
+  if (!grid_) return;
+  selecting_ = true;
+  grid_->setRowCount(std::max(rows, 2));
+  grid_->setRowHidden(0, true);
+  selecting_ = false;
+}
+
+void TTestingPage::WriteRowCells(int n) {
+  if (!grid_ || n < 1 || n >= grid_->rowCount()) return;
+  for (const TRowCell& c : ShotRowCells(n)) {
+    const int col = c.column - 1;
+    if (col < 0 || col >= grid_->columnCount()) continue;
+    QTableWidgetItem* item = grid_->item(n, col);
+    if (!item) {
+      item = new QTableWidgetItem;
+      grid_->setItem(n, col, item);
+    }
+    item->setText(FromCp1252(c.text));
+  }
+}
+
+void TTestingPage::ShowShotRow(int n) {
+  if (!grid_ || n < 1 || n > kShotTableSize || !ShotPresent[n]) return;
+  if (!MeasurementFlags.BurstRateOfFire) {
+    SetGridRows(std::clamp(ShotCount, 0, kShotTableSize) + 1);
+    if (ShotCount < 11 && scroll_) scroll_->verticalScrollBar()->setValue(0);
+    if (n == 1) {
+      SelectGridRow(1);
+      if (scroll_) scroll_->verticalScrollBar()->setValue(0);
+      grid_->setFocus();
+    }
+  } else if (grid_->rowCount() < ClampShotCount(CurrentTest.ShotCount, CurrentTest) + 1) {
+    SetGridRows(ClampShotCount(CurrentTest.ShotCount, CurrentTest) + 1);
+  }
+  WriteRowCells(n);
+  if (MeasurementFlags.PressCurveA && !MeasurementFlags.BurstRateOfFire) DrawShotCurves(n);
+}
+
+void TTestingPage::DrawShotCurves(int n) {
+  if (!curves_ || n < 1 || n > kMaxNormalShots || !ShotPresent[n]) return;
+  const TCurveColors colors = CurveColorsOf(n);
+  if (ShotCurveColors[n] == colors.a) return;
+  const int top = grid_ ? grid_->y() : kNormalGridTop;
+  const int baseline = CurveBaseline(n, top, kTestingRowHeight, curves_->y());
+  if (baseline < 0 || baseline >= curves_->Image().height()) return;
+  Canvas c(curves_->Image());
+  auto draw = [&](bool channelA, TColor color) {
+    const std::vector<TPixel> points = ShotCurvePoints(n, channelA, baseline);
+    c.penColor = color;
+    c.MoveTo(points[0].x, points[0].y);
+    for (std::size_t i = 1; i < points.size(); ++i) c.LineTo(points[i].x, points[i].y);
+  };
+  draw(true, colors.a);
+  ShotCurveColors[n] = colors.a;
+  if (MeasurementFlags.PressCurveB) draw(false, colors.b);
+  curves_->update();
+}
+
+void TTestingPage::RefreshGridRow(int row) {
+  if (!grid_ || row < 1 || row >= grid_->rowCount()) return;
+  // A row without a shot (a short burst's grid has at least 13 rows) keeps its empty cells.
+  if (row <= kShotTableSize && ShotPresent[row]) WriteRowCells(row);
+  for (int col = 0; col < grid_->columnCount(); ++col) grid_->update(grid_->model()->index(row, col));
+}
+
+void TTestingPage::ScrollToRow(int row) {
+  if (!scroll_ || MeasurementFlags.BurstRateOfFire) return;
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  const int top = grid_ ? grid_->y() : kNormalGridTop;
+  bar->setValue(
+      ScrollPositionForRow(row, kTestingRowHeight, top, bar->value(), scroll_->viewport()->height()));
+}
+
+void TTestingPage::SelectShot(int n) {
+  SelectGridRow(n);
+  HighlightShot(n);
+  ScrollToRow(n);
+  ShowPressureRound(n);
+}
+
+void TTestingPage::StringGridTestingSelectCell(int row) {
+  if (MeasurementFlags.BurstRateOfFire || LinkBusy()) return;
+  HighlightShot(row);
+  if (MeasurementFlags.PressCurveA) DrawShotCurves(row);
+  ShowPressureRound(row);
+  if (grid_) grid_->setFocus();
+}
+
+void TTestingPage::StringGridTestingClick() {
+  if (grid_) ScrollToRow(grid_->currentRow());
+}
+
+void TTestingPage::StringGridTestingDblClick() {
+  if (LinkBusy()) return;
+  TFormDiagMsg diag(&form_);
+  diag.exec();
+}
+
+// ---- Targets
+
+void TTestingPage::DrawHit(int n) {
+  if (!smallTarget_ || n < 1 || n > kShotTableSize) return;
+  ::DrawHit(smallTarget_->Image(), ShotTable[n].TargetX, ShotTable[n].TargetY);
+  smallTarget_->update();
+}
+
+void TTestingPage::RedrawTarget() {
+  if (!smallTarget_) return;
+  RedrawTargetViews(smallTarget_->Image());
+  smallTarget_->update();
+}
+
+void TTestingPage::HighlightShot(int n) {
+  HighlightTargetShot(n);
+}
+
+// ---- Page preparation
+
+void TTestingPage::PrepareTestingPage() {
+  // 1. The background, the target panel and the status hidden.
+  if (background_) Canvas(background_->Image()).Clear(BackgroundColor);
+  form_.Controls.LabelTest3Scr2ToTrgt->setVisible(false);
+  if (targetPanel_) targetPanel_->setVisible(false);
+  StatusIndicatorState = -1;
+  ShowStatus("", 0x808080, false);
+  PrepareEquipment();
+  PrepareGrid();
+  PrepareResultWindows();
+  DrawGroupHeadings();
+  ShowStatus("", 0x808080, false);
+  if (background_) background_->update();
+}
+
+void TTestingPage::PrepareEquipment() {
+  QStackedWidget* book = form_.NotebookTestingEquip;
+  auto copyCaption = [this](const char* from, std::initializer_list<const char*> to, int (*left)(int)) {
+    const QString caption = form_.Required<QLabel>(from)->text();
+    for (const char* name : to) {
+      QLabel* l = form_.Required<QLabel>(name);
+      l->setText(caption);
+      l->adjustSize();
+      l->move(left(l->width()), l->y());
+    }
+  };
+  int width = 285;
+  switch (EquipmentPicture) {
+    case 1:
+    case 5:
+      book->setCurrentIndex(EquipmentPicture == 1 ? 1 : 4);
+      copyCaption("LabelEquip1MuzToScr1", {"LabelTest1MuzToScr1", "LabelTest4MuzToScr1"},
+                  MuzToScr1TestLabelLeft);
+      copyCaption("LabelEquip1Scr1ToScr3", {"LabelTest1Scr1ToScr3", "LabelTest4Scr1ToScr3"},
+                  Scr1ToScr3TestLabelLeft);
+      break;
+    case 3:
+    case 7: {
+      book->setCurrentIndex(EquipmentPicture == 3 ? 3 : 6);
+      SetSmallTargetGeometry(CurrentTest.TrgtSize);
+      if (targetPanel_) targetPanel_->move(kTargetPanelLeft, targetPanel_->y());
+      if (smallTarget_) {
+        ClearSmallTargetImage(smallTarget_->Image(), CurrentSmallTarget(), BackgroundColor);
+        smallTarget_->update();
+      }
+      if (TargetOpen && FormTarget) {
+        ClearMagnifiedImage(FormTarget->Image());
+        FormTarget->ImageChanged();
+      }
+      HighlightedShot = 0;
+      QLabel* scr2 = form_.Controls.LabelTest3Scr2ToTrgt;
+      const QString caption = form_.Controls.LabelEquip3Scr2ToTrgt->text();
+      if (background_ && targetPanel_) {
+        Canvas c(background_->Image());
+        c.penColor = 0x000000;
+        for (const TArrowLine& l :
+             DownrangeArrow(book->x(), book->y(), targetPanel_->x(), targetPanel_->y())) {
+          c.penWidth = l.width;
+          c.MoveTo(l.x1, l.y1);
+          c.LineTo(l.x2, l.y2);
+        }
+        c.penWidth = 1;
+      }
+      scr2->setText(caption);
+      if (ColumnTable.TOFGroup > 0 && ColumnTable.TOFGroup <= kMaxGroups)
+        ColumnTable.GroupText[ColumnTable.TOFGroup] = TrimText(ToCp1252(caption));
+      copyCaption("LabelEquip3MuzToScr1", {"LabelTest3MuzToScr1", "LabelTest6MuzToScr1"},
+                  MuzToScr1TestLabelLeft);
+      copyCaption("LabelEquip3Scr1ToScr3", {"LabelTest3Scr1ToScr3", "LabelTest6Scr1ToScr3"},
+                  Scr1ToScr3TestLabelLeft);
+      if (TargetOpen && FormTarget)
+        for (int i = 1; i <= 5; ++i)
+          if (auto* l = FormTarget->findChild<QLabel*>(QStringLiteral("LabelTrgtMagUnits%1").arg(i)))
+            l->setText(FromCp1252(Units.LabelDist5));
+      if (targetPanel_) targetPanel_->setVisible(true);
+      scr2->adjustSize();
+      if (targetPanel_)
+        scr2->move(Scr2ToTrgtTestLabelLeft(book->x(), targetPanel_->x(), scr2->width()), scr2->y());
+      scr2->setVisible(true);
+      break;
+    }
+    default:
+      book->setCurrentIndex(0);
+      width = 120;
+      break;
+  }
+  book->resize(width, book->height());
+}
+
+void TTestingPage::PrepareGrid() {
+  if (!grid_) return;
+  const TColumnTable& t = ColumnTable;
+  const bool burst = MeasurementFlags.BurstRateOfFire;
+  selecting_ = true;
+  grid_->clear();
+  grid_->setColumnCount(std::max(t.ColumnCount, 1));
+  grid_->setRowCount(2);
+  grid_->setRowHidden(0, true);
+  int width = 0;
+  QStringList titles;
+  for (int c = 1; c <= t.ColumnCount; ++c) {
+    grid_->setColumnWidth(c - 1, t.ColumnWidth(c));
+    width += t.ColumnWidth(c);
+    titles << FromCp1252(t.Title(c));
+  }
+  grid_->setHorizontalHeaderLabels(titles);
+  grid_->horizontalHeader()->setStyleSheet(
+      QStringLiteral("QHeaderView::section { background-color: %1; color: black; border: none; "
+                     "border-right: 1px solid #a0a0a0; border-bottom: 1px solid #a0a0a0; padding: 0px; }")
+          .arg(Color(HeadingColor).name()));
+  QPalette pal = grid_->palette();
+  pal.setColor(QPalette::Base, Color(BackgroundColor));
+  grid_->setPalette(pal);
+  const int top = burst ? kBurstGridTop : kNormalGridTop;
+  const int height = burst ? kBurstGridHeight : kNormalGridHeight;
+  if (burst) width += kScrollBarWidth;
+  grid_->setVerticalScrollBarPolicy(burst ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  if (scrollContent_)
+    scrollContent_->resize(scrollContent_->width(), burst ? kBurstBaseHeight : kNormalBaseHeight);
+  const int left = TestingGridLeft(width, MeasurementFlags.PressCurveA);
+  grid_->setGeometry(left, top, width, height);
+  if (heading_) {
+    heading_->move(left, top - 24);
+    heading_->ResizeImage(std::max(width, 1), 24, HeadingColor);
+  }
+  if (curves_) {
+    // The strip spans the page from its top: a curve may rise over the rows above its own.
+    curves_->move(650, 0);
+    curves_->ResizeImage(kCurveStripWidth, top + height, BackgroundColor);
+    curves_->lower();
+    curves_->setVisible(MeasurementFlags.PressCurveA);
+    curves_->update();
+  }
+  for (int n = 1; n <= kMaxNormalShots; ++n) ShotCurveColors[n] = BackgroundColor;
+  selecting_ = false;
+}
+
+void TTestingPage::DrawGroupHeadings() {
+  if (!heading_) return;
+  Canvas c(heading_->Image());
+  c.Clear(HeadingColor);
+  c.font = TestingGridFont();
+  c.fontColor = 0x000000;
+  c.brushStyle = BrushStyle::Clear;
+  for (int g = 1; g <= ColumnTable.GroupCount && g <= kMaxGroups; ++g)
+    c.TextOut(ColumnTable.GroupX[g], 1, FromCp1252(ColumnTable.GroupText[g]));
+  heading_->update();
+}
+
+// ---- Result windows
+
+void TTestingPage::PrepareResultWindows() {
+  const std::string name = CurrentTest.TestName.text();
+  QAbstractButton* target = form_.Controls.sbnTarget;
+  QAbstractButton* pressure = form_.Controls.sbnPressure;
+  QAbstractButton* summary = form_.Controls.sbnSummary;
+  const bool coords = MeasurementFlags.TargetCoordinates;
+  if (TargetOpen && FormTarget && !coords) {
+    CloseTarget();
+  } else if (TargetOpen && FormTarget) {
+    FormTarget->setWindowTitle("Target for test:  " + FromCp1252(name));
+  } else if (coords && Settings.AutoOpenTarget) {
+    OpenTarget();
+    RedrawTarget();
+  }
+  target->setEnabled(coords);
+
+  const bool curves = MeasurementFlags.PressCurveA;
+  if (PressureOpen && FormPress && !curves) {
+    ClosePressure();
+  } else if (PressureOpen && FormPress) {
+    FormPress->setWindowTitle("Pressure Curves for test:  " + FromCp1252(name));
+  } else if (curves && Settings.AutoOpenPressure) {
+    OpenPressure();
+  }
+  pressure->setEnabled(curves);
+
+  if (!(SummaryOpen && FormShowSmry) && Settings.AutoOpenSummary) {
+    ShotCount = ClampShotCount(CurrentTest.ShotCount, CurrentTest);
+    ComputeGroupStatistics();
+    OpenSummary();
+  }
+  (void)summary;
+}
+
+namespace {
+template <class T>
+void FreeWindow(T*& global, QPointer<QWidget>& held) {
+  delete global;
+  global = nullptr;
+  held = nullptr;
+}
+}  // namespace
+
+void TTestingPage::OpenSummary() {
+  FreeWindow(FormShowSmry, form_.SummaryWindow);
+  FormShowSmry = new TFormShowSmry(&form_);
+  form_.SummaryWindow = FormShowSmry;
+  PlaceFormOnDesktop(FormShowSmry, Settings.SummaryFrmLeft, Settings.SummaryFrmTop);
+  SummaryOpen = true;
+  FormShowSmry->show();
+  form_.Controls.sbnSummary->setChecked(true);
+}
+
+void TTestingPage::OpenPressure() {
+  FreeWindow(FormPress, form_.PressureWindow);
+  FormPress = new TFormPress(&form_);
+  form_.PressureWindow = FormPress;
+  PlaceFormOnDesktop(FormPress, Settings.PressFrmLeft, Settings.PressFrmTop);
+  PressureOpen = true;
+  FormPress->show();
+  form_.Controls.sbnPressure->setChecked(true);
+}
+
+void TTestingPage::OpenTarget() {
+  FreeWindow(FormTarget, form_.TargetWindow);
+  FormTarget = new TFormTarget(&form_);
+  form_.TargetWindow = FormTarget;
+  PlaceFormOnDesktop(FormTarget, Settings.TargetFrmLeft, Settings.TargetFrmTop);
+  TargetOpen = true;
+  FormTarget->show();
+  form_.Controls.sbnTarget->setChecked(true);
+}
+
+void TTestingPage::CloseSummary() {
+  if (FormShowSmry) {
+    const QPoint at = FramePosition(FormShowSmry);
+    Settings.SummaryFrmLeft = at.x();
+    Settings.SummaryFrmTop = at.y();
+  }
+  SummaryOpen = false;
+  FreeWindow(FormShowSmry, form_.SummaryWindow);
+  form_.Controls.sbnSummary->setChecked(false);
+}
+
+void TTestingPage::ClosePressure() {
+  if (FormPress) {
+    const QPoint at = FramePosition(FormPress);
+    Settings.PressFrmLeft = at.x();
+    Settings.PressFrmTop = at.y();
+  }
+  PressureOpen = false;
+  FreeWindow(FormPress, form_.PressureWindow);
+  form_.Controls.sbnPressure->setChecked(false);
+}
+
+void TTestingPage::CloseTarget() {
+  if (FormTarget) {
+    const QPoint at = FramePosition(FormTarget);
+    Settings.TargetFrmLeft = at.x();
+    Settings.TargetFrmTop = at.y();
+  }
+  TargetOpen = false;
+  FreeWindow(FormTarget, form_.TargetWindow);
+  form_.Controls.sbnTarget->setChecked(false);
+}
+
+void TTestingPage::sbnSummaryClick() {
+  if (LinkBusy()) return;
+  if (SummaryOpen && FormShowSmry) {
+    CloseSummary();
+    return;
+  }
+  ShotCount = ClampShotCount(CurrentTest.ShotCount, CurrentTest);
+  ComputeGroupStatistics();
+  OpenSummary();
+}
+
+void TTestingPage::sbnPressureClick() {
+  if (LinkBusy()) return;
+  if (PressureOpen && FormPress) {
+    ClosePressure();
+    return;
+  }
+  OpenPressure();
+}
+
+void TTestingPage::sbnTargetClick() {
+  if (LinkBusy()) return;
+  if (TargetOpen && FormTarget) {
+    CloseTarget();
+    return;
+  }
+  OpenTarget();
+  RedrawTarget();
+  const int row = SelectedRow();
+  if (row >= 1 && row <= ShotCount) HighlightShot(row);
+}
+
+void TTestingPage::ShowPressureRound(int n) {
+  if (PressureOpen && FormPress) FormPress->ShowRound(n);
+}
+
+void TTestingPage::LayoutSummary() {
+  if (SummaryOpen && FormShowSmry) FormShowSmry->LayoutSummary();
+}
+void TTestingPage::ClearSummary() {
+  if (SummaryOpen && FormShowSmry) FormShowSmry->ClearSummary();
+}
+void TTestingPage::FillSummary() {
+  if (SummaryOpen && FormShowSmry) FormShowSmry->FillSummary();
+}
+
+void TTestingPage::TidyResultWindows() {
+  if (SummaryOpen && FormShowSmry) {
+    if (Settings.AutoOpenSummary)
+      CloseSummary();
+    else
+      FormShowSmry->ClearSummary();
+  }
+  if (TargetOpen && FormTarget) {
+    if (Settings.AutoOpenTarget) {
+      CloseTarget();
+    } else {
+      ClearMagnifiedImage(FormTarget->Image());
+      FormTarget->ImageChanged();
+      for (int n = 1; n <= 20; ++n) PlaceShotShape(n, -1, 0, 0x000000, false);
+      FormTarget->ClearTargetLabels();
+    }
+  }
+  if (PressureOpen && FormPress) {
+    if (Settings.AutoOpenPressure)
+      ClosePressure();
+    else
+      FormPress->ClearCurves();
+  }
+}
+
+// ---- Fields and dialogs
+
+TSetupFields& TTestingPage::Fields() {
+  return form_.Fields();
+}
+void TTestingPage::EnableSetupEdits(bool enabled) {
+  form_.EnableSetupEdits(enabled);
+}
+void TTestingPage::StampSetupDate() {
+  form_.StampSetupDate();
+}
+void TTestingPage::SetLoadLabels(const std::string& label12, const std::string& label13) {
+  form_.Controls.LabelLoad12->setText(FromCp1252(label12));
+  form_.Controls.LabelLoad13->setText(FromCp1252(label13));
+}
+
+bool TTestingPage::RunConnectionDialog(const std::string& testCommand) {
+  bool connected = false;
+  try {
+    TfrmReadyUSB dialog(&form_);
+    dialog.SetTestType(testCommand);
+    dialog.exec();
+    connected = dialog.Connected();
+  } catch (...) {
+    connected = false;
+  }
+  return connected;
+}
+
+void TTestingPage::ShowBurstDataDialog() {
+  TFormBurstDat dialog(&form_);
+  dialog.exec();
+}
+
+void TTestingPage::RunAutoReportExport(const std::string& file, const std::string& name, int group) {
+  try {
+    if (gAutoReport)
+      gAutoReport(&form_, file, name, group);
+    else
+      ::RunAutoReportExport(file, name, group, &form_);
+  } catch (const std::exception& e) {
+    UI().ShowMessage(std::string("The automatic report of the group could not be made: ") + e.what(),
+                     MsgKind::Error, MsgButtons::Ok);
+  }
+  AutoReportRequest = false;
+}

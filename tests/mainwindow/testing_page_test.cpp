@@ -1,0 +1,748 @@
+// A whole test on the main window: Begin Test, the connection dialog, shots from the simulated
+// instrument into the grid, the curve strip and the small target, Main Display; a burst read by
+// its panel; input held off while the link is busy; a group recovered after the process running
+// it was killed.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include "Canvas.h"
+#include "Helpers.h"
+#include "LinkClock.h"
+#include "MainFormFixture.h"
+#include "Pressure.h"
+#include "ReadyUSBUnit.h"
+#include "RecordFiles.h"
+#include "RecordTransfer.h"
+#include "ShowSmry.h"
+#include "SimulatedInstrument.h"
+#include "SimulatedShot.h"
+#include "Target.h"
+#include "TestLoopSupport.h"
+#include "TestingPage.h"
+#include "USBUnit.h"
+#include "UsbDriver.h"
+
+namespace {
+
+// Once the connection dialog is ready, `act` runs on it and Begin Test is clicked.
+void BeginTestWhenReady(std::function<void(TfrmReadyUSB*)> act = nullptr) {
+  WhenModalShown([act](QWidget* w) {
+    auto* dlg = qobject_cast<TfrmReadyUSB*>(w);
+    ASSERT_NE(dlg, nullptr) << "not the connection dialog: " << w->objectName().toStdString();
+    auto poll = std::make_shared<QTimer>();
+    poll->setInterval(10);
+    QObject::connect(poll.get(), &QTimer::timeout, dlg, [dlg, act, poll] {
+      if (!dlg->bbnBeginTest->isEnabled()) return;
+      poll->stop();
+      if (act) act(dlg);
+      dlg->bbnBeginTest->click();
+    });
+    poll->start();
+  });
+}
+
+class WorkflowFormTest : public MainFormTest {
+ protected:
+  void SetUp() override {
+    MainFormTest::SetUp();
+    CopySettings();
+    CopyDataFile("G1.dct");
+  }
+  void TearDown() override {
+    form.reset();
+    SetUsbDriver(nullptr);
+    SetLinkClock(nullptr);
+    ResetLinkState();
+    MainFormTest::TearDown();
+  }
+  void UseSimulator(LinkClock& clock) {
+    SetLinkClock(&clock);
+    auto s = std::make_unique<SimulatedInstrument>(clock);
+    sim = s.get();
+    SetUsbDriver(std::move(s));
+  }
+  // The setup of a test on the simulated range, as the setup pages would leave it.
+  void SetUpTest(const TMeasurementFlags& flags) {
+    C<QLineEdit>("EditTestName")->setText("Range test");
+    C<QLineEdit>("EditMuzlToScr1")->setText("15.00");
+    C<QLineEdit>("EditScr1ToScr3")->setText("4.00");
+    C<QLineEdit>("EditMuzlToTrgt")->setText("300.00");
+    C<QLineEdit>("EditTrgtSize")->setText("48.00");
+    C<QLineEdit>("EditTemperature")->setText("59.00");
+    MeasurementFlags = flags;
+    form->RefreshSetup();
+  }
+  void Click(const char* name) { QTest::mouseClick(C<QAbstractButton>(name), Qt::LeftButton); }
+  TTestRecord StoredGroup(int record) {
+    const TTestRecord current = CurrentTest;
+    EXPECT_TRUE(ReadTestRecord(Settings.TestFile, record));
+    TTestRecord r = CurrentTest;
+    CurrentTest = current;
+    return r;
+  }
+
+  SimulatedInstrument* sim = nullptr;
+};
+
+TEST_F(WorkflowFormTest, AWholeTestOnTheSimulatedInstrument) {
+  SteadyLinkClock steady;  // the real clock, the shipped read timeouts
+  UseSimulator(steady);
+  sim->options.fireDelayMs = 300;
+  Start();
+  ASSERT_EQ(Settings.ReadTimeoutLong, 200);
+  TMeasurementFlags flags = TMeasurementFlags::Defaults();
+  flags.EquipPressXducers = flags.EquipXducerAB = flags.EquipAcousticTarget = true;
+  flags.PressCurveA = flags.PeakPressA = flags.PressCurveB = flags.PeakPressB = true;
+  flags.TargetCoordinates = flags.TimeOfFlight = true;
+  SetUpTest(flags);
+  ASSERT_EQ(EquipmentPicture, 3);
+  ASSERT_GT(ColumnTable.ColVert, 0) << "the selection does not fit the heading";
+  ASSERT_GT(ColumnTable.ColPeakB, 0);
+  for (double x : {1.0, -2.0, 0.5}) sim->PlanShot(GoodShot(x, x / 2));
+  sim->PlanShot(BadShot());
+
+  QString title;
+  BeginTestWhenReady([&](TfrmReadyUSB* dlg) {
+    title = dlg->lblTitle->text();
+    SaveSnapshot(dlg, "connection_dialog_test_start");
+  });
+  Click("bbnBeginTest1");
+  EXPECT_EQ(title, "Pressure Outputs.  S/N: QL4711");
+  ASSERT_TRUE(LinkConnected);
+  EXPECT_EQ(form->windowTitle(), "Quellon -- Testing Display");
+  EXPECT_EQ(C<QLabel>("LabelTestName")->text(), "Range test");
+  EXPECT_EQ(C<QLabel>("LabelTestGroup")->text(), "1");
+
+  // A click on Main Display while the loop waits on the link reaches no handler.
+  bool clickedInWait = false;
+  ui.onPump = [&] {
+    if (clickedInWait || !LinkBusy() || ShotCount < 1) return;
+    clickedInWait = true;
+    QTest::mouseClick(C<QPushButton>("bbnToMainScrn2"), Qt::LeftButton);
+  };
+  ASSERT_TRUE(WaitFor([&] { return ShotCount == 4 && TestState == 1 && sim->armed(); }, 30000))
+      << "shots: " << ShotCount;
+  ui.onPump = nullptr;
+  EXPECT_TRUE(clickedInWait);
+  EXPECT_TRUE(TestRunning);
+  EXPECT_EQ(form->ScreenShown(), TPrjMainForm::kTestingScreen);
+
+  QTableWidget* grid = C<QTableWidget>("StringGridTesting");
+  EXPECT_EQ(grid->rowCount(), 5);
+  EXPECT_EQ(grid->item(1, ColumnTable.ColRnd - 1)->text(), " 1");
+  EXPECT_EQ(grid->item(4, ColumnTable.ColVel - 1)->text().toStdString(), "----");
+  EXPECT_EQ(grid->currentRow(), 4);
+  EXPECT_TRUE(CurrentTest.Omitted[3]);
+  EXPECT_TRUE(C<QLineEdit>("EditAutoOmit")->isVisible());
+  EXPECT_EQ(C<QLabel>("LabelTestShots")->text(), "4");
+  EXPECT_EQ(C<QLineEdit>("EditTestStatus3")->text(), "   Ready");
+  EXPECT_TRUE(C<QWidget>("PanelTestTarget")->isVisible());
+  // The curve strip holds row 1's curve A in its colour; the target its hits in black.
+  const QImage& curves = C<CanvasView>("ImageTestingCurves")->Image();
+  int curvePixels = 0;
+  for (int y = 49 + kTestingRowHeight; y < 49 + 2 * kTestingRowHeight; ++y)
+    for (int x = 0; x < 110; ++x) curvePixels += (curves.pixel(x, y) & 0xFFFFFF) == CurveColorA;
+  EXPECT_GT(curvePixels, 100);
+  const QImage& target = C<CanvasView>("ImageTestTarget")->Image();
+  int black = 0;
+  for (int y = 0; y < target.height(); ++y)
+    for (int x = 0; x < target.width(); ++x) black += (target.pixel(x, y) & 0xFFFFFF) == 0;
+  EXPECT_GT(black, 3);
+  SaveSnapshot(form.get(), "testing_page_pressure_target");
+
+  sim->written.clear();
+  Click("bbnToMainScrn2");
+  EXPECT_EQ(form->ScreenShown(), TPrjMainForm::kMainScreen);
+  EXPECT_EQ(sim->written, "X");  // disarmed
+  EXPECT_FALSE(FileExists(TempFile));
+  ASSERT_EQ(LastTestRecord(Settings.TestFile), 1);
+  const TTestRecord stored = StoredGroup(1);
+  EXPECT_EQ(stored.TestName.text(), "Range test");
+  EXPECT_EQ(stored.Group, 1);
+  EXPECT_EQ(stored.ShotCount, 4);
+  EXPECT_TRUE(stored.Omitted[3]);
+  EXPECT_FALSE(stored.Omitted[0] || stored.Omitted[1] || stored.Omitted[2]);
+  for (int n = 0; n < 3; ++n)
+    EXPECT_NEAR(4.0 / (stored.Normal.Channels[2][n] - stored.Normal.Channels[0][n]), 2800, 1) << n;
+  EXPECT_EQ(Text("EditTestGroup"), "1");
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(WorkflowFormTest, ABurstReadByItsPanel) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(BurstFlags());
+  ASSERT_EQ(MaxShots, 400);
+  // The burst data dialog first, then the connection dialog.
+  WhenModalShown([](QWidget* w) {
+    ASSERT_EQ(w->objectName(), "FormBurstDat");
+    BeginTestWhenReady();
+    QTest::mouseClick(w->findChild<QPushButton*>("bbnOK"), Qt::LeftButton);
+  });
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(LinkConnected);
+  ASSERT_TRUE(WaitFor([&] { return TestState == 3; }, 5000));
+  EXPECT_EQ(sim->armedLetter(), 'B');
+  EXPECT_EQ(sim->armedOption(), 29);
+  QWidget* panel = C<QWidget>("PanelReadBurst");
+  EXPECT_TRUE(panel->isVisible());
+  SimulatedShot burst;
+  burst.kind = 'B';
+  burst.burst = BurstRounds(25, 750, 2800, 4, 1000);
+  sim->PlanShot(burst);
+  // While the window is locked (" Working") a click on the panel reads nothing.
+  TestingPage()->Loop().SetStatusIndicator(kStatusWorking);
+  ASSERT_TRUE(TestingPage()->WindowLocked());
+  sim->written.clear();
+  QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
+  EXPECT_EQ(sim->written, "");
+  EXPECT_TRUE(panel->isVisible());
+  TestingPage()->Loop().SetStatusIndicator(kStatusReady);
+  QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(ShotCount, 25);
+  QTableWidget* grid = C<QTableWidget>("StringGridTesting");
+  EXPECT_EQ(grid->rowCount(), 26);
+  EXPECT_EQ(grid->item(1, ColumnTable.ColRate - 1)->text(), "xxx");
+  EXPECT_EQ(grid->item(2, ColumnTable.ColRate - 1)->text(), "750");
+  EXPECT_EQ(grid->y(), 25);
+  EXPECT_EQ(grid->height(), 280);
+  EXPECT_FALSE(form->TimerTestLoop->isActive());
+  SaveSnapshot(form.get(), "testing_page_burst");
+  Click("bbnToMainScrn2");
+  EXPECT_EQ(StoredGroup(1).ShotCount, 25);
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// A burst of fewer than 12 rounds is replayed in a grid of 13 rows: the rows without a round stay
+// empty, also when the operator omits one of them after a longer burst was shown.
+TEST_F(WorkflowFormTest, TheEmptyRowsOfAShortBurstStayEmpty) {
+  Start();
+  SetUpTest(BurstFlags());
+  ClearTestRecord();
+  form->FieldsToTestRecord();
+  ASSERT_TRUE(CurrentTest.IsBurst());
+  SimulatedShot burst;
+  burst.kind = 'B';
+  burst.burst = BurstRounds(25, 750, 2800, 4, 1000);
+  DecodeInputs in;
+  in.burstMaxRate = Settings.BurstMaxExpRate;
+  RawShot = DecodeDataSetFields(ShotDataSet('B', burst, "102"), in);
+  ASSERT_EQ(RawShot.BurstCount, 25);
+  ASSERT_TRUE(StoreRawShot(1));
+  CurrentTest.ShotCount = 25;
+  auto replay = [&] { TestingPage()->Loop().StartReplay(nullptr); };
+  replay();
+  ASSERT_EQ(form->ScreenShown(), TPrjMainForm::kTestingScreen);
+  QTableWidget* grid = C<QTableWidget>("StringGridTesting");
+  ASSERT_EQ(grid->rowCount(), 26);
+  Click("bbnToMainScrn2");
+
+  // The same group with 5 rounds.
+  CurrentTest.ShotCount = 5;
+  replay();
+  ASSERT_EQ(grid->rowCount(), 13);
+  EXPECT_EQ(grid->item(5, ColumnTable.ColRnd - 1)->text(), " 5");
+  grid->setCurrentCell(8, 0);
+  Click("bbnOmitRestore");
+  for (int c = 0; c < grid->columnCount(); ++c)
+    EXPECT_TRUE(!grid->item(8, c) || grid->item(8, c)->text().isEmpty())
+        << "column " << c << ": " << grid->item(8, c)->text().toStdString();
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+TEST_F(WorkflowFormTest, AVelocityTestWithTheAutomaticReportAndSummary) {
+  CopySettings({{"Auto Generate Report", "True"},
+                {"Auto Report Folder", folder.path() + "reports"},
+                {"AutoOpenSummary", "True"}});
+  CopyDataFile("ClrLogo.bmp");
+  CopyDataFile("BWLogo.bmp");
+  std::filesystem::create_directories(folder / "reports");
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(TMeasurementFlags::Defaults());
+  int height = 0;
+  BeginTestWhenReady([&](TfrmReadyUSB* dlg) { height = dlg->height(); });
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(LinkConnected);
+  EXPECT_EQ(height, 120);
+  // The summary opened by itself with the test and follows its shots.
+  ASSERT_TRUE(SummaryOpen);
+  ASSERT_NE(form->SummaryWindow, nullptr);
+  EXPECT_TRUE(C<QToolButton>("sbnSummary")->isChecked());
+  for (double v : {2790.0, 2810.0}) {
+    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && sim->armed(); }, 5000));
+    EXPECT_EQ(sim->armedLetter(), 'V');
+    SimulatedShot s;
+    s.velocity = v;
+    const int before = ShotCount;
+    sim->FireNow(s);
+    ASSERT_TRUE(WaitFor([&] { return ShotCount == before + 1; }, 5000));
+  }
+  EXPECT_NEAR(Results[5], 2800, 1);  // the velocity average the summary shows
+  // Main Display once the window is given back after the transfer.
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !TestingPage()->WindowLocked(); }, 5000));
+  Click("bbnToMainScrn2");
+  // Appended, reported, and the summary closed again as it opened by itself.
+  EXPECT_EQ(LastTestRecord(Settings.TestFile), 1);
+  EXPECT_TRUE(FileExists(folder / "reports/" + MakeFileNameSafe("Range test") + " Group 1.pdf"));
+  EXPECT_FALSE(AutoReportRequest);
+  EXPECT_FALSE(SummaryOpen);
+  EXPECT_EQ(form->SummaryWindow, nullptr);
+  EXPECT_FALSE(C<QToolButton>("sbnSummary")->isChecked());
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// The result windows at the start and the end of tests: those that open by themselves close
+// again at the end; one opened by hand stays, cleared; a test without their measurement closes
+// them at its start.
+TEST_F(WorkflowFormTest, TheResultWindowsAtTheStartAndEndOfTests) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  Settings.AutoOpenTarget = Settings.AutoOpenPressure = true;
+  Settings.AutoOpenSummary = false;
+  SetUpTest(FullFlags());
+  auto* target = C<QToolButton>("sbnTarget");
+  auto* pressure = C<QToolButton>("sbnPressure");
+  auto* summary = C<QToolButton>("sbnSummary");
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  EXPECT_TRUE(TargetOpen && FormTarget && FormTarget->isVisible());
+  EXPECT_TRUE(PressureOpen && FormPress && FormPress->isVisible());
+  EXPECT_TRUE(target->isChecked() && pressure->isChecked());
+  EXPECT_FALSE(SummaryOpen);
+  // The summary opened by hand.
+  Click("sbnSummary");
+  ASSERT_TRUE(SummaryOpen && FormShowSmry);
+  EXPECT_TRUE(summary->isChecked());
+  sim->FireNow(GoodShot(1, 1));
+  ASSERT_TRUE(
+      WaitFor([&] { return ShotCount == 1 && TestState == 1 && !TestingPage()->WindowLocked(); }, 5000));
+  EXPECT_FALSE(FormTarget->GroupSizeLabel()->text().isEmpty());
+  Click("bbnToMainScrn2");
+  EXPECT_FALSE(TargetOpen);
+  EXPECT_EQ(FormTarget, nullptr);
+  EXPECT_FALSE(PressureOpen);
+  EXPECT_EQ(FormPress, nullptr);
+  EXPECT_FALSE(target->isChecked() || pressure->isChecked());
+  EXPECT_TRUE(SummaryOpen && FormShowSmry && FormShowSmry->isVisible());
+  EXPECT_TRUE(summary->isChecked());
+
+  // The target window opened by hand stays after the test, cleared; the next test's name is in
+  // its caption.
+  Settings.AutoOpenTarget = Settings.AutoOpenPressure = false;
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  EXPECT_FALSE(TargetOpen || PressureOpen);
+  Click("sbnTarget");
+  ASSERT_TRUE(TargetOpen && FormTarget);
+  sim->FireNow(GoodShot(2, 2));
+  ASSERT_TRUE(
+      WaitFor([&] { return ShotCount == 1 && TestState == 1 && !TestingPage()->WindowLocked(); }, 5000));
+  EXPECT_FALSE(FormTarget->GroupSizeLabel()->text().isEmpty());
+  Click("bbnToMainScrn2");
+  ASSERT_TRUE(TargetOpen && FormTarget && FormTarget->isVisible());
+  EXPECT_TRUE(target->isChecked());
+  EXPECT_TRUE(FormTarget->GroupSizeLabel()->text().isEmpty());
+  C<QLineEdit>("EditTestName")->setText("Second test");
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  EXPECT_EQ(FormTarget->windowTitle(), "Target for test:  Second test");
+  Click("bbnToMainScrn2");
+
+  // A test without target coordinates and pressure curves closes the target window at its start.
+  TMeasurementFlags velocity = TMeasurementFlags::Defaults();
+  SetUpTest(velocity);
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  EXPECT_FALSE(TargetOpen);
+  EXPECT_EQ(FormTarget, nullptr);
+  EXPECT_FALSE(target->isChecked());
+  EXPECT_FALSE(target->isEnabled());
+  EXPECT_FALSE(pressure->isEnabled());
+  Click("bbnToMainScrn2");
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// Closing the main window frees its result windows, open or hidden by their close box, and leaves
+// no pointer to them behind: a second main window in the same process opens its own.
+TEST_F(WorkflowFormTest, ClosingTheMainWindowLeavesNoResultWindowBehind) {
+  FakeLinkClock clock;
+  for (int window = 1; window <= 2; ++window) {
+    SCOPED_TRACE(window);
+    UseSimulator(clock);
+    Start();
+    Settings.AutoOpenTarget = Settings.AutoOpenPressure = Settings.AutoOpenSummary = true;
+    SetUpTest(FullFlags());
+    BeginTestWhenReady();
+    Click("bbnBeginTest1");
+    ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+    ASSERT_TRUE(FormTarget && FormPress && FormShowSmry);
+    FormPress->close();  // hidden, and no longer open
+    form->close();
+    EXPECT_EQ(FormShowSmry, nullptr);
+    EXPECT_EQ(FormTarget, nullptr);
+    form.reset();
+    EXPECT_EQ(FormPress, nullptr);
+    SetUsbDriver(nullptr);
+    ResetLinkState();
+    ResetMainWindowState();
+  }
+}
+
+TEST_F(WorkflowFormTest, TimerSafetyLeavesTheWindowLockedDuringATransfer) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(FullFlags());
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  TTestingPage* page = TestingPage();
+  bool lockedAfterSafety = false;
+  ui.onPump = [&] {
+    if (!LinkBusy() || !page->WindowLocked() || lockedAfterSafety) return;
+    QMetaObject::invokeMethod(form->TimerSafety, "timeout");
+    lockedAfterSafety = page->WindowLocked() && !form->NotebookMain->isEnabled();
+  };
+  sim->FireNow(GoodShot());
+  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1; }, 5000));
+  ui.onPump = nullptr;
+  EXPECT_TRUE(lockedAfterSafety);
+  EXPECT_TRUE(form->NotebookMain->isEnabled());
+  EXPECT_FALSE(page->WindowLocked());
+}
+
+// The connection dialog's close box while it polls the instrument is Cancel: Begin Test ends
+// without a connection, on the main display, and nothing is armed or fetched afterwards.
+TEST_F(WorkflowFormTest, ClosingTheConnectionDialogIsCancel) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(TMeasurementFlags::Defaults());
+  int transfersAtClose = -1;
+  WhenModalShown([&](QWidget* w) {
+    auto* dlg = qobject_cast<TfrmReadyUSB*>(w);
+    ASSERT_NE(dlg, nullptr);
+    auto* poll = new QTimer(dlg);
+    int ticks = 0;
+    QObject::connect(poll, &QTimer::timeout, dlg, [&, dlg, ticks]() mutable {
+      if (transfersAtClose < 0) {
+        if (!dlg->bbnBeginTest->isEnabled()) return;
+        transfersAtClose = sim->transfers;
+        dlg->close();
+      } else if (++ticks == 300) {
+        dlg->bbnAbort->click();  // a dialog that went on polling after the close
+      }
+    });
+    poll->start(10);
+  });
+  Click("bbnBeginTest1");
+  ASSERT_GE(transfersAtClose, 0);
+  EXPECT_FALSE(LinkConnected);
+  EXPECT_EQ(form->ScreenShown(), TPrjMainForm::kMainScreen);
+  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(sim->transfers, transfersAtClose);
+  EXPECT_FALSE(sim->armed());
+}
+
+// A click in the window while the loop waits for a shot is not lost: it is held while the wait
+// runs and acts once the wait is over, never inside it.
+TEST_F(WorkflowFormTest, AClickDuringTheWaitForAShotActsAfterTheWait) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(FullFlags());
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  sim->FireNow(GoodShot());
+  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1; }, 5000));
+  ASSERT_FALSE(CurrentTest.Omitted[0]);
+  TTestingPage* page = TestingPage();
+  bool clicked = false, toggledInsideTheWait = false;
+  ui.onPump = [&] {
+    if (!LinkBusy()) return;
+    if (CurrentTest.Omitted[0]) toggledInsideTheWait = true;
+    if (clicked || page->WindowLocked()) return;
+    clicked = true;
+    QTest::mouseClick(C<QAbstractButton>("bbnOmitRestore"), Qt::LeftButton);
+  };
+  ASSERT_TRUE(WaitFor([&] { return clicked && CurrentTest.Omitted[0]; }, 5000));
+  ui.onPump = nullptr;
+  EXPECT_FALSE(toggledInsideTheWait);
+  EXPECT_TRUE(TestRunning);
+  // Once only: the shot stays omitted through the next waits.
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }, 5000));
+  QTest::qWait(600);
+  EXPECT_TRUE(CurrentTest.Omitted[0]);
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// The testing page's equipment picture for every equipment: the picture's elements lie within
+// the page (nothing reaches its last column, nor its other edges), and the distance labels are
+// centred by the page's rules and lie within it too.
+TEST_F(WorkflowFormTest, TheEquipmentPicturesFitTheTestingPage) {
+  Start();
+  struct Case {
+    int picture, page, width;
+    bool screens, three, target;
+  };
+  const Case cases[] = {{0, 0, 120, false, false, false},
+                        {1, 1, 285, true, true, false},
+                        {3, 3, 285, true, true, true},
+                        {5, 4, 285, true, false, false},
+                        {7, 6, 285, true, false, true}};
+  auto* book = C<QStackedWidget>("NotebookTestingEquip");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    TMeasurementFlags flags = TMeasurementFlags::Defaults();
+    flags.EquipPressXducers = true;
+    flags.PeakPressA = true;
+    flags.EquipMuzzleScreens = c.screens;
+    flags.EquipThreeScreens = c.three;
+    flags.EquipAcousticTarget = c.target;
+    flags.InstrumentalVelocity = c.screens;
+    flags.TargetCoordinates = c.target;
+    SetUpTest(flags);
+    ASSERT_EQ(EquipmentPicture, c.picture);
+    form->ShowScreen(TPrjMainForm::kTestingScreen);
+    TestingPage()->PrepareTestingPage();
+    ASSERT_EQ(book->currentIndex(), c.page);
+    ASSERT_EQ(book->width(), c.width);
+
+    const QImage& image = C<CanvasView>(("ImageTestEquip" + std::to_string(c.page)).c_str())->Image();
+    const QRgb background = image.pixel(0, 0);
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const bool edge = x == 0 || x == c.width - 1 || y == 0 || y == image.height() - 1;
+        if (image.pixel(x, y) == background) continue;
+        ++ink;
+        EXPECT_FALSE(edge) << "an element reaches the page's edge at (" << x << ", " << y << ")";
+      }
+    EXPECT_GT(ink, 500) << "no picture";
+    if (c.screens) {
+      // Every screen's head stands whole on the page: ink on the head's row at each screen, and
+      // on both sides of screen 3's post.
+      const int head = 36;
+      for (int x : c.three ? std::vector<int>{192, 238, 279} : std::vector<int>{192, 279})
+        EXPECT_NE(image.pixel(x, head), background) << "screen at " << x;
+      EXPECT_NE(image.pixel(276, head), background);
+      EXPECT_NE(image.pixel(282, head), background);
+      const QString n = QString::number(c.page);
+      auto* m = Child<QLabel>(book->widget(c.page), ("LabelTest" + n + "MuzToScr1").toLatin1().constData());
+      auto* s = Child<QLabel>(book->widget(c.page), ("LabelTest" + n + "Scr1ToScr3").toLatin1().constData());
+      EXPECT_FALSE(m->text().isEmpty());
+      EXPECT_FALSE(s->text().isEmpty());
+      EXPECT_EQ(m->x(), (103 - m->width()) / 2 + 89);
+      EXPECT_EQ(s->x(), (91 - s->width()) / 2 + 192);
+      for (QLabel* l : {m, s}) {
+        EXPECT_GE(l->x(), 0);
+        EXPECT_LE(l->x() + l->width(), c.width) << l->objectName().toStdString();
+        EXPECT_LE(l->y() + l->height(), image.height());
+      }
+    }
+    SaveSnapshot(book, QString("testing_page_equipment_%1").arg(c.picture));
+  }
+}
+
+// Every text a person sees in the windows: captions, edits, labels, grid cells, hints.
+std::vector<std::string> VisibleTexts() {
+  std::vector<std::string> out;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    QList<QWidget*> widgets = top->findChildren<QWidget*>();
+    widgets.prepend(top);
+    for (QWidget* w : widgets) {
+      const std::string where = w->objectName().toStdString() + ": ";
+      if (!w->toolTip().isEmpty()) out.push_back(where + w->toolTip().toStdString());
+      if (auto* l = qobject_cast<QLabel*>(w)) out.push_back(where + l->text().toStdString());
+      if (auto* e = qobject_cast<QLineEdit*>(w)) out.push_back(where + e->text().toStdString());
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) out.push_back(where + b->text().toStdString());
+      if (auto* t = qobject_cast<QTableWidget*>(w))
+        for (int r = 0; r < t->rowCount(); ++r)
+          for (int c = 0; c < t->columnCount(); ++c)
+            if (t->item(r, c)) out.push_back(where + t->item(r, c)->text().toStdString());
+    }
+  }
+  return out;
+}
+
+// A garbled record (setup values, the gun's and load's values and some raw times that are no
+// number) replayed with the result windows open: nothing shows "nan" or "inf", the diagnosis
+// window neither.
+TEST_F(WorkflowFormTest, AGarbledRecordReplayedShowsNoNanOrInf) {
+  Start();
+  TMeasurementFlags flags = TMeasurementFlags::Defaults();
+  flags.EquipPressXducers = flags.EquipXducerAB = flags.EquipAcousticTarget = true;
+  flags.PressCurveA = flags.PeakPressA = flags.PressCurveB = flags.PeakPressB = true;
+  flags.TargetCoordinates = flags.TimeOfFlight = true;
+  SetUpTest(flags);
+  ASSERT_EQ(EquipmentPicture, 3);
+  Settings.AutoOpenSummary = Settings.AutoOpenTarget = Settings.AutoOpenPressure = true;
+  const QRegularExpression noNumber("\\b(nan|inf)\\b", QRegularExpression::CaseInsensitiveOption);
+
+  for (double g : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    SCOPED_TRACE(g);
+    ClearTestRecord();
+    form->FieldsToTestRecord();
+    form->FieldsToGunRecord();
+    form->FieldsToLoadRecord();
+    CurrentTest.Gun = CurrentGun;
+    CurrentTest.Load = CurrentLoad;
+    DecodeInputs in;
+    in.pressure = true;
+    const double impacts[3][2] = {{1, 0.5}, {-2, -1}, {0.5, 0.25}};
+    for (int n = 1; n <= 3; ++n) {
+      RawShot =
+          DecodeDataSetFields(ShotDataSet('A', GoodShot(impacts[n - 1][0], impacts[n - 1][1]), "1.3"), in);
+      ASSERT_TRUE(StoreRawShot(n));
+    }
+    CurrentTest.ShotCount = 3;
+    for (LeDouble* v :
+         {&CurrentTest.MuzlToScr1, &CurrentTest.Scr1ToScr3, &CurrentTest.MuzlToTrgt, &CurrentTest.TrgtSize,
+          &CurrentTest.Temp, &CurrentTest.Humid, &CurrentTest.Alt, &CurrentTest.Baro,
+          &CurrentTest.Gun.VelCrctn, &CurrentTest.Gun.HoleSize, &CurrentTest.Gun.PressVoltA,
+          &CurrentTest.Gun.PCPressB, &CurrentTest.Load.BC, &CurrentTest.Load.BullWgt})
+      *v = g;
+    CurrentTest.Normal.Channels[4][1] = g;  // shot 2: microphone B
+    CurrentTest.Normal.Channels[2][2] = g;  // shot 3: screen 3
+
+    TestingPage()->Loop().StartReplay([&] {
+      form->ShowTestRecord();
+      form->RefreshSetup();
+    });
+    ASSERT_EQ(form->ScreenShown(), TPrjMainForm::kTestingScreen);
+    ASSERT_TRUE(SummaryOpen && TargetOpen && PressureOpen);
+    // The main window's fields show the dashes for the values that are no number (the distances
+    // are put back to their defaults by the setup refresh).
+    EXPECT_EQ(Text("EditHumidity"), "----");
+    EXPECT_EQ(Text("EditBC"), "----");
+    for (int n = 1; n <= 3; ++n) {
+      form->SelectShot(n);
+      QApplication::processEvents();
+      for (const std::string& text : VisibleTexts())
+        EXPECT_FALSE(noNumber.match(QString::fromStdString(text)).hasMatch()) << "shot " << n << ": " << text;
+      std::string diagnosis;
+      WhenModalShown([&](QWidget* w) {
+        diagnosis = Child<QPlainTextEdit>(w, "MemoMain")->toPlainText().toStdString();
+        w->close();
+      });
+      TestingPage()->StringGridTestingDblClick();
+      EXPECT_FALSE(diagnosis.empty());
+      EXPECT_FALSE(noNumber.match(QString::fromStdString(diagnosis)).hasMatch()) << diagnosis;
+    }
+    Click("bbnToMainScrn2");
+    for (const std::string& text : VisibleTexts())
+      EXPECT_FALSE(noNumber.match(QString::fromStdString(text)).hasMatch()) << text;
+  }
+}
+
+// ---- Crash recovery: a process killed with a group in progress, the program started again.
+
+// The child: a live test of three shots on the controller, then waiting for the next shot until
+// it is killed. Runs only when started by the test below.
+TEST(CrashRecoveryChild, RunsAGroupUntilKilled) {
+  const QByteArray folder = qgetenv("QUELLON_CRASH_FOLDER");
+  if (folder.isEmpty()) GTEST_SKIP() << "started by CrashRecovery only";
+  ResetProgramState();
+  ResetMainWindowState();
+  ProgramFolder = folder.toStdString();
+  ReadSettings();
+  ReadMeasurementUnits();
+  ReadOpenMode = kReadOpenMode;
+  WriteOpenMode = kWriteOpenMode;
+  FakeLinkClock clock;
+  SetLinkClock(&clock);
+  auto s = std::make_unique<SimulatedInstrument>(clock);
+  SimulatedInstrument* sim = s.get();
+  SetUsbDriver(std::move(s));
+  ScriptedUserInterface ui;
+  FakeTestWindow win;
+  SetDefaultFields(win.fields);
+  CheckTestFields(win.fields);
+  win.fields.texts["EditTestName"] = "Crash test";
+  win.fields.texts["sbnDragTable"] = "G1";
+  win.fields.timeBase = 5;
+  MeasurementFlags = TMeasurementFlags::Defaults();
+  ASSERT_TRUE(BuildColumnTable([](const std::string& t) { return static_cast<int>(t.size()) * 6; }, nullptr));
+  ClearTestRecord();
+  FieldsToTestRecord(win.fields);
+  TTestLoop loop(win);
+  loop.BeginTestClick();
+  ASSERT_TRUE(TestRunning);
+  int shots = 0;
+  for (int i = 0; i < 100000; ++i) {
+    clock.AdvanceMs(250);
+    loop.TimerTestLoopTimer();
+    if (TestState == 1 && sim->armed() && ShotCount == shots) {
+      if (shots == 3) {
+        WriteFileBytes(folder.toStdString() + "ready", "3");
+        shots = -1;  // from now on only waiting
+      } else if (shots >= 0) {
+        SimulatedShot shot;
+        shot.velocity = 2700 + 10 * shots;
+        sim->FireNow(shot);
+        ++shots;
+      }
+    }
+    if (shots < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  FAIL() << "not killed";
+}
+
+TEST_F(WorkflowFormTest, AGroupOfAKilledProcessIsRecoveredAtTheNextStart) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUELLON_CRASH_FOLDER", QString::fromStdString(folder.path()));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CrashRecoveryChild.*"});
+  ASSERT_TRUE(child.waitForStarted(10000));
+  ASSERT_TRUE(
+      WaitFor([&] { return FileExists(folder / "ready") || child.state() == QProcess::NotRunning; }, 60000));
+  ASSERT_TRUE(FileExists(folder / "ready")) << "the child did not shoot";
+  ASSERT_TRUE(FileExists(folder / "_tstdat_.tmp"));
+  ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+  ASSERT_TRUE(child.waitForFinished(10000));
+  EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+  EXPECT_FALSE(FileExists(folder / "TestData.qln"));
+
+  Start();  // the first activation recovers the group
+  EXPECT_FALSE(FileExists(TempFile));
+  ASSERT_EQ(LastTestRecord(Settings.TestFile), 1);
+  const TTestRecord r = StoredGroup(1);
+  EXPECT_EQ(r.TestName.text(), "Crash test");
+  EXPECT_EQ(r.Group, 1);
+  ASSERT_EQ(r.ShotCount, 3);
+  for (int n = 0; n < 3; ++n)
+    EXPECT_NEAR(4.0 / (r.Normal.Channels[2][n] - r.Normal.Channels[0][n]), 2700 + 10 * n, 2) << n;
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+}  // namespace
