@@ -118,7 +118,6 @@ class SimulatedInstrument : public UsbDriver {
   char armedLetter() const { return armedLetter_; }
   int armedOption() const { return armedOption_; }
   bool dataWaiting() const { return dataWaiting_; }
-  const std::vector<std::string>& dataSet() const { return data_; }
 
   // The instrument's side of its serial line, for a chip model that carries the bytes itself
   // (the driver calls above stand for the whole chip and its driver). Times are on the clock
