@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include "CalcForms.h"
+#include "AbosPres.h"
 #include "Cp1252.h"
 #include "DataDir.h"
 #include "DragTbl.h"
@@ -22,6 +22,7 @@
 #include "RecordTransfer.h"
 #include "Settings.h"
 #include "UpDown.h"
+#include "WetBulb.h"
 
 namespace {
 

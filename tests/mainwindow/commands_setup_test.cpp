@@ -13,8 +13,8 @@
 #include <QToolButton>
 #include <deque>
 
+#include "AbosPres.h"
 #include "Ballistics.h"
-#include "CalcForms.h"
 #include "Calculators.h"
 #include "CommandsFixture.h"
 #include "DragTables.h"
@@ -24,6 +24,7 @@
 #include "RecordListing.h"
 #include "TemplateValues.h"
 #include "UpDown.h"
+#include "WetBulb.h"
 
 namespace {
 

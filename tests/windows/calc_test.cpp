@@ -8,12 +8,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "CalcForms.h"
+#include "AbosPres.h"
 #include "Calculators.h"
 #include "DragTables.h"
 #include "Helpers.h"
 #include "ParameterValues.h"
 #include "TempFolder.h"
+#include "WetBulb.h"
 #include "calc_fixture.h"
 
 namespace {
