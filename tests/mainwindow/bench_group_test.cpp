@@ -37,6 +37,10 @@ class BenchGroupTest : public TestLoopTest {
     win.fields = FakeSetupFields();
     SetDefaultFields(win.fields);
     CheckTestFields(win.fields);
+    // The range and air of the shipped settings: distances, target, temperature, humidity,
+    // altitude, barometer.
+    for (int n : {2, 3, 5, 6, 7, 8, 9, 10})
+      win.fields.texts[ParameterFieldName(n)] = FormatParameterValue(n, ParamDefault[n]);
     win.fields.texts["EditTestName"] = name;
     win.fields.texts["sbnDragTable"] = "G1";
     for (const auto& [field, text] : texts) win.fields.texts[field] = text;
@@ -191,3 +195,22 @@ TEST_F(BenchGroupTest, ABurstFollowsTheBurstDataAndItsRoundCountVaries) {
 }
 
 }  // namespace
+
+// The air and the drag table the shots are computed with are those of the setup the Test starts,
+// also when they were just changed in the window.
+TEST_F(BenchGroupTest, ATestStartedRightAfterTheAirWasChangedIsComputedInThatAir) {
+  SetUpRange("Changed air", true, {});
+  win.fields.texts["EditTemperature"] = "100.0";
+  win.fields.texts["EditAltitude"] = "5000";
+  win.fields.texts["EditBaroPress"] = "30.10";
+  Begin();
+  ASSERT_NEAR(CurrentTest.Temp, 100, 1e-3);
+  ASSERT_NEAR(CurrentTest.Alt, 5000, 1e-3);
+  ASSERT_NEAR(CurrentTest.Baro, 30.1, 1e-3);
+  const TAtmosphere air =
+      CalcAirDensity(CurrentTest.Humid, CurrentTest.Temp, CurrentTest.Baro, CurrentTest.Alt);
+  EXPECT_NEAR(SoundSpeed, air.SoundSpeed, 1e-9);
+  EXPECT_NEAR(DensityRatio, air.DensityRatio, 1e-9);
+  ShootGroup(3);
+  ExpectGroupAsFired(3);
+}
