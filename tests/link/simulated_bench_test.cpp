@@ -308,3 +308,31 @@ TEST_F(SimulatedBench, TheArmedInstrumentFiresTheBurstOfTheTest) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's simulated instrument fires by itself on the range of the test it is armed for.
+TEST(SimulatedInstrumentChoice, TheProgramsSimulatorShootsOnTheArmedTest) {
+  const char* before = std::getenv("QUELLON_INSTRUMENT");
+  const std::string saved = before ? before : "";
+  setenv("QUELLON_INSTRUMENT", "simulator", 1);
+  std::unique_ptr<UsbDriver> driver = CreateUsbDriver();
+  if (before)
+    setenv("QUELLON_INSTRUMENT", saved.c_str(), 1);
+  else
+    unsetenv("QUELLON_INSTRUMENT");
+  auto* sim = dynamic_cast<SimulatedInstrument*>(driver.get());
+  ASSERT_NE(sim, nullptr);
+  EXPECT_TRUE(sim->options.autoFire);
+  ASSERT_TRUE(sim->options.shots);
+  ResetProgramState();
+  CurrentTest.MuzlToScr1 = 10;
+  CurrentTest.Scr1ToScr3 = 6;
+  CurrentTest.MuzlToTrgt = 292;
+  CurrentTest.TrgtSize = 36;
+  std::mt19937 random(1);
+  EXPECT_EQ(sim->options.shots('A', 2, random).range.muzzleToTarget, 292);
+  ResetProgramState();
+}
+
+}  // namespace
