@@ -20,6 +20,11 @@ void SimulatedInstrument::HoldResetDataSet() {
   transfersOfData_ = 0;
 }
 
+SimulatedShot SimulatedInstrument::ShotFor(char letter, int option) {
+  if (options.shots) return options.shots(letter, option, random_);
+  return PlausibleShot(letter, random_, option);
+}
+
 std::optional<InjectedFault> SimulatedInstrument::Injected(UsbOp op, std::string_view bytes) {
   if (!faults.inject) return std::nullopt;
   return faults.inject(op, bytes);
@@ -168,7 +173,7 @@ void SimulatedInstrument::Arm(char letter, int option, std::int64_t t) {
     fireShot_ = planned_.front();
     planned_.pop_front();
   } else if (options.autoFire) {
-    fireShot_ = PlausibleShot(letter, random_);
+    fireShot_ = ShotFor(letter, option);
   }
   if (fireShot_) fireAt_ = t + options.fireDelayMs * kMsNs;
 }
@@ -298,7 +303,7 @@ void SimulatedInstrument::Receive(std::uint8_t byte, std::int64_t t) {
           burst = planned_.front();
           planned_.pop_front();
         } else if (options.autoFire) {
-          burst = PlausibleShot('B', random_);
+          burst = ShotFor('B', armedOption_);
         }
         if (burst) Fire(*burst, 'B', t);
       }

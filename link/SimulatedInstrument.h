@@ -7,7 +7,9 @@
 // test runs in milliseconds.
 //
 // It can be told to misbehave (faults below), and with autoFire it fires a plausible shot a few
-// seconds after every arming, so the program can be used without an instrument.
+// seconds after every arming, so the program can be used without an instrument: a shot on the
+// range it is armed for when it is told how to make one (SimulatorOptions::shots), else on a
+// range of its own.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +62,9 @@ struct SimulatorOptions {
   std::vector<std::string> serials = {"QL4711"};
   bool autoFire = false;  // fire a plausible shot fireDelayMs after each arming
   int fireDelayMs = 3000;
+  // The shot it fires by itself when armed with a letter and option byte (for "B" the burst that
+  // "X" ends); asked at the arming. Empty: PlausibleShot on the simulator's own range.
+  std::function<SimulatedShot(char letter, int option, std::mt19937& random)> shots;
   int resetDelayMs = 400;  // the answer comes this long after DTR drops; negative: never
   std::string firmware = "102";
   bool wireTiming = true;                      // bytes take their time at the baud rate
@@ -176,6 +181,7 @@ class SimulatedInstrument : public UsbDriver {
   void ReleaseBlocks(std::int64_t t);
   void ResetInstrument(std::int64_t t);
   void HoldResetDataSet();
+  SimulatedShot ShotFor(char letter, int option);
 
   LinkClock& clock_;
   std::mt19937 random_;

@@ -42,10 +42,12 @@ SimulatedTimes ShotTimes(const SimulatedShot& shot) {
   double t1 = fire + r.muzzleToScreen1 / shot.velocity * 1e6;
   double t3 = t1 + r.screen1ToScreen3 / shot.velocity * 1e6;
   double t2 = t1 + (r.screen1ToScreen3 / 2) / (shot.velocity + shot.proofDifference) * 1e6;
-  // Constant deceleration from the screens' mid-point to the target.
   double flight = r.muzzleToTarget - r.muzzleToScreen1 - r.screen1ToScreen3 / 2;
-  double impact = (t1 + t3) / 2 + flight / ((shot.velocity + shot.downrangeVelocity) / 2) * 1e6;
-  double k = SimulatedFrontSpeed(SimulatedSoundSpeed(shot.temperature), shot.downrangeVelocity) * 12;  // in/s
+  double flightTime =
+      shot.flightTime > 0 ? shot.flightTime : flight / ((shot.velocity + shot.downrangeVelocity) / 2);
+  double impact = (t1 + t3) / 2 + flightTime * 1e6;
+  double c = shot.soundSpeed > 0 ? shot.soundSpeed : SimulatedSoundSpeed(shot.temperature);
+  double k = SimulatedFrontSpeed(c, shot.downrangeVelocity) * 12;  // in/s
   double h = r.targetSize / 2;
   auto mic = [&](double x, double y) {
     return impact + std::hypot(shot.impactX - x, shot.impactY - y) / k * 1e6;
@@ -81,6 +83,25 @@ std::vector<BurstRound> BurstRounds(int count, double rateRpm, double velocity, 
   for (int i = 0; i < count; ++i) {
     double s = firstStart + i * gap;
     rounds.emplace_back(Count(s), Count(s + cross));
+  }
+  return rounds;
+}
+
+std::vector<BurstRound> PlausibleBurst(double maxRateRpm, double minVelocity, double spacing,
+                                       std::mt19937& random) {
+  std::uniform_real_distribution<double> below(0.85, 0.97), above(1.03, 1.15);
+  std::normal_distribution<double> spread(0.0, 1.0);
+  double shortestGap = 60.0 / std::max(maxRateRpm, 1.0);  // s
+  double gap = shortestGap / below(random);
+  double velocity = std::max(minVelocity, 1.0) * above(random);
+  int most = static_cast<int>(std::min<double>(kMostBurstRounds, 1 + kLongestBurstSeconds / gap));
+  int count = std::uniform_int_distribution<int>(1, std::max(most, 1))(random);
+  std::vector<BurstRound> rounds;
+  double start = 2000;  // us
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) start += std::max(gap * (1 + 0.015 * spread(random)), shortestGap * 1.005) * 1e6;
+    double v = std::max(velocity * (1 + 0.008 * spread(random)), minVelocity);
+    rounds.emplace_back(Count(start), Count(start + spacing / v * 1e6));
   }
   return rounds;
 }
@@ -178,7 +199,7 @@ std::string JoinDataSet(const std::vector<std::string>& fields) {
   return text;
 }
 
-SimulatedShot PlausibleShot(char kind, std::mt19937& random) {
+SimulatedShot PlausibleShot(char kind, std::mt19937& random, int option, double minVelocity) {
   std::normal_distribution<double> spread(0.0, 1.0);
   SimulatedShot s;
   s.kind = kind;
@@ -189,6 +210,10 @@ SimulatedShot PlausibleShot(char kind, std::mt19937& random) {
   s.impactY = 2.5 * spread(random);
   s.peakA = 2400 + static_cast<int>(60 * spread(random));
   s.peakB = 2000 + static_cast<int>(60 * spread(random));
-  if (kind == 'B') s.burst = BurstRounds(10, 600, 2800, s.range.screen1ToScreen3, 2000);
+  if (kind == 'B') {
+    // The option byte is the gap between rounds at the highest expected rate.
+    double maxRate = 60000.0 / std::clamp(option > 0 ? option : 29, 3, 255);
+    s.burst = PlausibleBurst(maxRate, minVelocity, s.range.screen1ToScreen3, random);
+  }
   return s;
 }

@@ -2,7 +2,9 @@
 // instrument sends them: 816 decimal fields with the checksum in field 814 and the firmware
 // version in field 813, the last field ending with "Z".
 //
-// Times are instrument counts of one microsecond. The microphone times follow the acoustic
+// Times are instrument counts of one microsecond. The bullet crosses the screens at its velocity
+// and flies on from their mid-point to the target in the shot's flight time (or, without one, at
+// constant deceleration to its downrange velocity). The microphone times follow the acoustic
 // target's model: the shock front of a bullet at downrange velocity v in air with speed of sound c
 // sweeps the target plane at 1 / sqrt(1/c^2 - 1/v^2), and reaches each corner microphone after the
 // impact by its distance from the impact over that speed.
@@ -40,7 +42,11 @@ struct SimulatedShot {
   double impactX = 0;               // in from the target centre, right positive
   double impactY = 0;               // in, up positive
   double downrangeVelocity = 2600;  // ft/s at the target
-  double temperature = 59;          // deg F, sets the speed of sound
+  double flightTime = 0;            // s from the screens' mid-point to the target; 0: constant
+                                    // deceleration to the downrange velocity
+  double temperature = 59;          // deg F, sets the speed of sound of dry air
+  double soundSpeed = 0;            // ft/s, in place of that of dry air at the temperature when set
+  double bc = 0;                    // the bullet's ballistic coefficient, when it flew by a drag table
   // Pressure: a pulse rising from the trigger sample to its peak, on a constant baseline.
   int thresholdDelay = 150;            // counts from the firing signal to the pressure trigger
   int peakA = 2400, peakB = 2000;      // counts above the baseline
@@ -68,6 +74,17 @@ std::array<int, kPressureSamples> PressureCurve(int peak, int baseline, int trig
 std::vector<BurstRound> BurstRounds(int count, double rateRpm, double velocity, double spacing,
                                     int firstStart);
 
+// The most rounds a burst holds: one data set carries 400 start and stop times.
+inline constexpr int kMostBurstRounds = kPressureSamples;
+// The longest a simulated burst lasts, seconds (its times stay well inside the instrument's counts).
+inline constexpr double kLongestBurstSeconds = 600;
+// A burst as a gun fires it for what the burst data say to expect: a cyclic rate a little below
+// the highest expected rate (rounds per minute) and velocities a little above the lowest expected
+// one (ft/s), each round scattered about them, over screens spacing ft apart. Its round count is
+// drawn from 1 to 400 (fewer when so many would last beyond kLongestBurstSeconds).
+std::vector<BurstRound> PlausibleBurst(double maxRateRpm, double minVelocity, double spacing,
+                                       std::mt19937& random);
+
 // The 816 fields of the shot's data set for a kind letter ("A", "G", "P", "T", "V", "B"),
 // with its checksum; firmware is field 813.
 std::vector<std::string> ShotDataSet(char kind, const SimulatedShot& shot, const std::string& firmware);
@@ -87,5 +104,7 @@ std::uint32_t DataSetSum(const std::vector<std::string>& fields);
 void SealDataSet(std::vector<std::string>& fields);
 // The fields joined by commas: the text the instrument sends.
 std::string JoinDataSet(const std::vector<std::string>& fields);
-// A plausible shot for an arming letter, varied a little by the generator.
-SimulatedShot PlausibleShot(char kind, std::mt19937& random);
+// A plausible shot for an arming letter on the simulator's own range, varied a little by the
+// generator; for "B" a plausible burst for the option byte (the gap between rounds at the highest
+// expected rate, ms) and the lowest expected velocity.
+SimulatedShot PlausibleShot(char kind, std::mt19937& random, int option = 0, double minVelocity = 750);

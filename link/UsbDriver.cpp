@@ -5,6 +5,7 @@
 
 #include "FtdiDriver.h"
 #include "LinkClock.h"
+#include "SimulatedBench.h"
 #include "SimulatedInstrument.h"
 
 std::unique_ptr<UsbDriver> CreateUsbDriver() {
@@ -12,6 +13,7 @@ std::unique_ptr<UsbDriver> CreateUsbDriver() {
   if (choice && std::string(choice) == "simulator") {
     SimulatorOptions options;
     options.autoFire = true;
+    options.shots = ArmedTestShots();  // on the range of the test it is armed for
     return std::make_unique<SimulatedInstrument>(Clock(), options);
   }
   return std::make_unique<FtdiDriver>();

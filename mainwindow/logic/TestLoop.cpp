@@ -206,6 +206,9 @@ void TTestLoop::BeginTestClick() {
   win_.EnableSetupEdits(false);
   ReplayMode = false;
   TestRunning = false;
+  // The start loads the drag table and sets the air from the record: the setup in the window,
+  // which may have changed since the record was last filled.
+  FieldsToTestRecord(win_.Fields());
   StartTest();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <set>
 
 #include "LinkTestSupport.h"
 
@@ -165,11 +166,20 @@ TEST_F(RoundTrip, WithAutoFireEveryArmingGetsAPlausibleShot) {
   EXPECT_GT(*std::max_element(RawShot.ChannelA.begin(), RawShot.ChannelA.end()), 2000);
   EXPECT_GT(RawShot.MicA, RawShot.Screen3);
 
-  ASSERT_EQ(SendInstrumentCommand("B", 29), 0);
-  ASSERT_EQ(SendInstrumentCommand("X", 0), 0);
-  RequestDataSet();
-  ASSERT_EQ(LinkErrorCode, 0);
-  EXPECT_EQ(RawShot.BurstCount, 10);
+  // A burst for its option byte: rounds no closer than 29 ms, a count of its own each time.
+  std::set<int> counts;
+  for (int b = 0; b < 3; ++b) {
+    ASSERT_EQ(SendInstrumentCommand("B", 29), 0);
+    ASSERT_EQ(SendInstrumentCommand("X", 0), 0);
+    RequestDataSet();
+    ASSERT_EQ(LinkErrorCode, 0);
+    ASSERT_GE(RawShot.BurstCount, 1);
+    ASSERT_LE(RawShot.BurstCount, 400);
+    counts.insert(RawShot.BurstCount);
+    for (int i = 1; i < RawShot.BurstCount; ++i)
+      ASSERT_GT(RawShot.ChannelA[i] - RawShot.ChannelA[i - 1], 29000);
+  }
+  EXPECT_EQ(counts.size(), 3u);
 }
 
 TEST_P(RoundTripOn, AResetForgetsTheShotAndLeavesAnEmptyOne) {
