@@ -527,8 +527,7 @@ void TTestingPage::PrepareEquipment() {
         c.penWidth = 1;
       }
       scr2->setText(caption);
-      if (ColumnTable.TOFGroup > 0 && ColumnTable.TOFGroup <= kMaxGroups)
-        ColumnTable.GroupText[ColumnTable.TOFGroup] = TrimText(ToCp1252(caption));
+      PutDistanceIntoTofHeading();
       copyCaption("LabelEquip3MuzToScr1", {"LabelTest3MuzToScr1", "LabelTest6MuzToScr1"},
                   MuzToScr1TestLabelLeft);
       copyCaption("LabelEquip3Scr1ToScr3", {"LabelTest3Scr1ToScr3", "LabelTest6Scr1ToScr3"},
@@ -550,6 +549,13 @@ void TTestingPage::PrepareEquipment() {
       break;
   }
   book->resize(width, book->height());
+}
+
+void TTestingPage::PutDistanceIntoTofHeading() {
+  if (EquipmentPicture != 3 && EquipmentPicture != 7) return;
+  if (ColumnTable.TOFGroup > 0 && ColumnTable.TOFGroup <= kMaxGroups)
+    ColumnTable.GroupText[ColumnTable.TOFGroup] =
+        TrimText(ToCp1252(form_.Controls.LabelEquip3Scr2ToTrgt->text()));
 }
 
 void TTestingPage::PrepareGrid() {
@@ -757,7 +763,11 @@ void TTestingPage::ShowPressureRound(int n) {
 }
 
 void TTestingPage::LayoutSummary() {
-  if (SummaryOpen && FormShowSmry) FormShowSmry->LayoutSummary();
+  if (!(SummaryOpen && FormShowSmry)) return;
+  // A report run lays the setup out again for each group it prints, which puts the placeholder
+  // back into the column table's time-of-flight heading.
+  PutDistanceIntoTofHeading();
+  FormShowSmry->LayoutSummary();
 }
 void TTestingPage::ClearSummary() {
   if (SummaryOpen && FormShowSmry) FormShowSmry->ClearSummary();
