@@ -1,5 +1,6 @@
 #include "Helpers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -133,17 +134,8 @@ double RoundDecimals(double x, int n) {
   if (!std::isfinite(x)) return def;
   if (n < 0) n = 0;
   if (n > 30) n = 30;
-  // At most 9 significant digits first, then n decimals.
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 8);
-  double x9 = x;
-  if (r.ec == std::errc()) std::from_chars(buf, r.ptr, x9, std::chars_format::scientific);
-  std::string text = FixedDot(x9, n);
-  if (DecimalChar() != '.') {
-    auto p = text.find('.');
-    if (p != std::string::npos) text[p] = DecimalChar();
-  }
-  return TextToSingle(text, def);
+  // At most 9 significant digits and n decimals, by the one rounding rule of the number texts.
+  return TextToSingle(FixedDigitsText(RoundedDecimalDigits(x, n, 9), n, DecimalChar()), def);
 }
 
 std::string LocalizeDecimalPoint(std::string_view s) {
@@ -157,13 +149,66 @@ std::string LocalizeDecimalPoint(std::string_view s) {
   return out;
 }
 
-std::string FormatFixed(double x, int n) {
-  std::string text = FixedDot(x, n < 0 ? 0 : n);
-  if (DecimalChar() != '.') {
-    auto p = text.find('.');
-    if (p != std::string::npos) text[p] = DecimalChar();
+TDecimalDigits RoundedDecimalDigits(double x, int decimals, int significant) {
+  TDecimalDigits d;
+  if (!std::isfinite(x) || x == 0) return d;
+  // 40 significant digits decide every tie of up to 18 decimals: the exact expansion of a double
+  // that is no tie differs from the tie within 17 digits after the last one kept.
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 39);
+  if (r.ec != std::errc()) return d;
+  const std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+  const auto e = s.find('e');
+  std::string sig(1, s[0]);
+  sig += s.substr(2, e - 2);
+  int exponent = 0;
+  std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exponent);
+  exponent += 1;
+  const int keep = std::min(significant, exponent + decimals);
+  if (keep < 0) return d;
+  const bool up = static_cast<std::size_t>(keep) < sig.size() && sig[static_cast<std::size_t>(keep)] >= '5';
+  sig.resize(std::min(sig.size(), static_cast<std::size_t>(keep)));
+  if (up) {
+    int i = keep - 1;
+    while (i >= 0 && sig[static_cast<std::size_t>(i)] == '9') sig[static_cast<std::size_t>(i--)] = '0';
+    if (i >= 0) {
+      ++sig[static_cast<std::size_t>(i)];
+    } else {
+      sig.insert(sig.begin(), '1');
+      ++exponent;
+    }
   }
-  return text;
+  while (!sig.empty() && sig.back() == '0') sig.pop_back();
+  if (sig.empty()) return d;
+  d.digits = std::move(sig);
+  d.exponent = exponent;
+  d.negative = x < 0;
+  return d;
+}
+
+std::string FixedDigitsText(const TDecimalDigits& d, int decimals, char separator) {
+  auto digitAt = [&](int pos) {
+    return pos >= 0 && static_cast<std::size_t>(pos) < d.digits.size()
+               ? d.digits[static_cast<std::size_t>(pos)]
+               : '0';
+  };
+  std::string out = d.negative ? "-" : "";
+  if (d.exponent <= 0)
+    out += '0';
+  else
+    for (int i = 0; i < d.exponent; ++i) out += digitAt(i);
+  if (decimals > 0) {
+    out += separator;
+    for (int i = 0; i < decimals; ++i) out += digitAt(d.exponent + i);
+  }
+  return out;
+}
+
+std::string FormatFixed(double x, int n) {
+  if (n < 0) n = 0;
+  if (!std::isfinite(x)) return FixedDot(x, n);
+  // Every digit of the whole part is shown, however long; the rule keeps the decimals.
+  return FixedDigitsText(RoundedDecimalDigits(x, n, std::numeric_limits<int>::max() / 2), n, DecimalChar());
 }
 
 char SystemDecimalSeparator() {

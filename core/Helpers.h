@@ -31,7 +31,23 @@ double TextToDouble(std::string_view s, double def);
 double RoundDecimals(double x, int n);
 // The first "." made LocaleDecimalChar (the text then limited to 50 characters).
 std::string LocalizeDecimalPoint(std::string_view s);
-// x in fixed notation with n decimals and LocaleDecimalChar as separator.
+// The one rounding rule of every number the programs show, print and export: the decimal digits
+// of |x| (its exact value, not a shortest form), rounded halves away from zero to at most
+// `significant` significant digits and at most `decimals` decimals. |x| = 0.digits x
+// 10^exponent; no digits for a value that rounds to zero, and then no minus sign either (a value
+// that rounds to zero is "0", never "-0"). x must be finite.
+struct TDecimalDigits {
+  std::string digits;  // significant digits, without trailing zeros
+  int exponent = 0;    // digits before the decimal point (0 or less for |x| below 1)
+  bool negative = false;
+};
+TDecimalDigits RoundedDecimalDigits(double x, int decimals, int significant);
+// The fixed-point text of rounded digits: at least one digit before the point, `decimals`
+// digits after `separator`, the minus sign when negative.
+std::string FixedDigitsText(const TDecimalDigits& d, int decimals, char separator);
+
+// x in fixed notation with n decimals and LocaleDecimalChar as separator, rounded by the rule of
+// RoundedDecimalDigits (halves away from zero, no "-0").
 std::string FormatFixed(double x, int n);
 // The separator of the C library's current numeric locale: the second character of 1.2
 // formatted with one decimal.

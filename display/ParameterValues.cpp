@@ -155,69 +155,22 @@ std::string FormatNumber(double v, int decimals, int digits) {
   if (digits < 1) digits = 1;
   if (digits > 18) digits = 18;
 
-  // The significant digits of |v| (exact to far beyond what is kept) and the number of digits
-  // before the decimal point.
-  std::string sig;
-  int exponent = 0;
-  if (v != 0) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 39);
-    std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
-    auto e = s.find('e');
-    sig += s[0];
-    sig += s.substr(2, e - 2);
-    exponent = std::atoi(std::string(s.substr(e + 1)).c_str()) + 1;
-  }
-
-  // Round, halves away from zero, to the decimals or the significant digits, whichever keeps
-  // fewer.
-  int keep = std::min(digits, exponent + decimals);
-  if (keep < 0 || sig.empty()) {
-    sig.clear();
-  } else {
-    bool up = static_cast<std::size_t>(keep) < sig.size() && sig[static_cast<std::size_t>(keep)] >= '5';
-    sig.resize(static_cast<std::size_t>(keep));
-    if (up) {
-      int i = keep - 1;
-      while (i >= 0 && sig[static_cast<std::size_t>(i)] == '9') sig[static_cast<std::size_t>(i--)] = '0';
-      if (i >= 0) {
-        ++sig[static_cast<std::size_t>(i)];
-      } else {
-        sig.insert(sig.begin(), '1');
-        ++exponent;
-        if (sig.size() > static_cast<std::size_t>(digits)) sig.pop_back();
-      }
-    }
-    while (!sig.empty() && sig.back() == '0') sig.pop_back();
-  }
-  if (sig.empty()) exponent = 0;
-  const bool negative = v < 0 && !sig.empty();
+  // Rounded, halves away from zero, to the decimals or the significant digits, whichever keeps
+  // fewer: the rule of every number text (RoundedDecimalDigits).
+  const TDecimalDigits d = RoundedDecimalDigits(v, decimals, digits);
   const char sep = DecimalSeparator();
-
-  std::string out = negative ? "-" : "";
-  if (exponent > digits) {
-    out += sig[0];
-    if (sig.size() > 1) {
+  if (d.exponent > digits) {
+    std::string out = d.negative ? "-" : "";
+    out += d.digits[0];
+    if (d.digits.size() > 1) {
       out += sep;
-      out += sig.substr(1);
+      out += d.digits.substr(1);
     }
     out += 'E';
-    out += std::to_string(exponent - 1);
+    out += std::to_string(d.exponent - 1);
     return out;
   }
-  auto digitAt = [&](int pos) {
-    return pos >= 0 && static_cast<std::size_t>(pos) < sig.size() ? sig[static_cast<std::size_t>(pos)] : '0';
-  };
-  if (exponent <= 0) {
-    out += '0';
-  } else {
-    for (int i = 0; i < exponent; ++i) out += digitAt(i);
-  }
-  if (decimals > 0) {
-    out += sep;
-    for (int i = 0; i < decimals; ++i) out += digitAt(exponent + i);
-  }
-  return out;
+  return FixedDigitsText(d, decimals, sep);
 }
 
 std::string ParameterNumberText(int n, double displayValue) {

@@ -626,11 +626,12 @@ void TPrjMainForm::BuildTestingPage(QWidget* page) {
   curves->move(650, 49);
   curves->ResizeImage(kCurveStripWidth, 490, 0xF0F0F0);
 
-  QFrame* burst = MakePanel(page, "PanelReadBurst", QRect(150, 60, 500, 44));
+  // Beside the screens picture, above the test's labels: nothing of the picture runs through it.
+  QFrame* burst = MakePanel(page, "PanelReadBurst", QRect(300, 36, 480, 52));
   auto* read = MakeLabel(
       burst, "StaticTextReadBurst",
       "After shooting the burst, click this panel to process the data ----      GET BURST DATA   ----",
-      QRect(2, 2, 496, 40), Qt::AlignCenter);
+      QRect(2, 2, 476, 48), Qt::AlignCenter);
   read->setWordWrap(true);
   read->setCursor(Qt::PointingHandCursor);
   burst->setVisible(false);

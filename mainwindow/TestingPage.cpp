@@ -65,6 +65,10 @@ QFont TestingGridFont() {
   return f;
 }
 
+// Whether the shot of a cell's row was omitted when the row was written: the row keeps its look
+// while the next group's start clears the record (its connection dialog, a start that fails).
+constexpr int kOmittedRole = Qt::UserRole + 1;
+
 // The cells of the testing grid as the display draws them: the text from the cell's left edge,
 // the title row in the heading colour, the data rows of omitted shots struck out.
 class TestingGridDelegate : public QStyledItemDelegate {
@@ -81,7 +85,7 @@ class TestingGridDelegate : public QStyledItemDelegate {
     }
     p->fillRect(option.rect, back);
     QFont f = option.font;
-    if (row > 0 && row <= kShotTableSize && CurrentTest.Omitted[row - 1]) f.setStrikeOut(true);
+    if (row > 0 && index.data(kOmittedRole).toBool()) f.setStrikeOut(true);
     p->setFont(f);
     p->setPen(text);
     p->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data().toString());
@@ -353,7 +357,7 @@ void TTestingPage::SetGridRows(int rows) {
 }
 
 void TTestingPage::WriteRowCells(int n) {
-  if (!grid_ || n < 1 || n >= grid_->rowCount()) return;
+  if (!grid_ || n < 1 || n > kOmittedShots || n >= grid_->rowCount()) return;
   for (const TRowCell& c : ShotRowCells(n)) {
     const int col = c.column - 1;
     if (col < 0 || col >= grid_->columnCount()) continue;
@@ -364,6 +368,9 @@ void TTestingPage::WriteRowCells(int n) {
     }
     item->setText(FromCp1252(c.text));
   }
+  const bool omitted = CurrentTest.Omitted[n - 1];
+  for (int col = 0; col < grid_->columnCount(); ++col)
+    if (QTableWidgetItem* item = grid_->item(n, col)) item->setData(kOmittedRole, omitted);
 }
 
 void TTestingPage::ShowShotRow(int n) {
@@ -527,8 +534,7 @@ void TTestingPage::PrepareEquipment() {
         c.penWidth = 1;
       }
       scr2->setText(caption);
-      if (ColumnTable.TOFGroup > 0 && ColumnTable.TOFGroup <= kMaxGroups)
-        ColumnTable.GroupText[ColumnTable.TOFGroup] = TrimText(ToCp1252(caption));
+      PutDistanceIntoTofHeading();
       copyCaption("LabelEquip3MuzToScr1", {"LabelTest3MuzToScr1", "LabelTest6MuzToScr1"},
                   MuzToScr1TestLabelLeft);
       copyCaption("LabelEquip3Scr1ToScr3", {"LabelTest3Scr1ToScr3", "LabelTest6Scr1ToScr3"},
@@ -550,6 +556,13 @@ void TTestingPage::PrepareEquipment() {
       break;
   }
   book->resize(width, book->height());
+}
+
+void TTestingPage::PutDistanceIntoTofHeading() {
+  if (EquipmentPicture != 3 && EquipmentPicture != 7) return;
+  if (ColumnTable.TOFGroup > 0 && ColumnTable.TOFGroup <= kMaxGroups)
+    ColumnTable.GroupText[ColumnTable.TOFGroup] =
+        TrimText(ToCp1252(form_.Controls.LabelEquip3Scr2ToTrgt->text()));
 }
 
 void TTestingPage::PrepareGrid() {
@@ -597,6 +610,9 @@ void TTestingPage::PrepareGrid() {
     curves_->update();
   }
   for (int n = 1; n <= kMaxNormalShots; ++n) ShotCurveColors[n] = BackgroundColor;
+  // A new group starts at the top of the page, with its headings in view, whatever the last one
+  // scrolled to.
+  if (scroll_) scroll_->verticalScrollBar()->setValue(0);
   selecting_ = false;
 }
 
@@ -757,7 +773,11 @@ void TTestingPage::ShowPressureRound(int n) {
 }
 
 void TTestingPage::LayoutSummary() {
-  if (SummaryOpen && FormShowSmry) FormShowSmry->LayoutSummary();
+  if (!(SummaryOpen && FormShowSmry)) return;
+  // A report run lays the setup out again for each group it prints, which puts the placeholder
+  // back into the column table's time-of-flight heading.
+  PutDistanceIntoTofHeading();
+  FormShowSmry->LayoutSummary();
 }
 void TTestingPage::ClearSummary() {
   if (SummaryOpen && FormShowSmry) FormShowSmry->ClearSummary();

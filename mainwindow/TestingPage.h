@@ -109,6 +109,9 @@ class TTestingPage : public QObject, public TTestWindow {
   void PrepareGrid();
   void PrepareResultWindows();
   void DrawGroupHeadings();
+  // The time-of-flight group heading of the column table: the screen-2-to-target distance of the
+  // equipment picture in place of the layout's placeholder.
+  void PutDistanceIntoTofHeading();
   void WriteRowCells(int n);
   void OpenSummary();
   void OpenPressure();

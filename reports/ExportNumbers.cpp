@@ -47,76 +47,23 @@ std::string FixedText(double x, int precision, int decimals) {
   if (decimals > 18) decimals = 18;
   const char sep = DecimalSeparator();
 
-  // The decimal digits of |x| (17 significant ones) and its exponent: |x| = d.ddd... x 10^e.
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 16);
-  std::string mant(buf, r.ptr);
-  const auto ePos = mant.find('e');
-  int e = std::atoi(mant.c_str() + ePos + 1);
-  std::string digits = mant.substr(0, 1) + mant.substr(2, ePos - 2);
-  const bool zero = x == 0;
-  if (zero) e = 0;
-
-  int whole = e + 1;  // digits before the point
-  if (!zero && whole > precision) {
-    // Scientific: precision significant digits.
-    std::string d = digits.substr(0, static_cast<std::size_t>(precision));
-    if (static_cast<std::size_t>(precision) < digits.size() &&
-        digits[static_cast<std::size_t>(precision)] >= '5') {
-      int i = precision - 1;
-      while (i >= 0 && d[static_cast<std::size_t>(i)] == '9') d[static_cast<std::size_t>(i--)] = '0';
-      if (i < 0) {
-        d.insert(d.begin(), '1');
-        d.pop_back();
-        ++e;
-      } else {
-        ++d[static_cast<std::size_t>(i)];
-      }
-    }
-    std::string out = x < 0 ? "-" : "";
-    out += d.substr(0, 1);
-    if (d.size() > 1) out += sep + d.substr(1);
+  // Digits before the point of the value itself: more than the precision gives the scientific
+  // form.
+  const int whole = x == 0 ? 0 : RoundedDecimalDigits(x, 1000, 40).exponent;
+  if (whole > precision) {
+    // Scientific: precision significant digits, by the one rounding rule.
+    const TDecimalDigits d = RoundedDecimalDigits(x, 1000, precision);
+    std::string digits = d.digits;
+    digits.resize(static_cast<std::size_t>(precision), '0');
+    std::string out = d.negative ? "-" : "";
+    out += digits.substr(0, 1);
+    if (digits.size() > 1) out += sep + digits.substr(1);
     char exp[16];
-    std::snprintf(exp, sizeof exp, "E%+d", e);
+    std::snprintf(exp, sizeof exp, "E%+d", d.exponent - 1);
     return out + exp;
   }
-
-  // Keep the digits down to the last decimal shown, then round half away from zero.
-  const int shownDecimals = std::min(decimals, precision - whole);
-  const int keep = whole + shownDecimals;  // significant digits kept (may be 0 or less)
-  std::string kept;
-  if (!zero && keep >= 0) {
-    kept = digits.substr(0, static_cast<std::size_t>(std::min<int>(keep, static_cast<int>(digits.size()))));
-    const bool up = keep < static_cast<int>(digits.size()) && digits[static_cast<std::size_t>(keep)] >= '5';
-    if (up) {
-      int i = static_cast<int>(kept.size()) - 1;
-      while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') kept[static_cast<std::size_t>(i--)] = '0';
-      if (i < 0) {
-        kept.insert(kept.begin(), '1');
-        ++whole;
-      } else {
-        ++kept[static_cast<std::size_t>(i)];
-      }
-    }
-  }
-  // Place the kept digits: `whole` of them before the point (zeros when whole <= 0).
-  std::string intPart, fracPart;
-  if (whole > 0) {
-    intPart = kept.substr(0, std::min<std::size_t>(kept.size(), static_cast<std::size_t>(whole)));
-    intPart.resize(static_cast<std::size_t>(whole), '0');
-    if (kept.size() > static_cast<std::size_t>(whole))
-      fracPart = kept.substr(static_cast<std::size_t>(whole));
-  } else {
-    intPart = "0";
-    fracPart = std::string(static_cast<std::size_t>(-whole), '0') + kept;
-  }
-  fracPart.resize(static_cast<std::size_t>(decimals), '0');
-  const bool allZero = intPart.find_first_not_of('0') == std::string::npos &&
-                       fracPart.find_first_not_of('0') == std::string::npos;
-  std::string out = (x < 0 && !allZero) ? "-" : "";
-  out += intPart;
-  if (decimals > 0) out += sep + fracPart;
-  return out;
+  // Fixed: down to the last decimal the precision leaves, halves away from zero, no "-0".
+  return FixedDigitsText(RoundedDecimalDigits(x, decimals, precision), decimals, sep);
 }
 
 double ShownValue(double x, int precision, int decimals) {

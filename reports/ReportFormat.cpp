@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ExportNumbers.h"
+#include "Helpers.h"
 #include "PrjConst.h"
 
 namespace {
@@ -14,29 +15,24 @@ char DecimalChar() {
   return LocaleDecimalChar ? LocaleDecimalChar : '.';
 }
 
+// The exponent form with at most `precision` significant digits (trailing zeros dropped, as in
+// the general format), rounded by the one rule of the number texts.
 std::string Exponent(double value, int precision) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*E", precision > 1 ? precision - 1 : 0, value);
-  std::string s(buf);
-  // Trailing zeros of the mantissa go, as in the general format.
-  const auto e = s.find('E');
-  std::string mant = s.substr(0, e), exp = s.substr(e);
-  if (mant.find('.') != std::string::npos) {
-    while (!mant.empty() && mant.back() == '0') mant.pop_back();
-    if (!mant.empty() && mant.back() == '.') mant.pop_back();
-  }
-  for (char& c : mant)
-    if (c == '.') c = DecimalChar();
+  const TDecimalDigits d = RoundedDecimalDigits(value, 1000, precision);
+  const std::string digits = d.digits.empty() ? std::string("0") : d.digits;
+  std::string mant = d.negative ? "-" : "";
+  mant += digits[0];
+  if (digits.size() > 1) mant += DecimalChar() + digits.substr(1);
+  const int e = d.digits.empty() ? 0 : d.exponent - 1;
+  char exp[16];
+  std::snprintf(exp, sizeof exp, "E%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
   return mant + exp;
 }
 
 // Exponent notation is needed when the value, rounded to `precision` significant digits, has
 // more digits before the point than that.
 bool NeedsExponent(double value, int precision) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", precision - 1, value);
-  const double mag = std::fabs(std::strtod(buf, nullptr));
-  return mag >= 1 && static_cast<int>(std::floor(std::log10(mag))) + 1 > precision;
+  return RoundedDecimalDigits(value, 1000, precision).exponent > precision;
 }
 
 int ClampDigits(int v, int low) {

@@ -136,6 +136,7 @@ void TFormShowSmry::LayoutSummary() {
   c.Rectangle(0, 0, strip.width(), strip.height());
   c.font = StringGridSummary->font();
   for (const THeadingText& t : p.Headings) c.TextOut(t.x, t.y, FromCp1252(t.text));
+  headings_ = p.Headings;
   ImageTopOfGrid->update();
 }
 

@@ -40,6 +40,8 @@ class TFormShowSmry : public QWidget {
   QTableWidget* Grid() const { return StringGridSummary; }
   QString CellText(int row, int col) const;
   QImage& HeadingImage() { return ImageTopOfGrid->Image(); }
+  // The group headings the strip shows, as the last layout wrote them.
+  const std::vector<THeadingText>& HeadingTexts() const { return headings_; }
   bool Activated() const { return activated_; }
 
  protected:
@@ -54,6 +56,7 @@ class TFormShowSmry : public QWidget {
 
   bool activated_ = false;
   bool targetPanel_ = true;
+  std::vector<THeadingText> headings_;
   QWidget* PanelTopOfGrid;
   CanvasView* ImageTopOfGrid;
   QTableWidget* StringGridSummary;

@@ -176,11 +176,14 @@ void TTestLoop::ConnectWith(bool chooseType) {
   if (chooseType) {
     int r = SetDeviceTestType([this] { win_.ShowBurstDataDialog(); });
     if (r > 0) {
+      // Not connected: the window shows the button that connects again.
+      ShowLinkState(false);
       ShowError(BurstSpacingMessage(r));
       return;
     }
   }
   if (TestCommand.empty()) {
+    ShowLinkState(false);
     ShowError(kNoTestTypeText);
     return;
   }
@@ -213,6 +216,7 @@ void TTestLoop::BeginTestClick() {
 }
 
 void TTestLoop::StartTest() {
+  startPending_ = false;
   if (!ReplayMode) {
     // Nothing of the previous group runs on while this start is under way, also when the start
     // stops before it connects (New Group has stored that group already).
@@ -313,7 +317,17 @@ void TTestLoop::LiveStart() {
     win_.ClearSummary();
   }
   ConnectForTest();
-  if (!LinkConnected) return;
+  if (!LinkConnected) {
+    // The start waits for its connection; the status button makes it, with the test type chosen
+    // again (a burst test asks for its rate and velocity anew).
+    startPending_ = true;
+    return;
+  }
+  FinishLiveStart();
+}
+
+void TTestLoop::FinishLiveStart() {
+  startPending_ = false;
   ShowScreen(2);
   win_.PrepareTestingPage();
   win_.SetTestNameLabel(CurrentTest.TestName.text());
@@ -545,10 +559,17 @@ void TTestLoop::BoxOff2Click() {
     SendInstrumentCommand("X", 0);
   }
   ConnectForTest();
-  if (LinkConnected) {
-    TestState = 2;
-    Continue();
+  ResumeAfterConnect();
+}
+
+void TTestLoop::ResumeAfterConnect() {
+  if (!LinkConnected) return;
+  if (startPending_) {
+    FinishLiveStart();
+    return;
   }
+  TestState = 2;
+  Continue();
 }
 
 void TTestLoop::BoxOn2Click() {
@@ -576,17 +597,19 @@ void TTestLoop::BoxOn2Click() {
       ProcessShot();
     }
   }
-  ReconnectForTest();
-  if (LinkConnected) {
-    TestState = 2;
-    Continue();
-  }
+  // A start that stopped before its connection chooses its test type again.
+  if (startPending_)
+    ConnectForTest();
+  else
+    ReconnectForTest();
+  ResumeAfterConnect();
 }
 
 // ---- Testing display: omit and restore ----
 
 void TTestLoop::OmitRestoreClick() {
-  if (LinkBusy()) return;
+  // A start waiting for its connection has no group on the page to act on.
+  if (LinkBusy() || startPending_) return;
   OmitRestoreRow(win_.SelectedRow());
 }
 
@@ -624,6 +647,7 @@ bool TTestLoop::AutoOutputOn() {
 void TTestLoop::ToMainScreenClick() {
   if (LinkBusy()) return;
   win_.SetTestLoopTimer(false);
+  startPending_ = false;
   EndTest();
   ReplayMode = false;
   ShowScreen(1);

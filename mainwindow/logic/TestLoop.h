@@ -152,7 +152,8 @@ class TTestLoop {
   // GET BURST DATA.
   void ReadBurstClick();
   // The "QLN Status" buttons: connected (recover a shot the instrument holds, reconnect) and
-  // not connected (reconnect).
+  // not connected (reconnect). A live start that stopped at its connection is made once they
+  // connect.
   void BoxOn2Click();
   void BoxOff2Click();
   void ShowLinkState(bool connected);
@@ -198,6 +199,11 @@ class TTestLoop {
   void ConnectWith(bool chooseType);
   void Replay();
   void LiveStart();
+  // The live start once connected: the testing page, the group number, the test running, armed.
+  void FinishLiveStart();
+  // After a status button's connection: a start that waited for it is made, a running test is
+  // armed again.
+  void ResumeAfterConnect();
 
   TTestWindow& win_;
   std::uint64_t run_ = 0;
@@ -205,6 +211,9 @@ class TTestLoop {
   bool windowLocked_ = false;
   // CurrentTest is a live group that New Group has put into the test file.
   bool groupStored_ = false;
+  // A live start stopped at its connection (cancelled, or the burst screens too far apart): the
+  // window keeps what it showed, and a status button's connection makes the start.
+  bool startPending_ = false;
 };
 
 // Seconds without a shot after which the instrument is disarmed and armed again.

@@ -609,7 +609,7 @@ TEST_F(TestLoopTest, NoNextGroupNumberStopsTheStart) {
 
 namespace {
 
-TEST_F(TestLoopTest, ANewGroupThatDoesNotConnectLeavesNoTestRunning) {
+TEST_F(TestLoopTest, ANewGroupThatDoesNotConnectStartsWhenTheStatusButtonConnects) {
   Begin();
   Shoot(GoodShot());
   // The connection dialog of the next group is cancelled.
@@ -619,12 +619,26 @@ TEST_F(TestLoopTest, ANewGroupThatDoesNotConnectLeavesNoTestRunning) {
   EXPECT_EQ(LastTestRecord(Settings.TestFile), 1);
   EXPECT_FALSE(LinkConnected);
   EXPECT_FALSE(TestRunning);
-  // "QLN Status" connects again, but no group is open: nothing is armed or stored.
+  EXPECT_FALSE(win.timer);
+  // The omit button has no group to act on meanwhile.
+  loop.OmitRestoreClick();
+  EXPECT_FALSE(CurrentTest.Omitted[0] || CurrentTest.Omitted[1]);
+  // "QLN Status" connects again and makes the start that waited for it: the next group, armed;
+  // the stored group is not stored again.
   win.connectionDialog = [](const std::string&) { return ConnectInstrument(); };
   loop.BoxOff2Click();
   EXPECT_TRUE(LinkConnected);
-  EXPECT_FALSE(win.timer);
+  EXPECT_TRUE(TestRunning);
+  EXPECT_EQ(CurrentTest.Group, 2);
   EXPECT_EQ(CurrentTest.ShotCount, 0);
+  TickUntilArmed();
+  ASSERT_TRUE(sim->armed());
+  Shoot(GoodShot());
+  loop.ToMainScreenClick();
+  ASSERT_EQ(LastTestRecord(Settings.TestFile), 2);
+  ASSERT_TRUE(ReadTestRecord(Settings.TestFile, 2));
+  EXPECT_EQ(CurrentTest.Group, 2);
+  EXPECT_EQ(CurrentTest.ShotCount, 1);
 }
 
 TEST_F(TestLoopTest, ADataSetOfTheOtherLayoutIsNotStored) {
