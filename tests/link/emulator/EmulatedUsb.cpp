@@ -382,8 +382,15 @@ int RunIn(InProgress& t, std::int64_t until, BusLock& lock, const bool* cancelle
     // host controller polls for a pending transfer on its own.
     std::int64_t due = t.askedSince;
     if (chip->faults.hung) {
-      due = kNever;
-    } else if (chip->rxBuffer.size() < static_cast<std::size_t>(kPacketData)) {
+      // No answer, so nothing is drained either: the host asks anew once the chip is back
+      // (looked at every millisecond).
+      t.askedSince = std::max(t.askedSince, now);
+      const std::int64_t limit = std::min(t.deadline, until);
+      if (now >= limit) return now >= t.deadline ? finish(LIBUSB_ERROR_TIMEOUT) : kStillRunning;
+      WaitUntil(lock, std::min(limit, now + kMsNs));
+      continue;
+    }
+    if (chip->rxBuffer.size() < static_cast<std::size_t>(kPacketData)) {
       const std::int64_t latencyAt = chip->lastPacketNs + chip->latencyMs * kMsNs;
       const std::int64_t fullAt = sim ? sim->WhenArrived(kPacketData - chip->rxBuffer.size()) : kNever;
       due = std::max(t.askedSince, std::min(latencyAt, fullAt));
