@@ -79,8 +79,14 @@ void Fetch(benchmark::State& state, SimulatedInstrument* sim, LinkClock& clock) 
   const double bytesIn = static_cast<double>(JoinDataSet(fields).size());
   const double bytesOut = 51 + 3 * 51 + 1;  // "D" and the "N"s, then "Z"
   std::int64_t simulatedNs = 0;
+  EmulatedUsbBus* bus = FindEmulatedUsbBus();
   for (auto _ : state) {
-    sim->SetDataSet(fields);
+    {
+      // The libftdi backend reads the emulated chip from a thread of its own.
+      std::unique_lock<std::recursive_mutex> lock;
+      if (bus) lock = bus->Lock();
+      sim->SetDataSet(fields);
+    }
     std::int64_t start = clock.NowNs();
     RequestDataSet();
     simulatedNs += clock.NowNs() - start;
