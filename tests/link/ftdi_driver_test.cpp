@@ -201,7 +201,9 @@ TEST_P(OnTheChip, AnIdleLinkIsReadWithoutPollingBusily) {
     EXPECT_EQ(x.result, 0);  // ended by the chip's answer
     EXPECT_EQ(x.dataBytes, 0);
   }
-  EXPECT_LE(static_cast<std::int64_t>(transfers.size()), ms / 16 + 2);  // one answer per latency period
+  // One answer per latency period (a few more when a late thread catches up): a loop that polls
+  // would make thousands.
+  EXPECT_LE(static_cast<std::int64_t>(transfers.size()), ms / 16 + 5);
 }
 
 // The buffer behind the reads: the queue status counts what waits in it, a read returns as soon as
