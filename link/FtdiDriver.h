@@ -5,8 +5,8 @@
 //   that buffer, waiting up to the read timeout for its count; the queue status counts what waits
 //   there; a receive purge empties the chip and the buffer. Bytes the chip reports lost (its
 //   overrun bit) or that the buffer cannot take make the next read fail; a USB failure of the
-//   reading (cable pulled, endpoint stalled) makes every read fail until a receive purge or the
-//   close;
+//   reading makes every read fail: a stalled endpoint until a receive purge, a pulled cable until
+//   the close;
 // - libftdi's context is only ever used by the link's thread. The reading thread has its own two
 //   libusb transfers on the IN endpoint; before every other call goes to the device the reading
 //   is paused (its transfers cancelled and back, their bytes kept), so the device has one user at
