@@ -3,12 +3,16 @@
 // time the same bytes take on the wire at 115200 baud (10 bits a byte) and the floor of four
 // block reads of the long timeout (floor_ratio: wall time over that floor). The same on the
 // libftdi backend over the emulated FTDI chip, and the time of one read there against its
-// timeout; those need the chip's stand-in libusb first on the library path
-// (LD_LIBRARY_PATH=build/usb-emulator build/bin/link_bench).
+// timeout, and the processor time of a link left open and idle for 10 s (cpu_percent of one core;
+// the emulated chip's own work included); those need the chip's stand-in libusb first on the
+// library path (LD_LIBRARY_PATH=build/usb-emulator build/bin/link_bench).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <memory>
+#include <thread>
 
 #include "EmulatedUsb.h"
 #include "FtdiDriver.h"
@@ -75,8 +79,14 @@ void Fetch(benchmark::State& state, SimulatedInstrument* sim, LinkClock& clock) 
   const double bytesIn = static_cast<double>(JoinDataSet(fields).size());
   const double bytesOut = 51 + 3 * 51 + 1;  // "D" and the "N"s, then "Z"
   std::int64_t simulatedNs = 0;
+  EmulatedUsbBus* bus = FindEmulatedUsbBus();
   for (auto _ : state) {
-    sim->SetDataSet(fields);
+    {
+      // The libftdi backend reads the emulated chip from a thread of its own.
+      std::unique_lock<std::recursive_mutex> lock;
+      if (bus) lock = bus->Lock();
+      sim->SetDataSet(fields);
+    }
     std::int64_t start = clock.NowNs();
     RequestDataSet();
     simulatedNs += clock.NowNs() - start;
@@ -147,5 +157,34 @@ BENCHMARK(BM_Read_FtdiOnEmulatedChip)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(20);
+
+// A link open and idle for 10 s: the backend goes on reading the chip in the background, which
+// must not poll busily. cpu_percent: the process's processor time over the wall time, in percent
+// of one core.
+void BM_IdleOpenLink_FtdiOnEmulatedChip(benchmark::State& state) {
+  if (!InstallOnChip() || !ConnectInstrument()) {
+    state.SkipWithError("no connection to the emulated FTDI chip (LD_LIBRARY_PATH=build/usb-emulator)");
+    Uninstall();
+    return;
+  }
+  auto cpuNs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  std::int64_t cpu = 0, wall = 0;
+  for (auto _ : state) {
+    const std::int64_t cpu0 = cpuNs();
+    const auto wall0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    cpu += cpuNs() - cpu0;
+    wall += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - wall0)
+                .count();
+  }
+  state.counters["cpu_ms"] = cpu / 1e6;
+  state.counters["cpu_percent"] = wall > 0 ? 100.0 * static_cast<double>(cpu) / static_cast<double>(wall) : 0;
+  Uninstall();
+}
+BENCHMARK(BM_IdleOpenLink_FtdiOnEmulatedChip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The road of one shot on the main window with the simulated instrument on the real clock:
 //  - ShotToRow: from the instrument's "R" to the shot's grid row, with the shipped read timeouts
 //    (the transfer dominates: each of the four blocks of a data set costs about one long read
-//    timeout, so 4 x ReadTimeoutLong is the floor; reported as floor_ms);
+//    timeout, and the read that finds the "R" one short read timeout, so 4 x ReadTimeoutLong +
+//    ReadTimeoutShort is the floor; reported as floor_ms, and the time over it as floor_ratio);
 //  - ComputeAndDisplay: the part after the transfer alone (store, compute, row, hit, target
 //    redraw, diagnosis, selection, omission toggle, temporary file); TempFileRewrite: the
 //    temporary file's rewrite in it.
@@ -116,17 +117,24 @@ void BM_ShotToRow(benchmark::State& state) {
   Bench b(clock);
   if (!b.ok || TestState != 1) return state.SkipWithError("not armed");
   SimulatedShot shot;
+  std::int64_t totalNs = 0;
   for (auto _ : state) {
     const int before = CurrentTest.ShotCount;
+    const std::int64_t start = clock.NowNs();
     b.sim->FireNow(shot);
     for (int i = 0; i < 50 && CurrentTest.ShotCount == before; ++i) b.page->Loop().TimerTestLoopTimer();
+    totalNs += clock.NowNs() - start;
     if (CurrentTest.ShotCount == before) return state.SkipWithError("the shot reached no row");
     state.PauseTiming();
     b.Rearm();
     state.ResumeTiming();
   }
-  state.counters["floor_ms"] = 4.0 * Settings.ReadTimeoutLong;
+  const double floorMs = 4.0 * Settings.ReadTimeoutLong + Settings.ReadTimeoutShort;
+  state.counters["floor_ms"] = floorMs;
+  state.counters["floor_ratio"] =
+      benchmark::Counter(totalNs / 1e6 / floorMs, benchmark::Counter::kAvgIterations);
   state.counters["ReadTimeoutLong_ms"] = Settings.ReadTimeoutLong;
+  state.counters["ReadTimeoutShort_ms"] = Settings.ReadTimeoutShort;
 }
 BENCHMARK(BM_ShotToRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 

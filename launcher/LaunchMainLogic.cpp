@@ -69,6 +69,7 @@ LaunchSetup DefaultLaunchSetup(std::string programFolder) {
   LaunchSetup setup;
   setup.programFolder = AddTrailingBackslash(programFolder);
   setup.driverInstalled = [] { return DriverInstalled(DriverLocation{}); };
+  setup.libraryTooOld = [] { return LibraryTooOldText(DriverLocation{}.library); };
   setup.runInstaller = RunInstallerAndWait;
   return setup;
 }
@@ -118,6 +119,9 @@ bool LaunchAtCreation(const LaunchSetup& setup) {
 
 void LaunchAtActivation(const LaunchSetup& setup) {
   if (!DriverThere(setup)) {
+    // A library that is there but too old: the installer may bring a newer one.
+    const std::string tooOld = setup.libraryTooOld ? setup.libraryTooOld() : std::string();
+    if (!tooOld.empty()) UI().ShowMessage(tooOld, MsgKind::Error, MsgButtons::Ok);
     if (UI().ShowMessage(DriverQuestionText(), MsgKind::Confirmation, MsgButtons::OkCancel) == MsgResult::Ok)
       InstallDriver(setup);
     return;

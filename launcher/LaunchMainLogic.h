@@ -30,6 +30,9 @@ struct LaunchSetup {
   std::string programFolder;
   // Whether the USB driver is installed; asked anew at creation and at activation.
   std::function<bool()> driverInstalled;
+  // The driver's library is there but too old: what is missing and the version needed
+  // (LibraryTooOldText), told before the driver question; "" otherwise.
+  std::function<std::string()> libraryTooOld;
   // Runs the driver installer (path, working folder) and waits for its end.
   std::function<InstallerOutcome(const std::string&, const std::string&)> runInstaller;
 };
@@ -49,7 +52,8 @@ std::string InstallerFailedText(const InstallerOutcome& outcome);
 // Creation: starts the main program when the driver is installed; true when it was started (the
 // launcher then closes without asking anything).
 bool LaunchAtCreation(const LaunchSetup& setup);
-// The first activation after a creation that started nothing: the driver question and the
+// The first activation after a creation that started nothing: a library without the functions
+// the program calls named with the version needed, the driver question and the
 // installer, waited for and its outcome shown (the main program is not started after it), or a
 // second try of the main program; a failed start ends in a box naming the path.
 void LaunchAtActivation(const LaunchSetup& setup);

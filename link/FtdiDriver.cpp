@@ -4,13 +4,17 @@
 #include <libusb.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 // A device list that is freed with its context still alive.
 class DeviceList {
@@ -37,13 +41,224 @@ UsbStatus IoResult(int libftdiResult) {
 }
 
 // The chip's latency timer: with fewer than a packet's worth of bytes waiting, the chip answers
-// a bulk read when the timer runs out, with what it has or with its two status bytes alone. Set
-// to the shortest the chips allow, so that a read ends at most this long after its deadline.
-constexpr unsigned char kLatencyTimerMs = 2;
-// Shortest USB transfer timeout: well beyond the latency timer, so that a transfer ends with the
-// chip's answer and not with its own timeout. A transfer that does time out had no packet
-// (one transfer holds one packet), so nothing is lost: the chip has simply not answered.
-constexpr int kMinTransferMs = 5 * kLatencyTimerMs;
+// an IN request when the timer runs out, with what it has or with its two status bytes alone.
+// The chip's own default: the reading keeps up with a full line long before the chip's 256
+// bytes are taken (62 bytes go out at once), and an idle link is woken 62 times a second.
+constexpr unsigned char kLatencyTimerMs = 16;
+// Line status bit of a packet: received bytes were lost since the last packet.
+constexpr unsigned char kLineOverrun = 0x02;
+// The background reading: two transfers in flight, so the chip is asked for the next packet
+// while the bytes of the last are being taken; each holds up to 16 packets.
+constexpr int kReadTransfers = 2;
+constexpr int kPacketsPerTransfer = 16;
+
+}  // namespace
+
+// Reads the chip for as long as its device is open, into a buffer of its own. Its thread makes
+// no libftdi call: it owns two libusb transfers on the IN endpoint and handles the events of the
+// context. Every other use of the device first pauses the reading (Exclusive below).
+class ChipReader {
+ public:
+  ChipReader(libusb_context* usb, libusb_device_handle* device, unsigned char endpoint, int packetSize,
+             std::size_t capacity)
+      : usb_(usb),
+        device_(device),
+        endpoint_(endpoint),
+        packetSize_(std::max(packetSize, 8)),
+        capacity_(capacity) {
+    for (int i = 0; i < kReadTransfers; ++i) {
+      buffers_[i].resize(static_cast<std::size_t>(packetSize_ * kPacketsPerTransfer));
+      transfers_[i] = libusb_alloc_transfer(0);
+      if (transfers_[i]) {
+        libusb_fill_bulk_transfer(transfers_[i], device_, endpoint_, buffers_[i].data(),
+                                  static_cast<int>(buffers_[i].size()), &ChipReader::Done, this, 0);
+      }
+    }
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~ChipReader() {
+    std::vector<libusb_transfer*> flying;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+      flying = Flying();
+    }
+    for (libusb_transfer* t : flying) libusb_cancel_transfer(t);
+    changed_.notify_all();
+    thread_.join();
+    for (libusb_transfer* t : transfers_) libusb_free_transfer(t);
+  }
+  ChipReader(const ChipReader&) = delete;
+  ChipReader& operator=(const ChipReader&) = delete;
+
+  // The device for the caller alone: no transfer of the reading is in flight until Resume.
+  void Pause() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++pauses_;
+    std::vector<libusb_transfer*> flying = Flying();
+    lock.unlock();  // the callbacks take the mutex
+    for (libusb_transfer* t : flying) libusb_cancel_transfer(t);
+    lock.lock();
+    changed_.wait(lock, [this] { return inFlight_ == 0; });
+  }
+  void Resume() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      --pauses_;
+    }
+    changed_.notify_all();
+  }
+
+  // Waits until count bytes wait or timeoutMs have passed, and takes up to count of them. A loss
+  // since the last read, or a failed reading, is reported first, as a failure.
+  UsbStatus Read(std::uint8_t* out, std::uint32_t count, std::uint32_t timeoutMs, std::uint32_t& received) {
+    received = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    changed_.wait_until(lock, deadline, [&] { return data_.size() >= count || error_ != kUsbOk; });
+    if (error_ != kUsbOk) {
+      UsbStatus status = error_;
+      if (!failed_) error_ = kUsbOk;
+      return status;
+    }
+    const std::size_t n = std::min<std::size_t>(count, data_.size());
+    std::copy_n(data_.begin(), n, out);
+    data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(n));
+    received = static_cast<std::uint32_t>(n);
+    return kUsbOk;
+  }
+  std::uint32_t Waiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<std::uint32_t>(data_.size());
+  }
+  // A receive purge, while paused: the bytes and what happened to the reading are forgotten (a
+  // device that is gone stays gone).
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    data_.clear();
+    if (!gone_) {
+      error_ = kUsbOk;
+      failed_ = false;
+    }
+  }
+
+ private:
+  static void LIBUSB_CALL Done(libusb_transfer* t) { static_cast<ChipReader*>(t->user_data)->Completed(t); }
+
+  std::vector<libusb_transfer*> Flying() const {
+    std::vector<libusb_transfer*> out;
+    for (int i = 0; i < kReadTransfers; ++i)
+      if (flying_[i]) out.push_back(transfers_[i]);
+    return out;
+  }
+  bool MaySubmit() const { return !stop_ && pauses_ == 0 && !failed_; }
+  // With the mutex held.
+  void Submit(int i) {
+    if (!transfers_[i] || flying_[i]) return;
+    int r = libusb_submit_transfer(transfers_[i]);
+    if (r == 0) {
+      flying_[i] = true;
+      ++inFlight_;
+    } else {
+      Fail(r == LIBUSB_ERROR_NO_DEVICE);
+    }
+  }
+  void Fail(bool gone) {
+    error_ = kUsbIoError;
+    failed_ = true;
+    gone_ = gone_ || gone;
+  }
+  // The bytes of the packets a transfer brought, without their status bytes.
+  void Take(const unsigned char* bytes, int length) {
+    for (int at = 0; at + 2 <= length; at += packetSize_) {
+      const int end = std::min(length, at + packetSize_);
+      if ((bytes[at + 1] & kLineOverrun) && error_ == kUsbOk) error_ = kUsbIoError;
+      const std::size_t n = static_cast<std::size_t>(end - at - 2);
+      const std::size_t room = capacity_ - std::min(capacity_, data_.size());
+      data_.insert(data_.end(), bytes + at + 2, bytes + at + 2 + std::min(n, room));
+      if (n > room && error_ == kUsbOk) error_ = kUsbInsufficientResources;
+    }
+  }
+  void Completed(libusb_transfer* t) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int i = t == transfers_[0] ? 0 : 1;
+    flying_[i] = false;
+    --inFlight_;
+    switch (t->status) {
+      case LIBUSB_TRANSFER_COMPLETED:
+      case LIBUSB_TRANSFER_TIMED_OUT:
+      case LIBUSB_TRANSFER_CANCELLED:
+        Take(t->buffer, t->actual_length);
+        break;
+      case LIBUSB_TRANSFER_NO_DEVICE:
+        Fail(true);
+        break;
+      default:  // a stalled endpoint, a transfer error
+        Take(t->buffer, t->actual_length);
+        Fail(false);
+        break;
+    }
+    if (t->status != LIBUSB_TRANSFER_CANCELLED && MaySubmit()) Submit(i);
+    changed_.notify_all();
+  }
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (MaySubmit())
+        for (int i = 0; i < kReadTransfers; ++i) Submit(i);
+      if (inFlight_ > 0) {
+        lock.unlock();
+        // Blocks until a transfer completes (at the latest after the chip's latency timer while
+        // the chip answers) or the time is up.
+        timeval tv{0, 500000};
+        libusb_handle_events_timeout_completed(usb_, &tv, nullptr);
+        lock.lock();
+        continue;
+      }
+      if (stop_) return;
+      changed_.wait(lock, [this] { return stop_ || MaySubmit(); });
+    }
+  }
+
+  libusb_context* usb_;
+  libusb_device_handle* device_;
+  unsigned char endpoint_;
+  int packetSize_;
+  std::size_t capacity_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::array<std::vector<unsigned char>, kReadTransfers> buffers_;
+  std::array<libusb_transfer*, kReadTransfers> transfers_{};
+  std::array<bool, kReadTransfers> flying_{};
+  int inFlight_ = 0;
+  int pauses_ = 0;
+  bool stop_ = false;
+  std::deque<std::uint8_t> data_;
+  UsbStatus error_ = kUsbOk;  // reported by the next read
+  bool failed_ = false;       // the reading failed: error_ stays until a receive purge
+  bool gone_ = false;         // the device is gone: error_ stays until the close
+  std::thread thread_;
+};
+
+namespace {
+
+// The device for one call: the background reading paused while it lasts.
+class Exclusive {
+ public:
+  explicit Exclusive(ChipReader* reader) : reader_(reader) {
+    if (reader_) reader_->Pause();
+  }
+  ~Exclusive() {
+    if (reader_) reader_->Resume();
+  }
+  Exclusive(const Exclusive&) = delete;
+  Exclusive& operator=(const Exclusive&) = delete;
+
+ private:
+  ChipReader* reader_;
+};
+
 }  // namespace
 
 void FtdiDriver::ContextDeleter::operator()(ftdi_context* c) const {
@@ -54,7 +269,8 @@ void FtdiDriver::ContextDeleter::operator()(ftdi_context* c) const {
   ftdi_free(c);
 }
 
-FtdiDriver::FtdiDriver() = default;
+FtdiDriver::FtdiDriver(std::size_t readBufferBytes)
+    : readBufferBytes_(std::max<std::size_t>(readBufferBytes, 64)) {}
 FtdiDriver::~FtdiDriver() = default;
 
 FtdiDriver::Device* FtdiDriver::Find(UsbHandle h) {
@@ -143,10 +359,10 @@ UsbStatus FtdiDriver::OpenEx(const char* serial, std::uint32_t flags, UsbHandle&
     if (ftdi_usb_open_dev(ftdi.get(), chosen) < 0) return kUsbDeviceNotOpened;
   }
   if (ftdi_set_latency_timer(ftdi.get(), kLatencyTimerMs) < 0) return kUsbDeviceNotOpened;
-  // One USB packet per transfer: libftdi drops what a transfer had received when it times out,
-  // so a transfer must never hold more than a packet.
-  if (ftdi_read_data_set_chunksize(ftdi.get(), std::max(ftdi->max_packet_size, 64u)) < 0)
-    return kUsbOtherError;
+  // From here on the chip is read in the background.
+  device.reader =
+      std::make_unique<ChipReader>(ftdi->usb_ctx, ftdi->usb_dev, static_cast<unsigned char>(ftdi->out_ep),
+                                   static_cast<int>(std::max(ftdi->max_packet_size, 64u)), readBufferBytes_);
   device.ftdi = std::move(ftdi);
   device.serial = wanted;
   handle = nextHandle_++;
@@ -159,6 +375,7 @@ UsbStatus FtdiDriver::SetBaudRate(UsbHandle h, std::uint32_t baud) {
   Device* d = Find(h);
   if (!d) return kUsbInvalidHandle;
   if (baud == 0 || baud > static_cast<std::uint32_t>(INT_MAX)) return kUsbInvalidParameter;
+  Exclusive only(d->reader.get());
   return IoResult(ftdi_set_baudrate(d->ftdi.get(), static_cast<int>(baud)));
 }
 
@@ -167,6 +384,7 @@ UsbStatus FtdiDriver::SetDataCharacteristics(UsbHandle h, int bits, int stopBits
   if (!d) return kUsbInvalidHandle;
   if ((bits != 7 && bits != 8) || stopBits < 0 || stopBits > 2 || parity < 0 || parity > 4)
     return kUsbInvalidParameter;
+  Exclusive only(d->reader.get());
   return IoResult(ftdi_set_line_property(d->ftdi.get(), static_cast<ftdi_bits_type>(bits),
                                          static_cast<ftdi_stopbits_type>(stopBits),
                                          static_cast<ftdi_parity_type>(parity)));
@@ -176,6 +394,7 @@ UsbStatus FtdiDriver::SetFlowControl(UsbHandle h, int flow, std::uint8_t, std::u
   Device* d = Find(h);
   if (!d) return kUsbInvalidHandle;
   if (flow != kFlowNone) return kUsbInvalidParameter;  // the instrument runs without flow control
+  Exclusive only(d->reader.get());
   return IoResult(ftdi_setflowctrl(d->ftdi.get(), SIO_DISABLE_FLOW_CTRL));
 }
 
@@ -192,6 +411,7 @@ UsbStatus FtdiDriver::SetChars(UsbHandle h, std::uint8_t eventChar, bool eventEn
                                bool errorEnabled) {
   Device* d = Find(h);
   if (!d) return kUsbInvalidHandle;
+  Exclusive only(d->reader.get());
   if (ftdi_set_event_char(d->ftdi.get(), eventChar, eventEnabled ? 1 : 0) < 0) return kUsbIoError;
   return IoResult(ftdi_set_error_char(d->ftdi.get(), errorChar, errorEnabled ? 1 : 0));
 }
@@ -199,19 +419,26 @@ UsbStatus FtdiDriver::SetChars(UsbHandle h, std::uint8_t eventChar, bool eventEn
 UsbStatus FtdiDriver::SetDtr(UsbHandle h) {
   Device* d = Find(h);
   if (!d) return kUsbInvalidHandle;
+  Exclusive only(d->reader.get());
   return IoResult(ftdi_setdtr(d->ftdi.get(), 1));
 }
 
 UsbStatus FtdiDriver::ClrDtr(UsbHandle h) {
   Device* d = Find(h);
   if (!d) return kUsbInvalidHandle;
+  Exclusive only(d->reader.get());
   return IoResult(ftdi_setdtr(d->ftdi.get(), 0));
 }
 
 UsbStatus FtdiDriver::Purge(UsbHandle h, std::uint32_t mask) {
   Device* d = Find(h);
   if (!d) return kUsbInvalidHandle;
-  if ((mask & kPurgeRx) && ftdi_tciflush(d->ftdi.get()) < 0) return kUsbIoError;
+  Exclusive only(d->reader.get());
+  if (mask & kPurgeRx) {
+    // The chip first, then the buffer: nothing the chip held before the purge comes in after it.
+    if (ftdi_tciflush(d->ftdi.get()) < 0) return kUsbIoError;
+    if (d->reader) d->reader->Clear();
+  }
   if ((mask & kPurgeTx) && ftdi_tcoflush(d->ftdi.get()) < 0) return kUsbIoError;
   return kUsbOk;
 }
@@ -221,10 +448,12 @@ UsbStatus FtdiDriver::GetQueueStatus(UsbHandle h, std::uint32_t& rxBytes) {
   Device* d = Find(h);
   if (!d) return kUsbInvalidHandle;
   unsigned short modem = 0;
-  // A read leaves the transfer timeout at what its last pass had left.
-  d->ftdi->usb_read_timeout = static_cast<int>(std::max<std::uint32_t>(d->readTimeoutMs, kMinTransferMs));
-  if (ftdi_poll_modem_status(d->ftdi.get(), &modem) < 0) return kUsbIoError;
-  rxBytes = d->ftdi->readbuffer_remaining;
+  {
+    Exclusive only(d->reader.get());
+    d->ftdi->usb_read_timeout = static_cast<int>(std::clamp<std::uint32_t>(d->readTimeoutMs, 50, 5000));
+    if (ftdi_poll_modem_status(d->ftdi.get(), &modem) < 0) return kUsbIoError;
+  }
+  if (d->reader) rxBytes = d->reader->Waiting();
   return kUsbOk;
 }
 
@@ -235,6 +464,7 @@ UsbStatus FtdiDriver::Write(UsbHandle h, const std::uint8_t* buffer, std::uint32
   if (!d) return kUsbInvalidHandle;
   if (count == 0) return kUsbOk;
   if (!buffer || count > static_cast<std::uint32_t>(INT_MAX)) return kUsbInvalidParameter;
+  Exclusive only(d->reader.get());
   int n = ftdi_write_data(d->ftdi.get(), buffer, static_cast<int>(count));
   if (n < 0) return kUsbIoError;
   written = static_cast<std::uint32_t>(n);
@@ -246,39 +476,15 @@ UsbStatus FtdiDriver::Read(UsbHandle h, std::uint8_t* buffer, std::uint32_t coun
   Device* d = Find(h);
   if (!d) return kUsbInvalidHandle;
   if (count == 0) return kUsbOk;
-  if (!buffer || count > static_cast<std::uint32_t>(INT_MAX)) return kUsbInvalidParameter;
-  ftdi_context* ftdi = d->ftdi.get();
-  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(d->readTimeoutMs);
-  for (;;) {
-    const std::uint32_t wanted = count - received;
-    // What an earlier packet left in libftdi's buffer is taken first, without a transfer. Else
-    // one byte is asked for: libftdi then makes exactly one USB transfer, keeping the rest of the
-    // packet, so that every pass ends when the chip answers (within its latency timer) and the
-    // deadline is looked at again. Asking for more would keep libftdi reading as long as data
-    // flows, past the deadline.
-    const std::uint32_t ask =
-        ftdi->readbuffer_remaining > 0 ? std::min(ftdi->readbuffer_remaining, wanted) : 1;
-    if (ftdi->readbuffer_remaining == 0) {
-      auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-      ftdi->usb_read_timeout = static_cast<int>(std::clamp<long long>(left, kMinTransferMs, 5000));
-    }
-    int n = ftdi_read_data(ftdi, buffer + received, static_cast<int>(ask));
-    if (n == LIBUSB_ERROR_TIMEOUT) {
-      n = 0;  // no packet came in the transfer's time: nothing arrived
-    } else if (n < 0) {
-      return kUsbIoError;
-    }
-    received += static_cast<std::uint32_t>(n);
-    if (received >= count) return kUsbOk;
-    if (ftdi->readbuffer_remaining > 0) continue;
-    if (SteadyClock::now() >= deadline) return kUsbOk;
-  }
+  if (!buffer) return kUsbInvalidParameter;
+  if (!d->reader) return kUsbIoError;  // the port was cycled: the device may be gone
+  return d->reader->Read(buffer, count, d->readTimeoutMs, received);
 }
 
 UsbStatus FtdiDriver::CyclePort(UsbHandle h) {
   Device* d = Find(h);
   if (!d) return kUsbInvalidHandle;
+  d->reader.reset();  // the reset may take the device away under the reading
   if (d->ftdi->usb_dev) (void)libusb_reset_device(d->ftdi->usb_dev);  // may re-enumerate; ignored
   d->cycled = true;
   return kUsbOk;
@@ -287,6 +493,7 @@ UsbStatus FtdiDriver::CyclePort(UsbHandle h) {
 UsbStatus FtdiDriver::Close(UsbHandle h) {
   auto it = devices_.find(h);
   if (it == devices_.end()) return kUsbInvalidHandle;
+  it->second.reader.reset();
   int result = ftdi_usb_close(it->second.ftdi.get());
   bool cycled = it->second.cycled;
   devices_.erase(it);  // frees the context whatever the close said

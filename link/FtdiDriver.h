@@ -1,20 +1,29 @@
 // The real instrument's FTDI chip through libftdi. libftdi's calls differ from what the link
 // relies on in a few places, which this layer makes up for:
-// - a read waits up to the read timeout for what arrives (libftdi's read returns at once), one
-//   USB transfer at a time, so that it ends within the chip's latency timer (set to 2 ms) after
-//   its deadline;
+// - the chip holds only 256 received bytes, so while a device is open a thread of its own keeps
+//   reading it into a buffer of kFtdiReadBufferBytes (ChipReader, in the .cpp): a read takes from
+//   that buffer, waiting up to the read timeout for its count; the queue status counts what waits
+//   there; a receive purge empties the chip and the buffer. Bytes the chip reports lost (its
+//   overrun bit) or that the buffer cannot take make the next read fail; a USB failure of the
+//   reading makes every read fail: a stalled endpoint until a receive purge, a pulled cable until
+//   the close;
+// - libftdi's context is only ever used by the link's thread. The reading thread has its own two
+//   libusb transfers on the IN endpoint; before every other call goes to the device the reading
+//   is paused (its transfers cancelled and back, their bytes kept), so the device has one user at
+//   a time, and resumed after;
 // - the kernel's serial driver is detached only while the device is claimed and attached again
 //   when the link closes (also when the driver goes with a device still open);
 // - the timeouts are kept here;
 // - purging uses the receive and transmit flush calls;
-// - the queue status asks the chip for its modem status (libftdi has no receive count; the
-//   count given is 0);
+// - the queue status asks the chip for its modem status (the link alive) and gives the bytes
+//   waiting in the buffer;
 // - the port cycle is a USB reset of the device, its failure ignored;
 // - listing serial numbers never touches the device that is open here (its serial number is
 //   remembered from the open);
 // - every libftdi context is released on every path, also when a handle is never closed.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,10 +31,15 @@
 #include "UsbDriver.h"
 
 struct ftdi_context;
+class ChipReader;
+
+// What the background reading holds at most: a whole read of the link's and as much again.
+inline constexpr std::size_t kFtdiReadBufferBytes = 65536;
 
 class FtdiDriver : public UsbDriver {
  public:
-  FtdiDriver();
+  // readBufferBytes: the size of each device's read buffer (smaller only in tests).
+  explicit FtdiDriver(std::size_t readBufferBytes = kFtdiReadBufferBytes);
   ~FtdiDriver() override;
   FtdiDriver(const FtdiDriver&) = delete;
   FtdiDriver& operator=(const FtdiDriver&) = delete;
@@ -61,7 +75,8 @@ class FtdiDriver : public UsbDriver {
     int address = -1;
     std::uint32_t readTimeoutMs = 0;
     std::uint32_t writeTimeoutMs = 0;
-    bool cycled = false;  // a USB reset was sent; the handle may be gone
+    bool cycled = false;                 // a USB reset was sent; the handle may be gone
+    std::unique_ptr<ChipReader> reader;  // declared after ftdi: it stops before the context goes
   };
 
   Device* Find(UsbHandle h);
@@ -70,4 +85,5 @@ class FtdiDriver : public UsbDriver {
 
   std::map<UsbHandle, Device> devices_;
   UsbHandle nextHandle_ = 1;
+  std::size_t readBufferBytes_;
 };

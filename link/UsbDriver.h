@@ -16,6 +16,7 @@ inline constexpr UsbStatus kUsbInvalidHandle = 1;
 inline constexpr UsbStatus kUsbDeviceNotFound = 2;
 inline constexpr UsbStatus kUsbDeviceNotOpened = 3;
 inline constexpr UsbStatus kUsbIoError = 4;
+inline constexpr UsbStatus kUsbInsufficientResources = 5;
 inline constexpr UsbStatus kUsbInvalidParameter = 6;
 inline constexpr UsbStatus kUsbOtherError = 18;
 

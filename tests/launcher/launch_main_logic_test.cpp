@@ -199,6 +199,43 @@ TEST(DriverCheck, NeedsTheLibraryAndTheUdevRule) {
   EXPECT_FALSE(DriverInstalled({kFtdiLibrary, dir.path()}));  // a folder is no rule file
 }
 
+// libftdi 1.4 is libftdi1.so.2 as well, without the flush calls the program makes: the check
+// finds them with the loaded library's symbols and names the version needed.
+TEST(DriverCheck, ALibraryWithoutTheFunctionsTheProgramCallsIsTooOld) {
+  const std::vector<std::string> later = {"ftdi_tciflush", "ftdi_tcoflush"};
+  EXPECT_TRUE(MissingFunctions(kFtdiLibrary, later).empty());
+  EXPECT_EQ(LibraryTooOldText(kFtdiLibrary), "");
+  // A library that loads but lacks them, as a libftdi 1.4 does.
+  const std::string old = "libusb-1.0.so.0";
+  ASSERT_TRUE(LibraryLoadable(old));
+  EXPECT_EQ(MissingFunctions(old, later), later);
+  EXPECT_EQ(
+      LibraryTooOldText(old),
+      "The installed libusb-1.0.so.0 lacks ftdi_tciflush, ftdi_tcoflush, which the Quellon program calls: "
+      "libftdi 1.5 or later is needed.");
+  TempFolder dir;
+  const std::string rule = dir / "60-quellon-instrument.rules";
+  WriteFileBytes(rule, "# rule\n");
+  EXPECT_FALSE(DriverInstalled({old, rule}));
+  // A library that does not load is missing, not too old.
+  EXPECT_EQ(MissingFunctions("libquellon-no-such-library.so.7", later), later);
+  EXPECT_EQ(LibraryTooOldText("libquellon-no-such-library.so.7"), "");
+}
+
+TEST(LaunchSteps, ALibraryTooOldIsToldBeforeTheDriverQuestion) {
+  LaunchScript ui;
+  ui.answers = {MsgResult::Ok, MsgResult::Cancel};
+  LaunchSetup setup = WithDriver(false);
+  setup.libraryTooOld = [] { return std::string("too old: libftdi 1.5 or later is needed."); };
+  LaunchAtActivation(setup);
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(ui.shown[0].text, "too old: libftdi 1.5 or later is needed.");
+  EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
+  EXPECT_EQ(ui.shown[0].buttons, MsgButtons::Ok);
+  EXPECT_EQ(ui.shown[1].text, DriverQuestionText());
+  EXPECT_TRUE(ui.shellOpened.empty());
+}
+
 // Run with the emulated FTDI chip's stand-in libusb first on the library path (its own ctest
 // entry): the check finds libftdi, with every libusb call libftdi makes bound to the stand-in.
 TEST(DriverCheck, FindsTheFtdiRuntimeOnTheEmulatedChip) {

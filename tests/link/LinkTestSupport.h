@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,6 +25,42 @@
 #include "SimulatedInstrument.h"
 #include "USBUnit.h"
 #include "UsbDriver.h"
+
+// The emulated bus's mutex, held; not held without the emulated bus.
+inline std::unique_lock<std::recursive_mutex> HoldBus() {
+  static EmulatedUsbBus* bus = FindEmulatedUsbBus();
+  return bus ? bus->Lock() : std::unique_lock<std::recursive_mutex>();
+}
+
+// A pointer to an instrument or a chip that holds the bus's mutex for each use through ->, to
+// the end of the expression: the libftdi backend reads the chip from a thread of its own, which
+// the emulated chip serves under that mutex.
+template <class T>
+class BusHeld {
+ public:
+  class Access {
+   public:
+    explicit Access(T* p) : p_(p), lock_(HoldBus()) {}
+    T* operator->() const { return p_; }
+
+   private:
+    T* p_;
+    std::unique_lock<std::recursive_mutex> lock_;
+  };
+  BusHeld() = default;
+  BusHeld(T* p) : p_(p) {}  // NOLINT: stands for the pointer
+  BusHeld& operator=(T* p) {
+    p_ = p;
+    return *this;
+  }
+  Access operator->() const { return Access(p_); }
+  T& operator*() const { return *p_; }
+  T* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
 
 class LinkTest : public ::testing::Test {
  protected:
@@ -86,7 +123,7 @@ class LinkTest : public ::testing::Test {
   FakeLinkClock clock;
   LinkClock* linkClock = &clock;
   ScriptedUserInterface ui;
-  SimulatedInstrument* sim = nullptr;
+  BusHeld<SimulatedInstrument> sim;
 };
 
 enum class Backend { Simulated, Ftdi };
@@ -115,6 +152,7 @@ class BackendTest : public LinkTest, public ::testing::WithParamInterface<Backen
     SetUsbDriver(std::make_unique<FtdiDriver>());
   }
   void TearDown() override {
+    if (sim) sim->faults.inject = nullptr;  // it may hold the test's own variables
     LinkTest::TearDown();
     if (bus) bus->Clear();
   }
@@ -147,7 +185,7 @@ class BackendTest : public LinkTest, public ::testing::WithParamInterface<Backen
   }
 
   EmulatedUsbBus* bus = nullptr;
-  EmulatedChip* chip = nullptr;  // the instrument's chip on the emulated bus
+  BusHeld<EmulatedChip> chip;  // the instrument's chip on the emulated bus
 };
 
 #define INSTANTIATE_ON_BOTH_BACKENDS(fixture)                                                       \

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
+#include <limits>
 
 #include "FtdiDriver.h"
 #include "LinkClock.h"
@@ -184,22 +186,114 @@ TEST_P(OnTheChip, TheDefaultBackendRunsATestOnTheBusAsItStarts) {
   EXPECT_EQ(RawShot.Valid, 1);
 }
 
-// A read with timeout T holds no USB transfer that could end later than T plus a few latency
-// periods: every transfer is given the time left, or the floor that lets the chip answer.
-TEST_P(OnTheChip, ReadsDoNotOutlastTheirTimeoutByMoreThanTheChipsLatency) {
+// An open link that nobody reads is read in the background all the same, without polling busily:
+// each transfer waits in libusb for the chip's answer, which comes when the chip's latency timer
+// (16 ms) runs out, with its status alone.
+TEST_P(OnTheChip, AnIdleLinkIsReadWithoutPollingBusily) {
   Connect();
-  for (int t : {60, 200}) {
-    SCOPED_TRACE(t);
-    SetLinkTimeouts(t);
-    chip->inTransfers.clear();
-    std::int64_t start = NowNs();
-    EXPECT_EQ(ReadUntil(0, "R"), "");  // one read, nothing arrives
-    ASSERT_FALSE(chip->inTransfers.empty());
-    for (const InTransfer& x : chip->inTransfers) {
-      EXPECT_EQ(x.result, 0);  // ended by the chip's status packet, never by a timeout
-      EXPECT_LE((x.startNs - start) / 1'000'000 + x.timeoutMs, t + 10 + 1);
-    }
+  chip->inTransfers.clear();
+  const std::int64_t start = NowNs();
+  LinkDelay(300);
+  const std::int64_t ms = ElapsedMs(start);
+  const std::deque<InTransfer> transfers = chip->inTransfers;
+  ASSERT_FALSE(transfers.empty());
+  for (const InTransfer& x : transfers) {
+    EXPECT_EQ(x.result, 0);  // ended by the chip's answer
+    EXPECT_EQ(x.dataBytes, 0);
   }
+  // One answer per latency period (a few more when a late thread catches up): a loop that polls
+  // would make thousands.
+  EXPECT_LE(static_cast<std::int64_t>(transfers.size()), ms / 16 + 5);
+}
+
+// The buffer behind the reads: the queue status counts what waits in it, a read returns as soon as
+// its count is there, a receive purge empties chip and buffer, and bytes the buffer cannot take
+// fail the next read (the read after it goes on).
+TEST_P(OnTheChip, TheBackgroundBufferBehindReadsQueueStatusAndPurges) {
+  SetUsbDriver(std::make_unique<FtdiDriver>(1024));
+  Connect();
+  UsbDriver& d = Driver();
+  UsbHandle h = kNoUsbHandle;
+  // The link's handle is its own; a second look at the device goes through the link's calls.
+  auto waiting = [&] {
+    std::uint32_t rx = 0;
+    d.GetQueueStatus(h, rx);
+    return rx;
+  };
+  CloseInstrumentNoCycle();
+  ASSERT_EQ(d.OpenEx("QL4711", kOpenBySerialNumber, h), kUsbOk);
+  ASSERT_EQ(d.SetTimeouts(h, 60, 50), kUsbOk);
+  // Comes while nobody reads, and waits.
+  sim->Send("abc");
+  for (int i = 0; i < 200 && waiting() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(waiting(), 3u);
+  ASSERT_EQ(d.Purge(h, kPurgeRx), kUsbOk);
+  EXPECT_EQ(waiting(), 0u);
+  std::uint8_t buffer[kLinkBufferSize];
+  std::uint32_t n = 9;
+  EXPECT_EQ(d.Read(h, buffer, sizeof buffer, n), kUsbOk);
+  EXPECT_EQ(n, 0u);
+
+  ASSERT_EQ(d.SetTimeouts(h, 2000, 50), kUsbOk);
+  sim->Send("xyz");
+  const std::int64_t start = NowNs();
+  EXPECT_EQ(d.Read(h, buffer, 3, n), kUsbOk);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), n), "xyz");
+  EXPECT_LT(ElapsedMs(start), 1500);  // ended by its count, not by its timeout
+
+  // 3000 bytes into 1024: once all has come and the chip holds nothing, the buffer overflowed.
+  sim->Send(std::string(3000, '7'));
+  for (int i = 0; i < 500; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto lock = HoldBus();
+    if (sim->WhenArrived(1) == std::numeric_limits<std::int64_t>::max() && chip->rxBuffer.empty()) break;
+  }
+  EXPECT_EQ(waiting(), 1024u);
+  EXPECT_EQ(d.Read(h, buffer, sizeof buffer, n), kUsbInsufficientResources);
+  EXPECT_EQ(chip->bytesLost, 0u);  // the chip lost nothing: the buffer did
+  ASSERT_EQ(d.SetTimeouts(h, 60, 50), kUsbOk);
+  EXPECT_EQ(d.Read(h, buffer, sizeof buffer, n), kUsbOk);
+  EXPECT_EQ(n, 1024u);
+  EXPECT_EQ(d.Close(h), kUsbOk);
+}
+
+// The backend kept from reading (the chip answers no IN request) while a block comes: the chip
+// loses what its 256 bytes cannot hold and says so in its next packet, and the transfer fails at
+// once with the read code, not repeated, instead of waiting out its empty reads.
+TEST_P(OnTheChip, AChipOverrunFailsTheTransferWithTheReadCode) {
+  Connect();
+  bool held = false;
+  int pumpsSince = 0;
+  sim->faults.inject = [&](UsbOp o, std::string_view b) -> std::optional<InjectedFault> {
+    if (o == UsbOp::Write && b == std::string(51, 'N') && !held) {
+      held = true;
+      chip->faults.hung = true;
+    }
+    return std::nullopt;
+  };
+  // The first pump after the block request is before its first read, the second after that read
+  // came back empty: the whole block has come down the line by then.
+  ui.onPump = [&] {
+    if (held && ++pumpsSince == 2) chip->faults.hung = false;
+  };
+  const std::uint64_t lost = chip->bytesLost;
+  sim->FireNow(SimulatedShot{});
+  const int before = sim->transfers;
+  RequestDataSet();
+  ui.onPump = nullptr;
+  sim->faults.inject = nullptr;
+  EXPECT_EQ(LinkErrorCode, 18);
+  EXPECT_TRUE(TransferFailed);
+  EXPECT_EQ(sim->transfers - before, 1);
+  EXPECT_GT(chip->bytesLost, lost);
+  EXPECT_EQ(RawShot.Valid, 0);
+
+  // The next request has it whole.
+  ASSERT_TRUE(PurgeLinkInput());
+  sim->FireNow(SimulatedShot{});
+  RequestDataSet();
+  EXPECT_EQ(LinkErrorCode, 0);
+  EXPECT_EQ(RawShot.Valid, 1);
 }
 
 }  // namespace

@@ -32,11 +32,11 @@ TEST_P(LinkManagementOn, ConnectOpensConfiguresResetsAndTestsReady) {
     return;
   }
   // What the chip was told, in order (vendor requests to interface A): libftdi's reset and 9600 Bd
-  // at the open, the 2 ms latency timer, then the link's settings and the DTR pulse.
+  // at the open, the 16 ms latency timer, then the link's settings and the DTR pulse.
   const std::vector<ChipRequest> expected = {
       {0x40, 0, 0x0000, 0x0001},  // reset the port
       {0x40, 3, 0x4138, 0x0000},  // divisor 312.5: 9600 Bd
-      {0x40, 9, 0x0002, 0x0001},  // latency timer 2 ms
+      {0x40, 9, 0x0010, 0x0001},  // latency timer 16 ms
       {0x40, 3, 0x001A, 0x0000},  // divisor 26: 3 MHz / 26 = 115385 Bd, 0.16 % above 115200
       {0x40, 4, 0x0008, 0x0001},  // 8 data bits, no parity, 1 stop bit
       {0x40, 2, 0x0000, 0x0001},  // no flow control
@@ -48,7 +48,7 @@ TEST_P(LinkManagementOn, ConnectOpensConfiguresResetsAndTestsReady) {
   EXPECT_EQ(chip->requests, expected);
   EXPECT_EQ(chip->baud, 115385u);
   EXPECT_EQ(sim->baudRate, 115385u);  // the instrument's bytes run at the chip's rate
-  EXPECT_EQ(chip->latencyMs, 2);
+  EXPECT_EQ(chip->latencyMs, 16);
   EXPECT_FALSE(chip->dtr);
 }
 

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <list>
 #include <thread>
 
 #define EXPORTED extern "C" __attribute__((visibility("default")))
@@ -20,6 +22,7 @@ struct libusb_device {
   int chipId = 0;
   int generation = 0;
   int refs = 1;
+  libusb_context* context = nullptr;  // the one whose list it came from
 };
 struct libusb_device_handle {
   libusb_device* device = nullptr;
@@ -51,9 +54,12 @@ enum : std::uint8_t {
   kGetLatencyTimer = 10,
 };
 
+// The steady clock; while pinnedNs is set, "now" is that time (the time bytes handed to an
+// instrument start down the line).
 class SteadyClock : public LinkClock {
  public:
   std::int64_t NowNs() override {
+    if (pinnedNs) return pinnedNs;
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -63,6 +69,7 @@ class SteadyClock : public LinkClock {
     if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
   }
   void Idle() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+  std::int64_t pinnedNs = 0;
 };
 
 // The baud rate of an FT232R/FT232B divisor: 14 bits of integer and 3 bits that code an eighth
@@ -87,20 +94,49 @@ void SetDefaults(EmulatedChip& chip) {
   chip.eventChar = chip.errorChar = 0;
   chip.latencyMs = 16;
   chip.lastPacketNs = 0;
+  chip.rxBuffer.clear();
+  chip.overrun = false;
+  chip.txEmptyAt = 0;
 }
+
+using BusLock = std::unique_lock<std::recursive_mutex>;
+
+// A bulk IN transfer under way.
+struct InProgress {
+  libusb_device_handle* h = nullptr;
+  unsigned char* data = nullptr;
+  int length = 0;
+  int transferred = 0;
+  unsigned timeoutMs = 0;
+  std::int64_t askedSince = 0;  // the host asks for the next packet from then on
+  std::int64_t deadline = 0;
+  bool begun = false;
+  InTransfer record;
+};
+
+// A submitted transfer, until its callback.
+struct Submitted {
+  libusb_transfer* transfer = nullptr;
+  InProgress in;
+  bool cancelled = false;
+};
 
 class Bus : public EmulatedUsbBus {
  public:
   Bus() { Restore(); }
+  // Transfers still submitted end with no-device at the next event handling.
   void Clear() override {
+    BusLock lock(mutex);
     chips.clear();
-    pending.clear();
+    changed.notify_all();
   }
   void Restore() override {
+    BusLock lock(mutex);
     Clear();
     Add("QL4711", true).instrument->options.autoFire = true;
   }
   EmulatedChip& Add(const std::string& serial, bool withInstrument) override {
+    BusLock lock(mutex);
     auto chip = std::make_unique<EmulatedChip>();
     chip->id = ++lastId_;
     chip->serial = serial;
@@ -114,6 +150,8 @@ class Bus : public EmulatedUsbBus {
     return *chips.back();
   }
   void Plug(EmulatedChip& chip, bool in) override {
+    BusLock lock(mutex);
+    changed.notify_all();
     if (chip.plugged == in) return;
     chip.plugged = in;
     ReleaseInstrument(chip);
@@ -127,6 +165,7 @@ class Bus : public EmulatedUsbBus {
     }
   }
   LinkClock& clock() override { return clock_; }
+  SteadyClock& steady() { return clock_; }
 
   EmulatedChip* Chip(int id) {
     for (auto& chip : chips)
@@ -145,7 +184,8 @@ class Bus : public EmulatedUsbBus {
     chip.instrumentHandle = kNoUsbHandle;
   }
 
-  std::vector<libusb_transfer*> pending;  // submitted, completed by the next event handling
+  std::list<Submitted> pending;         // submitted, run and completed by event handling
+  std::condition_variable_any changed;  // a transfer was submitted or cancelled, a cable pulled
 
  private:
   SteadyClock clock_;
@@ -166,18 +206,38 @@ int FromInstrument(UsbStatus status) {
   return status == kUsbOk ? LIBUSB_SUCCESS : LIBUSB_ERROR_IO;
 }
 
+// The receive buffer is emptied (what the line has brought is dropped with it).
+void PurgeRx(EmulatedChip& chip) {
+  chip.rxBuffer.clear();
+  chip.overrun = false;
+}
+// What waits for the line is dropped.
+void PurgeTx(EmulatedChip& chip) {
+  chip.txEmptyAt = 0;
+}
+
 // The chip's vendor requests from the host to the device.
 int VendorOut(EmulatedChip& chip, std::uint8_t request, std::uint16_t value, std::uint16_t index) {
   SimulatedInstrument* sim = chip.instrumentHandle != kNoUsbHandle ? chip.instrument.get() : nullptr;
   UsbHandle h = chip.instrumentHandle;
   switch (request) {
     case kReset:
-      if (value == 0) {  // the whole port: both buffers
+      if (value == 0) {  // the whole port: flow control off, DTR and RTS low, both buffers purged
         chip.lastPacketNs = 0;
-        if (sim) return FromInstrument(sim->Purge(h, kPurgeRx | kPurgeTx));
+        chip.flowMode = 0;
+        const bool wasDtr = chip.dtr;
+        chip.dtr = chip.rts = false;
+        PurgeRx(chip);
+        PurgeTx(chip);
+        if (!sim) return LIBUSB_SUCCESS;
+        int r = FromInstrument(sim->Purge(h, kPurgeRx | kPurgeTx));
+        if (r == LIBUSB_SUCCESS && wasDtr) r = FromInstrument(sim->ClrDtr(h));
+        return r;
       } else if (value == 2) {  // the data on its way to the host
+        PurgeRx(chip);
         if (sim) return FromInstrument(sim->Purge(h, kPurgeRx));
       } else if (value == 1) {  // the data on its way to the serial line
+        PurgeTx(chip);
         if (sim) return FromInstrument(sim->Purge(h, kPurgeTx));
       } else {
         return LIBUSB_ERROR_PIPE;
@@ -229,8 +289,9 @@ int VendorOut(EmulatedChip& chip, std::uint8_t request, std::uint16_t value, std
   }
 }
 
+// Bit 0 is always set; CTS (0x10) and DSR (0x20) are held by an instrument that is on.
 std::uint8_t ModemStatus(const EmulatedChip& chip) {
-  return chip.instrument ? 0x30 : 0x00;  // CTS and DSR, held by an instrument that is on
+  return 0x01 | (chip.instrument ? 0x30 : 0x00);
 }
 constexpr std::uint8_t kLineStatus = 0x60;  // transmitter holding register and shift register empty
 
@@ -259,74 +320,110 @@ void Record(EmulatedChip& chip, const InTransfer& t) {
   if (chip.inTransfers.size() > kKeptInTransfers) chip.inTransfers.pop_front();
 }
 
-// Bulk IN as the chip does it: packets of the status bytes and up to 62 data bytes; one goes
-// out when 62 bytes wait or the latency timer has run out; the transfer ends with a short packet,
-// when it is full, or with a timeout.
-int BulkIn(libusb_device_handle* h, unsigned char* data, int length, int* transferred, unsigned timeoutMs) {
-  *transferred = 0;
-  EmulatedChip* chip = LiveChip(h);
-  if (!chip) return LIBUSB_ERROR_NO_DEVICE;
-  LinkClock& clock = TheBus().clock();
-  InTransfer record;
-  record.startNs = clock.NowNs();
-  record.timeoutMs = timeoutMs;
-  const std::int64_t deadline =
-      timeoutMs ? record.startNs + timeoutMs * kMsNs : std::numeric_limits<std::int64_t>::max();
-  auto finish = [&](int result) {
-    record.endNs = clock.NowNs();
-    record.result = result;
-    if (EmulatedChip* c = LiveChip(h)) Record(*c, record);
-    return result;
-  };
-  if (chip->faults.inHalted) return finish(LIBUSB_ERROR_PIPE);
-  SimulatedInstrument* sim = chip->instrumentHandle != kNoUsbHandle ? chip->instrument.get() : nullptr;
-  if (sim) {
-    if (auto fault = sim->faults.inject ? sim->faults.inject(UsbOp::Read, {}) : std::nullopt) {
-      if (fault->status != kUsbOk) return finish(LIBUSB_ERROR_IO);
-    }
-  }
-  std::int64_t askedSince = record.startNs;
-  for (;;) {
-    chip = LiveChip(h);
-    if (!chip) return finish(LIBUSB_ERROR_NO_DEVICE);
-    std::int64_t now = clock.NowNs();
-    if (chip->faults.hung) {
-      clock.SleepUntilNs(deadline);
-      return finish(LIBUSB_ERROR_TIMEOUT);
-    }
-    std::size_t waiting = sim ? sim->ArrivedAt(now) : 0;
-    // When the packet is due: the host asks from askedSince on; the chip answers once 62 bytes
-    // wait or its timer runs out. A host thread that wakes late does not turn a packet that was
-    // due in time into a timeout.
-    std::int64_t due = askedSince;
-    if (waiting < static_cast<std::size_t>(kPacketData)) {
-      std::int64_t latencyAt = chip->lastPacketNs + chip->latencyMs * kMsNs;
-      std::int64_t fullAt = sim ? sim->WhenArrived(kPacketData) : std::numeric_limits<std::int64_t>::max();
-      due = std::max(askedSince, std::min(latencyAt, fullAt));
-    }
-    if (due > deadline) {
-      clock.SleepUntilNs(deadline);
-      return finish(LIBUSB_ERROR_TIMEOUT);
-    }
-    if (due > now) {
-      clock.SleepUntilNs(due);
-      continue;  // look again: more may have come, or the timer has run out
-    }
-    int room = std::min(kPacketSize, length - *transferred);
-    if (room < 2) return finish(LIBUSB_ERROR_OVERFLOW);
-    int n = static_cast<int>(std::min<std::size_t>(waiting, static_cast<std::size_t>(room - 2)));
-    unsigned char* packet = data + *transferred;
-    packet[0] = ModemStatus(*chip);
-    packet[1] = kLineStatus;
-    if (n > 0) sim->TakeArrived(packet + 2, static_cast<std::size_t>(n));
-    chip->lastPacketNs = askedSince = due;
-    *transferred += n + 2;
-    record.dataBytes += n;
-    if (n + 2 < kPacketSize || *transferred >= length) return finish(LIBUSB_SUCCESS);
+// Takes what the line has brought by t into the receive buffer; what finds it full is lost.
+void FillRx(EmulatedChip& chip, std::int64_t t) {
+  SimulatedInstrument* sim = chip.instrumentHandle != kNoUsbHandle ? chip.instrument.get() : nullptr;
+  if (!sim) return;
+  const std::size_t n = sim->ArrivedAt(t);
+  if (n == 0) return;
+  std::vector<std::uint8_t> bytes(n);
+  sim->TakeArrived(bytes.data(), n);
+  const std::size_t keep = std::min(n, kChipRxBufferBytes - chip.rxBuffer.size());
+  chip.rxBuffer.insert(chip.rxBuffer.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep));
+  if (keep < n) {
+    chip.overrun = true;
+    chip.bytesLost += n - keep;
   }
 }
 
-int BulkOut(libusb_device_handle* h, const unsigned char* data, int length, int* transferred) {
+// Waits, with the bus's mutex let go, until t on the bus clock or until the bus changes.
+void WaitUntil(BusLock& lock, std::int64_t t) {
+  const std::int64_t now = TheBus().clock().NowNs();
+  const std::int64_t latest = now + 3600 * 1000 * kMsNs;
+  const auto at = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(std::min(t, latest)));
+  TheBus().changed.wait_until(lock, at);
+}
+
+constexpr int kStillRunning = 1;
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
+// Bulk IN as the chip does it: packets of the status bytes and up to 62 data bytes; one goes
+// out when 62 bytes wait or the latency timer has run out; the transfer ends with a short packet,
+// when it is full, or with a timeout. Runs until the transfer ends (its libusb status) or until
+// `until` has passed or *cancelled is set (kStillRunning).
+int RunIn(InProgress& t, std::int64_t until, BusLock& lock, const bool* cancelled) {
+  LinkClock& clock = TheBus().clock();
+  auto finish = [&](int result) {
+    t.record.endNs = clock.NowNs();
+    t.record.result = result;
+    if (EmulatedChip* c = LiveChip(t.h)) Record(*c, t.record);
+    return result;
+  };
+  for (;;) {
+    if (cancelled && *cancelled) return kStillRunning;
+    EmulatedChip* chip = LiveChip(t.h);
+    if (!chip) return finish(LIBUSB_ERROR_NO_DEVICE);
+    if (chip->faults.inHalted) return finish(LIBUSB_ERROR_PIPE);
+    SimulatedInstrument* sim = chip->instrumentHandle != kNoUsbHandle ? chip->instrument.get() : nullptr;
+    if (!t.begun) {
+      t.begun = true;
+      t.record.startNs = clock.NowNs();
+      t.record.timeoutMs = t.timeoutMs;
+      t.deadline = t.timeoutMs ? t.askedSince + t.timeoutMs * kMsNs : kNever;
+      if (sim && sim->faults.inject) {
+        if (auto fault = sim->faults.inject(UsbOp::Read, {}); fault && fault->status != kUsbOk)
+          return finish(LIBUSB_ERROR_IO);
+      }
+    }
+    const std::int64_t now = clock.NowNs();
+    // When the packet is due: the host asks from askedSince on; the chip answers once 62 bytes
+    // wait or its timer runs out. A host thread that wakes late does not turn a packet that was
+    // due in time into a timeout, and the chip has drained its buffer on time meanwhile, as a
+    // host controller polls for a pending transfer on its own.
+    std::int64_t due = t.askedSince;
+    if (chip->faults.hung) {
+      // No answer, so nothing is drained either: the host asks anew once the chip is back
+      // (looked at every millisecond).
+      t.askedSince = std::max(t.askedSince, now);
+      const std::int64_t limit = std::min(t.deadline, until);
+      if (now >= limit) return now >= t.deadline ? finish(LIBUSB_ERROR_TIMEOUT) : kStillRunning;
+      WaitUntil(lock, std::min(limit, now + kMsNs));
+      continue;
+    }
+    if (chip->rxBuffer.size() < static_cast<std::size_t>(kPacketData)) {
+      const std::int64_t latencyAt = chip->lastPacketNs + chip->latencyMs * kMsNs;
+      const std::int64_t fullAt = sim ? sim->WhenArrived(kPacketData - chip->rxBuffer.size()) : kNever;
+      due = std::max(t.askedSince, std::min(latencyAt, fullAt));
+    }
+    const std::int64_t limit = std::min(t.deadline, until);
+    if (due > limit || due > now) {
+      if (due > limit && now >= limit)
+        return now >= t.deadline ? finish(LIBUSB_ERROR_TIMEOUT) : kStillRunning;
+      WaitUntil(lock, std::min(due, limit));
+      continue;  // look again: more may have come, the timer has run out, or it was cancelled
+    }
+    FillRx(*chip, due);
+    const int room = std::min(kPacketSize, t.length - t.transferred);
+    if (room < 2) return finish(LIBUSB_ERROR_OVERFLOW);
+    const int n =
+        static_cast<int>(std::min<std::size_t>(chip->rxBuffer.size(), static_cast<std::size_t>(room - 2)));
+    unsigned char* packet = t.data + t.transferred;
+    packet[0] = ModemStatus(*chip);
+    packet[1] = kLineStatus | (chip->overrun ? kLineOverrun : 0);
+    chip->overrun = false;
+    std::copy_n(chip->rxBuffer.begin(), n, packet + 2);
+    chip->rxBuffer.erase(chip->rxBuffer.begin(), chip->rxBuffer.begin() + n);
+    chip->lastPacketNs = t.askedSince = due;
+    t.transferred += n + 2;
+    t.record.dataBytes += n;
+    if (n + 2 < kPacketSize || t.transferred >= t.length) return finish(LIBUSB_SUCCESS);
+  }
+}
+
+// Bulk OUT into the chip's 128-byte transmit buffer, which empties down the line at the baud rate:
+// a packet that does not fit is NAKed until it does, or until the transfer's timeout.
+int BulkOut(libusb_device_handle* h, const unsigned char* data, int length, int* transferred,
+            unsigned timeoutMs, BusLock& lock) {
   *transferred = 0;
   EmulatedChip* chip = LiveChip(h);
   if (!chip) return LIBUSB_ERROR_NO_DEVICE;
@@ -334,22 +431,55 @@ int BulkOut(libusb_device_handle* h, const unsigned char* data, int length, int*
     *transferred = std::max(length, 0);  // nothing listens on a foreign adapter's line
     return LIBUSB_SUCCESS;
   }
-  std::uint32_t written = 0;
-  UsbStatus s =
-      chip->instrument->Write(chip->instrumentHandle, data, static_cast<std::uint32_t>(length), written);
-  *transferred = static_cast<int>(written);
-  // A chip that does not take the bytes NAKs them until the host gives up.
-  if (s == kUsbOk && written < static_cast<std::uint32_t>(length)) return LIBUSB_ERROR_TIMEOUT;
-  return FromInstrument(s);
+  SteadyClock& clock = TheBus().steady();
+  const std::int64_t deadline = timeoutMs ? clock.NowNs() + timeoutMs * kMsNs : kNever;
+  while (*transferred < length) {
+    chip = LiveChip(h);
+    if (!chip || chip->instrumentHandle == kNoUsbHandle) return LIBUSB_ERROR_NO_DEVICE;
+    const std::int64_t byteNs = 10'000'000'000LL / std::max<std::uint32_t>(chip->baud, 1);
+    const int n = std::min(kPacketSize, length - *transferred);
+    const std::int64_t now = clock.NowNs();
+    const std::int64_t roomAt =
+        chip->txEmptyAt -
+        static_cast<std::int64_t>(kChipTxBufferBytes - static_cast<std::size_t>(n)) * byteNs;
+    if (roomAt > now) {
+      if (now >= deadline) return LIBUSB_ERROR_TIMEOUT;
+      WaitUntil(lock, std::min(roomAt, deadline));
+      continue;
+    }
+    // The instrument gets the bytes when they start down the line.
+    const std::int64_t lineFrom = std::max(now, chip->txEmptyAt);
+    std::uint32_t written = 0;
+    clock.pinnedNs = lineFrom;
+    UsbStatus s = chip->instrument->Write(chip->instrumentHandle, data + *transferred,
+                                          static_cast<std::uint32_t>(n), written);
+    clock.pinnedNs = 0;
+    chip->txEmptyAt = lineFrom + static_cast<std::int64_t>(written) * byteNs;
+    *transferred += static_cast<int>(written);
+    if (s != kUsbOk) return LIBUSB_ERROR_IO;
+    // A chip that does not take the bytes NAKs them until the host gives up.
+    if (written < static_cast<std::uint32_t>(n)) return LIBUSB_ERROR_TIMEOUT;
+  }
+  return LIBUSB_SUCCESS;
 }
 
 int Transfer(libusb_device_handle* h, unsigned char endpoint, unsigned char* data, int length,
-             int* transferred, unsigned timeoutMs) {
+             int* transferred, unsigned timeoutMs, BusLock& lock) {
   int ignored = 0;
   if (!transferred) transferred = &ignored;
-  if (endpoint == kInEndpoint) return BulkIn(h, data, length, transferred, timeoutMs);
-  if (endpoint == kOutEndpoint) return BulkOut(h, data, length, transferred);
   *transferred = 0;
+  if (endpoint == kInEndpoint) {
+    InProgress t;
+    t.h = h;
+    t.data = data;
+    t.length = length;
+    t.timeoutMs = timeoutMs;
+    t.askedSince = TheBus().clock().NowNs();
+    int r = RunIn(t, kNever, lock, nullptr);
+    *transferred = t.transferred;
+    return r;
+  }
+  if (endpoint == kOutEndpoint) return BulkOut(h, data, length, transferred, timeoutMs, lock);
   return LIBUSB_ERROR_NOT_FOUND;
 }
 
@@ -383,12 +513,13 @@ EXPORTED EmulatedUsbBus* QuellonEmulatedUsbBus() {
 // ---- Library, devices and descriptors ----
 
 EXPORTED int libusb_init(libusb_context** ctx) {
-  TheBus();
+  BusLock lock = TheBus().Lock();
   if (ctx) *ctx = new libusb_context;
   return LIBUSB_SUCCESS;
 }
 
 EXPORTED void libusb_exit(libusb_context* ctx) {
+  BusLock lock = TheBus().Lock();
   delete ctx;
 }
 
@@ -419,10 +550,11 @@ EXPORTED const char* libusb_error_name(int code) {
   }
 }
 
-EXPORTED ssize_t libusb_get_device_list(libusb_context*, libusb_device*** list) {
+EXPORTED ssize_t libusb_get_device_list(libusb_context* ctx, libusb_device*** list) {
+  BusLock lock = TheBus().Lock();
   std::vector<libusb_device*> devices;
   for (auto& chip : TheBus().chips)
-    if (chip->plugged) devices.push_back(new libusb_device{chip->id, chip->generation, 1});
+    if (chip->plugged) devices.push_back(new libusb_device{chip->id, chip->generation, 1, ctx});
   auto** out = static_cast<libusb_device**>(std::calloc(devices.size() + 1, sizeof(libusb_device*)));
   if (!out) return LIBUSB_ERROR_NO_MEM;
   std::copy(devices.begin(), devices.end(), out);
@@ -431,15 +563,18 @@ EXPORTED ssize_t libusb_get_device_list(libusb_context*, libusb_device*** list) 
 }
 
 EXPORTED libusb_device* libusb_ref_device(libusb_device* dev) {
+  BusLock lock = TheBus().Lock();
   if (dev) ++dev->refs;
   return dev;
 }
 
 EXPORTED void libusb_unref_device(libusb_device* dev) {
+  BusLock lock = TheBus().Lock();
   if (dev && --dev->refs == 0) delete dev;
 }
 
 EXPORTED void libusb_free_device_list(libusb_device** list, int unrefDevices) {
+  BusLock lock = TheBus().Lock();
   if (!list) return;
   if (unrefDevices)
     for (libusb_device** d = list; *d; ++d) libusb_unref_device(*d);
@@ -447,15 +582,18 @@ EXPORTED void libusb_free_device_list(libusb_device** list, int unrefDevices) {
 }
 
 EXPORTED uint8_t libusb_get_bus_number(libusb_device*) {
+  BusLock lock = TheBus().Lock();
   return 1;
 }
 
 EXPORTED uint8_t libusb_get_device_address(libusb_device* dev) {
+  BusLock lock = TheBus().Lock();
   EmulatedChip* chip = dev ? TheBus().Chip(dev->chipId) : nullptr;
   return chip ? chip->address : 0;
 }
 
 EXPORTED int libusb_get_device_descriptor(libusb_device* dev, libusb_device_descriptor* desc) {
+  BusLock lock = TheBus().Lock();
   EmulatedChip* chip = dev ? TheBus().Chip(dev->chipId) : nullptr;
   if (!chip || !desc) return LIBUSB_ERROR_NOT_FOUND;
   *desc = {};
@@ -475,6 +613,7 @@ EXPORTED int libusb_get_device_descriptor(libusb_device* dev, libusb_device_desc
 
 EXPORTED int libusb_get_config_descriptor(libusb_device* dev, uint8_t index,
                                           libusb_config_descriptor** config) {
+  BusLock lock = TheBus().Lock();
   if (!dev || !TheBus().Chip(dev->chipId) || index != 0) return LIBUSB_ERROR_NOT_FOUND;
   auto* c = new libusb_config_descriptor{};
   c->bLength = LIBUSB_DT_CONFIG_SIZE;
@@ -490,24 +629,28 @@ EXPORTED int libusb_get_config_descriptor(libusb_device* dev, uint8_t index,
 }
 
 EXPORTED void libusb_free_config_descriptor(libusb_config_descriptor* config) {
+  BusLock lock = TheBus().Lock();
   delete config;
 }
 
 // ---- Handles ----
 
 EXPORTED int libusb_open(libusb_device* dev, libusb_device_handle** handle) {
+  BusLock lock = TheBus().Lock();
   if (!TheBus().Live(dev)) return LIBUSB_ERROR_NO_DEVICE;
   *handle = new libusb_device_handle{libusb_ref_device(dev)};
   return LIBUSB_SUCCESS;
 }
 
 EXPORTED libusb_device* libusb_get_device(libusb_device_handle* h) {
+  BusLock lock = TheBus().Lock();
   return h ? h->device : nullptr;
 }
 
 EXPORTED int libusb_release_interface(libusb_device_handle* h, int interfaceNumber);
 
 EXPORTED void libusb_close(libusb_device_handle* h) {
+  BusLock lock = TheBus().Lock();
   if (!h) return;
   // Closing gives the interface up, but gives no detached kernel driver back.
   if (h->claimed) {
@@ -521,12 +664,14 @@ EXPORTED void libusb_close(libusb_device_handle* h) {
 }
 
 EXPORTED int libusb_get_configuration(libusb_device_handle* h, int* config) {
+  BusLock lock = TheBus().Lock();
   if (!LiveChip(h)) return LIBUSB_ERROR_NO_DEVICE;
   *config = 1;
   return LIBUSB_SUCCESS;
 }
 
 EXPORTED int libusb_set_configuration(libusb_device_handle* h, int config) {
+  BusLock lock = TheBus().Lock();
   EmulatedChip* chip = LiveChip(h);
   if (!chip) return LIBUSB_ERROR_NO_DEVICE;
   if (chip->claimed || chip->faults.heldElsewhere) return LIBUSB_ERROR_BUSY;
@@ -534,6 +679,7 @@ EXPORTED int libusb_set_configuration(libusb_device_handle* h, int config) {
 }
 
 EXPORTED int libusb_kernel_driver_active(libusb_device_handle* h, int interfaceNumber) {
+  BusLock lock = TheBus().Lock();
   EmulatedChip* chip = LiveChip(h);
   if (!chip) return LIBUSB_ERROR_NO_DEVICE;
   if (interfaceNumber != 0) return LIBUSB_ERROR_NOT_FOUND;
@@ -541,6 +687,7 @@ EXPORTED int libusb_kernel_driver_active(libusb_device_handle* h, int interfaceN
 }
 
 EXPORTED int libusb_detach_kernel_driver(libusb_device_handle* h, int interfaceNumber) {
+  BusLock lock = TheBus().Lock();
   EmulatedChip* chip = LiveChip(h);
   if (!chip) return LIBUSB_ERROR_NO_DEVICE;
   if (interfaceNumber != 0) return LIBUSB_ERROR_NOT_FOUND;
@@ -551,6 +698,7 @@ EXPORTED int libusb_detach_kernel_driver(libusb_device_handle* h, int interfaceN
 }
 
 EXPORTED int libusb_attach_kernel_driver(libusb_device_handle* h, int interfaceNumber) {
+  BusLock lock = TheBus().Lock();
   EmulatedChip* chip = LiveChip(h);
   if (!chip) return LIBUSB_ERROR_NO_DEVICE;
   if (interfaceNumber != 0) return LIBUSB_ERROR_NOT_FOUND;
@@ -561,6 +709,7 @@ EXPORTED int libusb_attach_kernel_driver(libusb_device_handle* h, int interfaceN
 }
 
 EXPORTED int libusb_set_auto_detach_kernel_driver(libusb_device_handle* h, int enable) {
+  BusLock lock = TheBus().Lock();
   EmulatedChip* chip = LiveChip(h);
   if (!chip) return LIBUSB_ERROR_NO_DEVICE;
   chip->kernelDriverCalls.push_back(enable ? "auto-detach on" : "auto-detach off");
@@ -569,6 +718,7 @@ EXPORTED int libusb_set_auto_detach_kernel_driver(libusb_device_handle* h, int e
 }
 
 EXPORTED int libusb_claim_interface(libusb_device_handle* h, int interfaceNumber) {
+  BusLock lock = TheBus().Lock();
   EmulatedChip* chip = LiveChip(h);
   if (!chip) return LIBUSB_ERROR_NO_DEVICE;
   if (interfaceNumber != 0) return LIBUSB_ERROR_NOT_FOUND;
@@ -594,6 +744,7 @@ EXPORTED int libusb_claim_interface(libusb_device_handle* h, int interfaceNumber
 }
 
 EXPORTED int libusb_release_interface(libusb_device_handle* h, int interfaceNumber) {
+  BusLock lock = TheBus().Lock();
   EmulatedChip* chip = LiveChip(h);
   if (!chip) return LIBUSB_ERROR_NO_DEVICE;
   if (interfaceNumber != 0 || !h->claimed) return LIBUSB_ERROR_NOT_FOUND;
@@ -608,6 +759,7 @@ EXPORTED int libusb_release_interface(libusb_device_handle* h, int interfaceNumb
 }
 
 EXPORTED int libusb_reset_device(libusb_device_handle* h) {
+  BusLock lock = TheBus().Lock();
   EmulatedChip* chip = LiveChip(h);
   if (!chip) return LIBUSB_ERROR_NOT_FOUND;
   ++chip->portResets;
@@ -619,6 +771,7 @@ EXPORTED int libusb_reset_device(libusb_device_handle* h) {
 }
 
 EXPORTED int libusb_clear_halt(libusb_device_handle* h, unsigned char endpoint) {
+  BusLock lock = TheBus().Lock();
   EmulatedChip* chip = LiveChip(h);
   if (!chip) return LIBUSB_ERROR_NO_DEVICE;
   if (endpoint == kInEndpoint) chip->faults.inHalted = false;
@@ -627,6 +780,7 @@ EXPORTED int libusb_clear_halt(libusb_device_handle* h, unsigned char endpoint) 
 
 EXPORTED int libusb_get_string_descriptor_ascii(libusb_device_handle* h, uint8_t index, unsigned char* data,
                                                 int length) {
+  BusLock lock = TheBus().Lock();
   EmulatedChip* chip = LiveChip(h);
   if (!chip) return LIBUSB_ERROR_NO_DEVICE;
   if (!data || length <= 0) return LIBUSB_ERROR_INVALID_PARAM;
@@ -649,6 +803,7 @@ EXPORTED int libusb_get_string_descriptor_ascii(libusb_device_handle* h, uint8_t
 EXPORTED int libusb_control_transfer(libusb_device_handle* h, uint8_t requestType, uint8_t request,
                                      uint16_t value, uint16_t index, unsigned char* data, uint16_t length,
                                      unsigned int) {
+  BusLock lock = TheBus().Lock();
   EmulatedChip* chip = LiveChip(h);
   if (!chip) return LIBUSB_ERROR_NO_DEVICE;
   chip->requests.push_back({requestType, request, value, index});
@@ -664,7 +819,8 @@ EXPORTED int libusb_control_transfer(libusb_device_handle* h, uint8_t requestTyp
 
 EXPORTED int libusb_bulk_transfer(libusb_device_handle* h, unsigned char endpoint, unsigned char* data,
                                   int length, int* transferred, unsigned int timeout) {
-  return Transfer(h, endpoint, data, length, transferred, timeout);
+  BusLock lock = TheBus().Lock();
+  return Transfer(h, endpoint, data, length, transferred, timeout, lock);
 }
 
 EXPORTED libusb_transfer* libusb_alloc_transfer(int isoPackets) {
@@ -680,41 +836,122 @@ EXPORTED void libusb_free_transfer(libusb_transfer* transfer) {
 }
 
 EXPORTED int libusb_submit_transfer(libusb_transfer* transfer) {
+  BusLock lock = TheBus().Lock();
   if (!transfer || transfer->type != LIBUSB_TRANSFER_TYPE_BULK) return LIBUSB_ERROR_NOT_SUPPORTED;
   if (!LiveChip(transfer->dev_handle)) return LIBUSB_ERROR_NO_DEVICE;
+  auto& pending = TheBus().pending;
+  for (const Submitted& s : pending)
+    if (s.transfer == transfer) return LIBUSB_ERROR_BUSY;
   transfer->status = LIBUSB_TRANSFER_COMPLETED;
   transfer->actual_length = 0;
-  TheBus().pending.push_back(transfer);
+  Submitted s;
+  s.transfer = transfer;
+  s.in.h = transfer->dev_handle;
+  s.in.data = transfer->buffer;
+  s.in.length = transfer->length;
+  s.in.timeoutMs = transfer->timeout;
+  s.in.askedSince = TheBus().clock().NowNs();
+  pending.push_back(s);
+  TheBus().changed.notify_all();
   return LIBUSB_SUCCESS;
 }
 
+// A transfer in flight ends at the next event handling, with the packets it had received.
 EXPORTED int libusb_cancel_transfer(libusb_transfer* transfer) {
-  auto& pending = TheBus().pending;
-  auto it = std::find(pending.begin(), pending.end(), transfer);
-  if (it == pending.end()) return LIBUSB_ERROR_NOT_FOUND;
-  transfer->status = LIBUSB_TRANSFER_CANCELLED;
-  return LIBUSB_SUCCESS;
+  BusLock lock = TheBus().Lock();
+  for (Submitted& s : TheBus().pending) {
+    if (s.transfer != transfer) continue;
+    if (s.cancelled) return LIBUSB_ERROR_NOT_FOUND;
+    s.cancelled = true;
+    TheBus().changed.notify_all();
+    return LIBUSB_SUCCESS;
+  }
+  return LIBUSB_ERROR_NOT_FOUND;
 }
 
-// Runs the submitted transfers, one at a time, and calls their callbacks.
-EXPORTED int libusb_handle_events_timeout_completed(libusb_context*, struct timeval*, int* completed) {
-  auto& pending = TheBus().pending;
-  while (!pending.empty() && !(completed && *completed)) {
-    libusb_transfer* t = pending.front();
-    pending.erase(pending.begin());
-    if (t->status != LIBUSB_TRANSFER_CANCELLED) {
-      int n = 0;
-      int r = Transfer(t->dev_handle, t->endpoint, t->buffer, t->length, &n, t->timeout);
-      t->actual_length = n;
-      t->status = r == LIBUSB_SUCCESS           ? LIBUSB_TRANSFER_COMPLETED
-                  : r == LIBUSB_ERROR_TIMEOUT   ? LIBUSB_TRANSFER_TIMED_OUT
-                  : r == LIBUSB_ERROR_NO_DEVICE ? LIBUSB_TRANSFER_NO_DEVICE
-                  : r == LIBUSB_ERROR_PIPE      ? LIBUSB_TRANSFER_STALL
-                                                : LIBUSB_TRANSFER_ERROR;
+namespace {
+
+libusb_context* ContextOf(const Submitted& s) {
+  return s.in.h && s.in.h->device ? s.in.h->device->context : nullptr;
+}
+
+libusb_transfer_status StatusOf(int r) {
+  return r == LIBUSB_SUCCESS           ? LIBUSB_TRANSFER_COMPLETED
+         : r == LIBUSB_ERROR_TIMEOUT   ? LIBUSB_TRANSFER_TIMED_OUT
+         : r == LIBUSB_ERROR_NO_DEVICE ? LIBUSB_TRANSFER_NO_DEVICE
+         : r == LIBUSB_ERROR_PIPE      ? LIBUSB_TRANSFER_STALL
+         : r == LIBUSB_ERROR_OVERFLOW  ? LIBUSB_TRANSFER_OVERFLOW
+                                       : LIBUSB_TRANSFER_ERROR;
+}
+
+}  // namespace
+
+// Runs the context's submitted transfers: an OUT one at once, the IN ones of a device one after
+// the other (the next is asked for from the moment the one before ended). Returns after a
+// callback (or, with `completed`, once it is set), or when the time tv gives has passed.
+EXPORTED int libusb_handle_events_timeout_completed(libusb_context* ctx, struct timeval* tv, int* completed) {
+  BusLock lock = TheBus().Lock();
+  Bus& bus = TheBus();
+  const std::int64_t start = bus.clock().NowNs();
+  const std::int64_t until = tv ? start + static_cast<std::int64_t>(tv->tv_sec) * 1000 * kMsNs +
+                                      static_cast<std::int64_t>(tv->tv_usec) * 1000
+                                : start + 60 * 1000 * kMsNs;
+  for (;;) {
+    if (completed && *completed) return LIBUSB_SUCCESS;
+    auto& pending = bus.pending;
+    auto done = pending.end();
+    int result = LIBUSB_SUCCESS;
+    auto active = pending.end();
+    for (auto it = pending.begin(); it != pending.end() && done == pending.end(); ++it) {
+      if (ContextOf(*it) != ctx) continue;
+      if (it->cancelled) {
+        done = it;
+        result = LIBUSB_ERROR_INTERRUPTED;
+      } else if (it->transfer->endpoint != kInEndpoint) {
+        int n = 0;
+        result = BulkOut(it->in.h, it->in.data, it->in.length, &n, it->in.timeoutMs, lock);
+        it->in.transferred = n;
+        done = it;
+      } else if (active == pending.end()) {
+        active = it;
+      }
     }
+    if (done == pending.end() && active != pending.end()) {
+      result = RunIn(active->in, until, lock, &active->cancelled);
+      if (result == kStillRunning) {
+        if (active->cancelled) continue;
+        return LIBUSB_SUCCESS;  // the time is up
+      }
+      done = active;
+    }
+    if (done == pending.end()) {
+      if (bus.clock().NowNs() >= until) return LIBUSB_SUCCESS;
+      WaitUntil(lock, until);
+      continue;
+    }
+    libusb_transfer* t = done->transfer;
+    t->actual_length = done->in.transferred;
+    t->status = result == LIBUSB_ERROR_INTERRUPTED ? LIBUSB_TRANSFER_CANCELLED : StatusOf(result);
+    const std::int64_t ended =
+        done->cancelled || result != LIBUSB_SUCCESS ? bus.clock().NowNs() : done->in.askedSince;
+    const libusb_device_handle* h = done->in.h;
+    const bool in = t->endpoint == kInEndpoint;
+    pending.erase(done);
+    if (in) {
+      for (Submitted& s : pending) {
+        if (s.in.h == h && s.transfer->endpoint == kInEndpoint && !s.in.begun) {
+          s.in.askedSince = std::max(s.in.askedSince, ended);
+          break;
+        }
+      }
+    }
+    // The callback may take the program's own locks, and those may be held by a thread that
+    // calls in here: it runs with the bus let go.
+    lock.unlock();
     if (t->callback) t->callback(t);
+    lock.lock();
+    if (!completed) return LIBUSB_SUCCESS;
   }
-  return LIBUSB_SUCCESS;
 }
 
 EXPORTED int libusb_handle_events_timeout(libusb_context* ctx, struct timeval* tv) {

@@ -12,6 +12,21 @@
 // a transfer whose timeout runs out first ends with a timeout. Bytes written go down the serial
 // line at the baud rate the divisor gives.
 //
+// The chip holds what an FT232R holds: 256 bytes received from the line (bytes that arrive while
+// they are all taken are lost, and the line status of the next packet carries the overrun bit)
+// and 128 bytes on their way to the line (an OUT packet that does not fit is NAKed until it does,
+// or until the transfer's timeout). The chip drains its receive buffer only while the host has
+// an IN transfer pending, as a host controller polls for one.
+//
+// Transfers are synchronous (libusb_bulk_transfer) or submitted; submitted ones run inside
+// libusb_handle_events_timeout(_completed) of their context, which returns when its time is up
+// or a transfer has completed, and libusb_cancel_transfer ends one in flight with the packets it
+// had received.
+//
+// Threads: every libusb call takes the bus's mutex (and lets go of it while it waits), so a
+// program's reading thread and its other calls may run side by side. A test that touches the
+// bus, a chip or an instrument while a program may be reading holds the mutex (Lock()).
+//
 // Behind an instrument chip sits the simulated instrument (the same logic as the simulated
 // backend's, on the real clock); its driver calls are made by the chip as the host's requests
 // arrive, so its faults, replies and counters work here as well. A chip without an instrument is
@@ -28,6 +43,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -59,6 +75,11 @@ struct InTransfer {
   int dataBytes = 0;
 };
 
+// What an FT232R holds.
+inline constexpr std::size_t kChipRxBufferBytes = 256;
+inline constexpr std::size_t kChipTxBufferBytes = 128;
+inline constexpr std::uint8_t kLineOverrun = 0x02;  // line status: received bytes were lost
+
 struct ChipFaults {
   bool serialUnreadable = false;  // the serial number string cannot be read
   bool heldElsewhere = false;     // another program has claimed the interface
@@ -87,6 +108,12 @@ struct EmulatedChip {
   bool dtr = false, rts = false;
   std::uint16_t eventChar = 0, errorChar = 0;  // character, bit 8: enabled
   int latencyMs = 16;
+
+  // The chip's buffers.
+  std::deque<std::uint8_t> rxBuffer;  // received from the line, not yet sent to the host
+  bool overrun = false;               // bytes were lost; the next packet says so
+  std::uint64_t bytesLost = 0;        // received bytes lost to a full buffer, since plug-in
+  std::int64_t txEmptyAt = 0;         // the bytes on their way to the line have all left by then
 
   // What the host did.
   std::vector<ChipRequest> requests;           // every control request, in order
@@ -118,8 +145,11 @@ class EmulatedUsbBus {
   virtual void Plug(EmulatedChip& chip, bool in) = 0;
   // The clock the chips and instruments run on (the steady clock).
   virtual LinkClock& clock() = 0;
+  // The bus's mutex, held.
+  std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock<std::recursive_mutex>(mutex); }
 
   std::vector<std::unique_ptr<EmulatedChip>> chips;
+  std::recursive_mutex mutex;
 };
 
 extern "C" EmulatedUsbBus* QuellonEmulatedUsbBus();
