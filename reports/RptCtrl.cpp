@@ -405,7 +405,11 @@ ReportRunResult TFormRptCtrl::RunReport(bool firstOfRun) {
   pages_.Logo = logo_;
   pages_.SummaryItems = summaryItems_;
   pages_.Columns = CurrentReportColumns();
-  rs.OnBeforePrint = [this](ReportCanvas& c) { pages_.ReportSystem1BeforePrint(c); };
+  // Every layout of the run starts at page 1, also one for other paper from the preview.
+  rs.OnBeforePrint = [this](ReportCanvas& c) {
+    pages_.PageNumber = 1;
+    pages_.ReportSystem1BeforePrint(c);
+  };
   rs.OnNewPage = [this](ReportCanvas& c) { pages_.ReportSystem1NewPage(c); };
   ReportRunResult r = rs.Execute();
   runs_.push_back(r);
