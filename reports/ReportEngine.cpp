@@ -31,6 +31,11 @@ ReportDocument GenerateReport(const std::function<void(ReportCanvas&)>& beforePr
 
 namespace {
 
+PrintJobSentHandler& JobSentHandler() {
+  static PrintJobSentHandler handler;
+  return handler;
+}
+
 // The options of the print dialog for the print system, as name, value, name, value ...
 constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
@@ -171,6 +176,7 @@ class QtOutput : public ReportOutput {
                                                 JobOptions(printer, copies));
     if (sent.job <= 0) return Failed(r, "the print system refused the job: " + sent.error);
     r.job = sent.job;
+    if (JobSentHandler()) JobSentHandler()(queue, sent.job);
     const PrintJobStatus job = QueryPrintJob(queue, sent.job);
     if (job.state == PrintJobState::Aborted || job.state == PrintJobState::Cancelled)
       return Failed(r, "the print system " +
@@ -270,6 +276,10 @@ class QtOutput : public ReportOutput {
 ReportOutput* g_output = nullptr;
 
 }  // namespace
+
+void SetPrintJobSentHandler(PrintJobSentHandler handler) {
+  JobSentHandler() = std::move(handler);
+}
 
 ReportOutput& QtReportOutput() {
   static QtOutput output;

@@ -86,6 +86,11 @@ void ClearPageSelection(QPrinter& printer);
 // A status format with every "%p" replaced by the page number.
 std::string ReportStatusText(const std::string& format, int page);
 
+// In the Qt output, after a job was handed to the print system and before its state is asked
+// (tests, which let the job end first); null: nothing.
+using PrintJobSentHandler = std::function<void(const std::string& queue, int job)>;
+void SetPrintJobSentHandler(PrintJobSentHandler handler);
+
 // The Qt dialogs, printer and PDF file writer.
 ReportOutput& QtReportOutput();
 // The output every engine uses; null puts the Qt one back. Not owned.

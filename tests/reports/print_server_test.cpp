@@ -107,6 +107,10 @@ void ChooseQueue(QWidget* print, const char* queue) {
 
 class PrintSystem : public ReportStateTest {
  protected:
+  void TearDown() override {
+    SetPrintJobSentHandler(nullptr);
+    ReportStateTest::TearDown();
+  }
   // Answers "Output Options" with the preview and the copies.
   void AnswerWithPreview(int copies) {
     WhenShown(QStringLiteral("ReportSetupDialog"), [copies](QWidget* dlg) {
@@ -506,6 +510,60 @@ TEST_F(PrintSystem, APrintFromThePreviewAndTheSummaryPrintTheCopiesOfTheRun) {
     }
     EXPECT_NE(PdfTextOf(summary.pdf).find("1 Tests Included in Summary"), std::string::npos);
   }
+}
+
+// A job that the print system aborts (a printer whose backend fails at once) or that is
+// cancelled before it prints fails the group's printout with the batch's error box; the state is
+// asked once the job has ended.
+TEST_F(PrintSystem, AnAbortedOrCancelledJobFailsTheGroupsPrintout) {
+  START_PRINT_SERVER_OR_SKIP(server, "Broken:Letter:fail Keep:Letter");
+  struct Case {
+    const char* queue;
+    const char* state;
+  };
+  const Case cases[] = {{"Broken", "aborted"}, {"Keep", "cancelled"}};
+  int group = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    const bool cancel = std::string(c.state) == "cancelled";
+    if (cancel) server.Tool("cupsdisable", {"Keep"});
+    PrintJobState ended = PrintJobState::Unknown;
+    SetPrintJobSentHandler([&](const std::string& queue, int job) {
+      if (cancel)
+        server.Tool("cancel", {QStringLiteral("%1-%2").arg(QString::fromStdString(queue)).arg(job)});
+      EXPECT_TRUE(WaitFor(
+          [&] {
+            ended = QueryPrintJob(queue, job).state;
+            return ended == PrintJobState::Aborted || ended == PrintJobState::Cancelled ||
+                   ended == PrintJobState::Completed || ended == PrintJobState::Stopped;
+          },
+          15000));
+    });
+    ui.shown.clear();
+    output.results.clear();
+    Select({VelocityGroup("Lot Z", ++group, 3)});
+    AnswerWithPrinter(1, [&](QWidget* dlg) {
+      WhenShown(QStringLiteral("PrintDialog"), [&](QWidget* print) {
+        ChooseQueue(print, c.queue);
+        static_cast<QDialog*>(print)->accept();
+      });
+      QTest::mouseClick(Child<QPushButton>(dlg, "bbnPrinterSetup"), Qt::LeftButton);
+    });
+    ui.answers = {MsgResult::Yes};
+    Manual();
+    if (cancel) server.Tool("cupsenable", {"Keep"});
+    ASSERT_EQ(output.results.size(), 1u);
+    EXPECT_EQ(output.results[0].status, ReportRunResult::Failed);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    std::cout << "[print server] box: " << ui.shown[0].text << "\n";
+    EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
+    const std::string head = "Could not print the report of Lot Z Group " + std::to_string(group) +
+                             " on the printer " + c.queue + "\r\nthe print system " + c.state + " job " +
+                             std::to_string(output.results[0].job);
+    EXPECT_EQ(ui.shown[0].text.rfind(head, 0), 0u) << ui.shown[0].text;
+    EXPECT_NE(ui.shown[0].text.find("\r\n\r\nCancel any remaining printouts?"), std::string::npos);
+  }
+  EXPECT_TRUE(server.Jobs().empty());
 }
 
 }  // namespace
