@@ -1,6 +1,7 @@
 #include "ReportDialogs.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -21,6 +22,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "Cp1252.h"
 #include "FileNames.h"
@@ -108,8 +111,9 @@ ReportSetupDialog::ReportSetupDialog(ReportSystem& system, ReportDestination des
   UpdateState();
 }
 
-// The print dialog only picks the printer here (and its paper, sides and copies); the copies are
-// those of this dialog, shown there and taken back, so that the job asks for them once.
+// The print dialog only picks the printer here (and its paper, sides, copies and their order);
+// the copies are those of this dialog, shown there and taken back, so that the job asks for them
+// once.
 void ReportSetupDialog::PrinterSetup() {
   QPrinter& printer = system_.Printer();
   if (copies_) printer.setCopyCount(copies_->value());
@@ -118,13 +122,39 @@ void ReportSetupDialog::PrinterSetup() {
     if (copies_) copies_->setValue(printer.copyCount());
   }
   printer.setCopyCount(1);
+  ClearPageSelection(printer);
   printerName_->setText(PrinterDisplayName(printer));
 }
 
-bool RunPrintDialog(QPrinter& printer, QWidget* parent, const QString& title, const QString& okText) {
+namespace {
+
+// Keeps the print dialog's choice of pages hidden: the dialog shows it again whenever it is shown,
+// also for the print system's own page selection.
+class HidePageChoice : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched == parent())
+      for (const char* name : {"gbPrintRange", "pageSetLabel", "pageSetCombo"})
+        if (auto* w = parent()->findChild<QWidget*>(QString::fromLatin1(name))) w->hide();
+    return false;
+  }
+};
+
+}  // namespace
+
+bool RunPrintDialog(QPrinter& printer, QWidget* parent, const QString& title, const QString& okText,
+                    int pageCount) {
   QPrintDialog dlg(&printer, parent);
   dlg.setObjectName(QStringLiteral("PrintDialog"));
   dlg.setWindowTitle(title);
+  if (pageCount > 0) {
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dlg.setMinMax(1, pageCount);
+  } else {
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dlg.installEventFilter(new HidePageChoice(&dlg));
+  }
   if (!okText.isEmpty())
     for (QDialogButtonBox* box : dlg.findChildren<QDialogButtonBox*>())
       if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(okText);
@@ -246,14 +276,31 @@ void ReportPreviewDialog::UpdatePageLabel() {
   pageLabel_->setText(QStringLiteral("  Page %1 of %2  ").arg(view_->currentPage()).arg(view_->pageCount()));
 }
 
+// The dialog starts at the copies of the run, and the copies it says hold for the run's later
+// reports too. On paper other than the preview's the report is laid out again for it.
 void ReportPreviewDialog::PrintDocument() {
   QPrinter& printer = system_.Printer();
+  printer.setCopyCount(std::max(1, system_.Copies));
+  ClearPageSelection(printer);
+  const bool accepted =
+      RunPrintDialog(printer, this, QStringLiteral("Print"), QString(), static_cast<int>(doc_.pages.size()));
+  const int copies = std::max(1, printer.copyCount());
   printer.setCopyCount(1);
-  if (!RunPrintDialog(printer, this, QStringLiteral("Print"), QString())) return;
+  if (!accepted) {
+    ClearPageSelection(printer);
+    return;
+  }
   system_.PrinterChosen();
-  const int copies = printer.copyCount();
-  printer.setCopyCount(1);
-  ReportRunResult r = CurrentReportOutput().Print(system_, doc_, copies);
+  system_.Copies = copies;
+  double w = doc_.pages.empty() ? 8.5 : doc_.pages.front().width;
+  double h = doc_.pages.empty() ? 11 : doc_.pages.front().height;
+  const double shownW = w, shownH = h;
+  CurrentReportOutput().PrinterPaper(system_, w, h);
+  ReportDocument relaid;
+  const bool otherPaper = !doc_.pages.empty() && (std::abs(w - shownW) > 0.01 || std::abs(h - shownH) > 0.01);
+  if (otherPaper) relaid = system_.Layout(w, h);
+  ReportRunResult r = CurrentReportOutput().Print(system_, otherPaper ? relaid : doc_, copies);
+  ClearPageSelection(printer);
   if (r.status == ReportRunResult::Failed)
     QMessageBox::warning(this, windowTitle(),
                          QStringLiteral("The report could not be printed: ") + FromCp1252(r.reason));

@@ -16,8 +16,10 @@ class QPrinter;
 class QLabel;
 
 // Qt's print dialog (objectName PrintDialog) on the printer with that caption, its OK button
-// reading okText unless empty; whether it was accepted.
-bool RunPrintDialog(QPrinter& printer, QWidget* parent, const QString& title, const QString& okText);
+// reading okText unless empty; whether it was accepted. It offers a choice of pages among
+// `pageCount` pages, or none with 0 (a setup for reports not drawn yet).
+bool RunPrintDialog(QPrinter& printer, QWidget* parent, const QString& title, const QString& okText,
+                    int pageCount = 0);
 
 // Destination radio buttons rbtnPrinter, rbtnPreview, rbtnFile (only those allowed), the file
 // name EditFileName, the copies SpinCopies, the printer's name LabelPrinter, the printer button

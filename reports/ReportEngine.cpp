@@ -9,6 +9,7 @@
 #include <QPrinterInfo>
 #include <QWidget>
 #include <algorithm>
+#include <limits>
 
 #include "Cp1252.h"
 #include "PrintQueue.h"
@@ -30,6 +31,50 @@ ReportDocument GenerateReport(const std::function<void(ReportCanvas&)>& beforePr
 
 namespace {
 
+PrintJobSentHandler& JobSentHandler() {
+  static PrintJobSentHandler handler;
+  return handler;
+}
+
+// The options of the print dialog for the print system, as name, value, name, value ...
+constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+QStringList CupsOptions(QPrinter& printer) {
+  return printer.printEngine()->property(kCupsOptions).toStringList();
+}
+
+// The print dialog's choices of pages that it leaves to the print system; the program sends the
+// pages chosen instead.
+bool IsPageSelection(const QString& option) {
+  return option == QLatin1String("page-ranges") || option == QLatin1String("page-set");
+}
+
+QString CupsOption(const QStringList& options, const char* name) {
+  for (qsizetype i = 0; i + 1 < options.size(); i += 2)
+    if (options[i] == QLatin1String(name)) return options[i + 1];
+  return {};
+}
+
+// Whether page n is in a list of ranges as "1-3,5,8-" (empty: every page).
+bool InPageRanges(const QString& ranges, int n) {
+  if (ranges.trimmed().isEmpty()) return true;
+  for (const QString& part : ranges.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QString r = part.trimmed();
+    const qsizetype dash = r.indexOf(QLatin1Char('-'));
+    bool ok1 = true, ok2 = true;
+    int from = 0, to = 0;
+    if (dash < 0) {
+      from = to = r.toInt(&ok1);
+    } else {
+      const QString a = r.left(dash).trimmed(), b = r.mid(dash + 1).trimmed();
+      from = a.isEmpty() ? 1 : a.toInt(&ok1);
+      to = b.isEmpty() ? std::numeric_limits<int>::max() : b.toInt(&ok2);
+    }
+    if (ok1 && ok2 && n >= from && n <= to) return true;
+  }
+  return false;
+}
+
 // Closes the status window of the engine when it goes out of scope.
 struct StatusCloser {
   ReportSystem& system;
@@ -49,7 +94,12 @@ class QtOutput : public ReportOutput {
 
   void PrinterPaper(ReportSystem& system, double& width, double& height) override {
     system.TakeQueuePaper();
-    const QRectF full = system.Printer().pageLayout().fullRect(QPageLayout::Inch);
+    const QPrinter& printer = system.Printer();
+    const bool queue = printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty();
+    const bool filePrinter =
+        printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    if (!queue && !filePrinter) return;
+    const QRectF full = printer.pageLayout().fullRect(QPageLayout::Inch);
     if (full.width() > 1 && full.height() > 1) {
       width = full.width();
       height = full.height();
@@ -62,11 +112,16 @@ class QtOutput : public ReportOutput {
     dlg.exec();
   }
 
-  ReportRunResult Print(ReportSystem& system, const ReportDocument& doc, int copies) override {
+  ReportRunResult Print(ReportSystem& system, const ReportDocument& all, int copies) override {
     QPrinter& printer = system.Printer();
     // Printing also starts from the preview, where no run closes the status afterwards.
     const StatusCloser closer{system};
     auto status = [&system](int page) { system.Status(ReportStatusText(system.PrinterStatusFormat, page)); };
+    ReportDocument doc;
+    for (int page : PrintedPages(printer, static_cast<int>(all.pages.size())))
+      doc.pages.push_back(all.pages[static_cast<std::size_t>(page - 1)]);
+    if (doc.pages.empty() && !all.pages.empty())
+      return Failed(PrinterResult(printer), "the report has none of the pages chosen in the print dialog");
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
       return PrintToFilePrinter(system, printer, doc, copies, status);
     return PrintToQueue(system, printer, doc, copies, status);
@@ -121,6 +176,7 @@ class QtOutput : public ReportOutput {
                                                 JobOptions(printer, copies));
     if (sent.job <= 0) return Failed(r, "the print system refused the job: " + sent.error);
     r.job = sent.job;
+    if (JobSentHandler()) JobSentHandler()(queue, sent.job);
     const PrintJobStatus job = QueryPrintJob(queue, sent.job);
     if (job.state == PrintJobState::Aborted || job.state == PrintJobState::Cancelled)
       return Failed(r, "the print system " +
@@ -155,11 +211,10 @@ class QtOutput : public ReportOutput {
         break;
     }
     if (printer.colorMode() == QPrinter::GrayScale) o.emplace_back("print-color-mode", "monochrome");
-    // The options of the print dialog's printer properties, as name, value, name, value ...
-    constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-    const QStringList extra = printer.printEngine()->property(kCupsOptions).toStringList();
+    // The options of the print dialog's printer properties; the pages chosen are those sent.
+    const QStringList extra = CupsOptions(printer);
     for (qsizetype i = 0; i + 1 < extra.size(); i += 2)
-      o.emplace_back(extra[i].toStdString(), extra[i + 1].toStdString());
+      if (!IsPageSelection(extra[i])) o.emplace_back(extra[i].toStdString(), extra[i + 1].toStdString());
     return o;
   }
 
@@ -221,6 +276,10 @@ class QtOutput : public ReportOutput {
 ReportOutput* g_output = nullptr;
 
 }  // namespace
+
+void SetPrintJobSentHandler(PrintJobSentHandler handler) {
+  JobSentHandler() = std::move(handler);
+}
 
 ReportOutput& QtReportOutput() {
   static QtOutput output;
@@ -285,12 +344,54 @@ void ReportSystem::PrinterChosen() {
   paperQueue_ = Printer().printerName();
 }
 
+std::vector<int> PrintedPages(QPrinter& printer, int count) {
+  int from = 1, to = count;
+  if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+    from = std::max(1, printer.fromPage());
+    to = std::min(count, std::max(from, printer.toPage()));
+  }
+  const QStringList options = CupsOptions(printer);
+  // A range left to the print system counts the document's pages; odd and even count the pages
+  // sent, from the first page of the dialog's own range.
+  const QString ranges = CupsOption(options, "page-ranges");
+  const QString set = CupsOption(options, "page-set");
+  std::vector<int> pages;
+  for (int n = from; n <= to; ++n) {
+    if (!InPageRanges(ranges, n)) continue;
+    const bool odd = (n - from) % 2 == 0;
+    if ((set == QLatin1String("odd") && !odd) || (set == QLatin1String("even") && odd)) continue;
+    pages.push_back(n);
+  }
+  if (printer.pageOrder() == QPrinter::LastPageFirst) std::reverse(pages.begin(), pages.end());
+  return pages;
+}
+
+void ClearPageSelection(QPrinter& printer) {
+  printer.setPrintRange(QPrinter::AllPages);
+  printer.setFromTo(0, 0);
+  const QStringList options = CupsOptions(printer);
+  QStringList kept;
+  for (qsizetype i = 0; i + 1 < options.size(); i += 2)
+    if (!IsPageSelection(options[i])) kept << options[i] << options[i + 1];
+  if (kept != options) printer.printEngine()->setProperty(kCupsOptions, kept);
+}
+
 QString PrinterDisplayName(const QPrinter& printer) {
   if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
     return QStringLiteral("PDF file ") + printer.outputFileName();
   if (printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty())
     return printer.printerName();
   return QStringLiteral("(no printer)");
+}
+
+ReportDocument ReportSystem::Layout(double width, double height) {
+  return GenerateReport(
+      OnBeforePrint,
+      [this](ReportCanvas& canvas) {
+        Status(ReportStatusText(StatusFormat, canvas.PageNumber()));
+        if (OnNewPage) OnNewPage(canvas);
+      },
+      width, height, LastPage);
 }
 
 ReportRunResult ReportSystem::Execute() {
@@ -306,17 +407,13 @@ ReportRunResult ReportSystem::Execute() {
     }
     Copies = copies = std::max(1, copies);
   }
+  // The preview shows the paper it prints on; a file without the dialog has no printer.
   double width = 8.5, height = 11;  // Letter
-  if (dest == ReportDestination::Printer) out.PrinterPaper(*this, width, height);
+  if (dest != ReportDestination::File || (SystemSetups & ReportSetups::AllowSetup))
+    out.PrinterPaper(*this, width, height);
   // The status window is closed on every way out, an exception of the page event too.
   const StatusCloser closer{*this};
-  doc_ = GenerateReport(
-      OnBeforePrint,
-      [this](ReportCanvas& canvas) {
-        Status(ReportStatusText(StatusFormat, canvas.PageNumber()));
-        if (OnNewPage) OnNewPage(canvas);
-      },
-      width, height, LastPage);
+  doc_ = Layout(width, height);
 
   switch (dest) {
     case ReportDestination::Preview: {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ReportDocument.h"
 #include "ReportPainter.h"
@@ -55,12 +56,13 @@ class ReportOutput {
   virtual bool Setup(ReportSystem& system, ReportDestination& destination, std::string& file,
                      int& copies) = 0;
   // The paper size in inches of the printer the run will print on (its queue's default paper
-  // unless the operator chose one in Printer Setup).
+  // unless the operator chose one in Printer Setup); left as it is without any printer.
   virtual void PrinterPaper(ReportSystem& system, double& width, double& height) = 0;
   // The modal preview; returns when it is closed.
   virtual void Preview(ReportSystem& system, const ReportDocument& doc) = 0;
   // The pages `copies` times on the engine's printer: a print queue gets one job asking for that
-  // many copies, and the run fails unless the print system took the job.
+  // many copies, and the run fails unless the print system took the job. The pages are those
+  // the printer's print dialog chose, in its order (PrintedPages).
   virtual ReportRunResult Print(ReportSystem& system, const ReportDocument& doc, int copies) = 0;
   virtual ReportRunResult WriteFile(ReportSystem& system, const ReportDocument& doc,
                                     const std::string& file) = 0;
@@ -74,8 +76,20 @@ class ReportOutput {
 // "(no printer)" without either.
 QString PrinterDisplayName(const QPrinter& printer);
 
+// The pages (1 .. count) a print on the printer takes, in the order they are printed: the page
+// range and odd or even pages of its print dialog, and its page order.
+std::vector<int> PrintedPages(QPrinter& printer, int count);
+// Takes the page range and page set off the printer: they belong to the document they were
+// chosen for (copies, collation and page order stay).
+void ClearPageSelection(QPrinter& printer);
+
 // A status format with every "%p" replaced by the page number.
 std::string ReportStatusText(const std::string& format, int page);
+
+// In the Qt output, after a job was handed to the print system and before its state is asked
+// (tests, which let the job end first); null: nothing.
+using PrintJobSentHandler = std::function<void(const std::string& queue, int job)>;
+void SetPrintJobSentHandler(PrintJobSentHandler handler);
 
 // The Qt dialogs, printer and PDF file writer.
 ReportOutput& QtReportOutput();
@@ -113,9 +127,14 @@ class ReportSystem {
   std::function<void(ReportCanvas&)> OnBeforePrint;
   std::function<void(ReportCanvas&)> OnNewPage;
 
-  // One run: the setup dialog when asked for, the pages, the output. Exceptions of the events
-  // pass through to the caller.
+  // One run: the setup dialog when asked for, the pages, the output. The pages are laid out on
+  // the paper of the engine's printer for the preview and the printer (and for a file chosen in
+  // the setup dialog), on Letter for a file of a run without the dialog. Exceptions of the
+  // events pass through to the caller.
   ReportRunResult Execute();
+  // The pages drawn anew with the events on paper of that size, the status window following
+  // them; the document of the run stays as it is (a print from the preview on other paper).
+  ReportDocument Layout(double width, double height);
   // The document of the last run.
   const ReportDocument& Document() const { return doc_; }
   // The status window of the current output: its text now, and closing it.

@@ -250,7 +250,10 @@ void TFormRptCtrl::RunBatch() {
         ComputeTestSummaryStatistics();
         pages_.SummaryPage = true;
         pages_.PageNumber = 1;  // the summary may take several pages, as a burst group before it
-        const ReportRunResult r = RunReport(false);
+        // Straight to the printer chosen for a report before it; with none started, the summary
+        // asks as a first report does.
+        const ReportRunResult r = RunReport(firstReport_);
+        firstReport_ = false;
         if (FailureToShow(r))
           UI().ShowMessage(FailureText(r, "the summary report"), MsgKind::Error, MsgButtons::Ok);
       } catch (const std::exception& e) {
@@ -335,15 +338,17 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
       const bool measured =
           flags.InstrumentalVelocity || flags.BurstInstVelocity || flags.PressCurveA || flags.BurstRateOfFire;
       if (!measured) return true;
-      AddGroupToTestSummary();
-      if (Settings.LargeSampleReport) summaryItems_.push_back(statusItem);
-      if (PrintRequest || AutoReportRequest) {
-        if (!columnsFit) {
-          // Never with another group's columns; the workbook below has room for all of them.
-          if (AskCancel("Could not print the report of " + GroupTitle() +
-                        "\r\nits measurements do not fit in the width of the report's heading"))
-            return false;
-        } else {
+      const bool printing = PrintRequest || AutoReportRequest;
+      if (printing && !columnsFit) {
+        // Never with another group's columns; the workbook below has room for all of them. A
+        // group whose report is refused is not in the summary either.
+        if (AskCancel("Could not print the report of " + GroupTitle() +
+                      "\r\nits measurements do not fit in the width of the report's heading"))
+          return false;
+      } else {
+        AddGroupToTestSummary();
+        if (Settings.LargeSampleReport) summaryItems_.push_back(statusItem);
+        if (printing) {
           const ReportRunResult r = RunReport(firstReport_);
           firstReport_ = false;
           if (ReportFailed(r)) return false;
@@ -400,7 +405,11 @@ ReportRunResult TFormRptCtrl::RunReport(bool firstOfRun) {
   pages_.Logo = logo_;
   pages_.SummaryItems = summaryItems_;
   pages_.Columns = CurrentReportColumns();
-  rs.OnBeforePrint = [this](ReportCanvas& c) { pages_.ReportSystem1BeforePrint(c); };
+  // Every layout of the run starts at page 1, also one for other paper from the preview.
+  rs.OnBeforePrint = [this](ReportCanvas& c) {
+    pages_.PageNumber = 1;
+    pages_.ReportSystem1BeforePrint(c);
+  };
   rs.OnNewPage = [this](ReportCanvas& c) { pages_.ReportSystem1NewPage(c); };
   ReportRunResult r = rs.Execute();
   runs_.push_back(r);

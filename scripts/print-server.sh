@@ -8,7 +8,8 @@
 #       one the default: QUEUES is a space-separated list of NAME:PAPER with PAPER Letter or A4
 #       (default "Keep:Letter KeepA4:A4"; "" for a server without any queue). Each job of a queue
 #       is kept as DIR/jobs/<queue>-<id>.pdf beside <queue>-<id>.txt, which holds the job's
-#       title, copies and options. With OWNER_PID the server stops by itself once that process
+#       title, copies and options. NAME:PAPER:fail is a queue whose backend fails every job at
+#       once, and which aborts the job then (printer-error-policy abort-job). With OWNER_PID the server stops by itself once that process
 #       has ended, whatever way it ended.
 #       Exit code 77 when no server can be started here (cupsd not installed, not root), with
 #       the reason on standard error.
@@ -98,6 +99,18 @@ mv "$name.part" "$name.pdf"
 exit 0
 EOF
 chmod 700 "$dir/bin/backend/keep"
+
+# The failing backend: every job fails at once, as a printer that cannot print.
+cat >"$dir/bin/backend/fail" <<'EOF'
+#!/bin/sh
+if [ $# -eq 0 ]; then
+  echo 'direct fail "Unknown" "Fails each job"'
+  exit 0
+fi
+echo "ERROR: the printer cannot print" >&2
+exit 1
+EOF
+chmod 700 "$dir/bin/backend/fail"
 
 cat >"$dir/etc/cups-files.conf" <<EOF
 ServerRoot $dir/etc
@@ -213,10 +226,15 @@ fi
 
 first=""
 for q in $queues; do
-  name=${q%%:*}
-  paper=${q#*:}
+  IFS=: read -r name paper kind <<<"$q"
   ppd "$paper" >"$dir/$name.ppd"
-  lpadmin -p "$name" -E -v "keep:$dir/jobs" -P "$dir/$name.ppd" 2>"$dir/log/lpadmin.err" || {
+  device="keep:$dir/jobs"
+  policy=()
+  if [ "$kind" = fail ]; then
+    device="fail:/"
+    policy=(-o printer-error-policy=abort-job)
+  fi
+  lpadmin -p "$name" -E -v "$device" -P "$dir/$name.ppd" "${policy[@]}" 2>"$dir/log/lpadmin.err" || {
     echo "could not add the queue $name:" >&2
     cat "$dir/log/lpadmin.err" >&2
     stop_server

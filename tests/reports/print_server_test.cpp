@@ -1,11 +1,15 @@
 // Printing on a real print system: the report batch prints through the Qt output to a private
 // CUPS server whose queues keep each job. The jobs arrive with the pages, paper and copies
 // chosen and the texts of the program's own PDF; a queue that refuses jobs, a queue removed
-// after Printer Setup and a system without any printer are failures of the group with the
-// batch's error box; a paused queue keeps the job until it is resumed. Without a print server
-// here the tests that need one say so and skip.
+// after Printer Setup, a job the print system aborts or cancels and a system without any
+// printer are failures of the group with the batch's error box; a paused queue keeps the job
+// until it is resumed. The preview shows the paper it prints on, and its print dialog's pages,
+// order and copies are those printed. Without a print server here the tests that need one say
+// so and skip.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +19,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 #include <iostream>
 #include <regex>
@@ -55,7 +60,12 @@ class RecordingQtOutput : public ForwardingQtOutput {
   std::vector<ReportDocument> documents;
   std::vector<PdfInformation> info;
   std::vector<ReportRunResult> results;
+  std::vector<ReportDocument> previews;
 
+  void Preview(ReportSystem& s, const ReportDocument& doc) override {
+    previews.push_back(doc);
+    Qt().Preview(s, doc);
+  }
   ReportRunResult Print(ReportSystem& s, const ReportDocument& doc, int copies) override {
     documents.push_back(doc);
     info.push_back(s.PdfInfo);
@@ -83,8 +93,66 @@ std::string PdfPageSize(const std::string& info) {
                                                                                          : std::string();
 }
 
+// The pages of a document, in that order (numbers from 1).
+ReportDocument PagesOf(const ReportDocument& doc, const std::vector<int>& pages) {
+  ReportDocument out;
+  for (int p : pages) out.pages.push_back(doc.pages.at(static_cast<std::size_t>(p - 1)));
+  return out;
+}
+
+// Chooses the queue in Qt's print dialog.
+void ChooseQueue(QWidget* print, const char* queue) {
+  auto* printers = Child<QComboBox>(print, "printers");
+  ASSERT_GE(printers->findText(QString::fromLatin1(queue)), 0) << queue;
+  printers->setCurrentIndex(printers->findText(QString::fromLatin1(queue)));
+}
+
 class PrintSystem : public ReportStateTest {
  protected:
+  void TearDown() override {
+    SetPrintJobSentHandler(nullptr);
+    ReportStateTest::TearDown();
+  }
+  // Answers "Output Options" with the preview and the copies.
+  void AnswerWithPreview(int copies) {
+    WhenShown(QStringLiteral("ReportSetupDialog"), [copies](QWidget* dlg) {
+      Child<QRadioButton>(dlg, "rbtnPreview")->click();
+      Child<QSpinBox>(dlg, "SpinCopies")->setValue(copies);
+      QTest::mouseClick(Child<QPushButton>(dlg, "bbnOK"), Qt::LeftButton);
+    });
+  }
+  // Print... of the preview; `act` sets up its print dialog, which is then accepted.
+  static void PrintFromPreview(QWidget* preview, std::function<void(QWidget*)> act) {
+    WhenShown(QStringLiteral("PrintDialog"), [act](QWidget* print) {
+      if (act) act(print);
+      static_cast<QDialog*>(print)->accept();
+    });
+    QTest::mouseClick(Child<QToolButton>(preview, "bbnPrint"), Qt::LeftButton);
+  }
+  // A burst of that many rounds, stored; its record number.
+  int BurstGroup(const std::string& name, int group, int rounds) {
+    NewGroup(name, group, [](TMeasurementFlags& f) {
+      f.EquipThreeScreens = false;
+      f.BurstRateOfFire = f.BurstInstVelocity = f.BurstEpochTime = true;
+    });
+    for (int k = 1; k <= rounds; ++k) {
+      CurrentTest.Burst.BurstChannels[0][k - 1] = (k - 1) * 60000.0;
+      CurrentTest.Burst.BurstChannels[2][k - 1] = (k - 1) * 60000.0 + (k % 2 ? 4000 : 5000);
+    }
+    CurrentTest.ShotCount = static_cast<std::int16_t>(rounds);
+    return Store();
+  }
+  // The job as the print system kept it, written out for a person to read.
+  static void Describe(const KeptJob& j) {
+    const std::string info = PdfInfoOf(j.pdf);
+    std::cout << "[print server] job " << j.id << " queue " << j.queue << " copies " << j.copies << " media "
+              << j.Option("media") << " pages " << PdfPages(info) << " page size " << PdfPageSize(info)
+              << " pt"
+              << (j.Option("multiple-document-handling").empty()
+                      ? ""
+                      : " " + j.Option("multiple-document-handling"))
+              << "\n";
+  }
   // Answers "Output Options" with the printer and the copies; `first` acts on the dialog before.
   void AnswerWithPrinter(int copies, std::function<void(QWidget*)> first = {}) {
     WhenShown(QStringLiteral("ReportSetupDialog"), [this, copies, first](QWidget* dlg) {
@@ -100,13 +168,15 @@ class PrintSystem : public ReportStateTest {
     WaitFor([&] { return server.Jobs().size() >= n; }, 5000);
     return server.Jobs();
   }
-  // The job's PDF has the pages and texts of the program's own PDF of that document.
-  void ExpectSameAsProgramPdf(const KeptJob& job, std::size_t run) {
+  // The job's PDF has the pages and texts of the program's own PDF of that document (or of
+  // those of its pages, in that order).
+  void ExpectSameAsProgramPdf(const KeptJob& job, std::size_t run, const std::vector<int>& pages = {}) {
     SCOPED_TRACE("job " + std::to_string(job.id));
     ASSERT_LT(run, output.documents.size());
+    const ReportDocument doc = pages.empty() ? output.documents[run] : PagesOf(output.documents[run], pages);
     const std::string own = tmp_ / ("own" + std::to_string(run) + ".pdf");
-    WriteFileBytes(own, RenderReportPdf(output.documents[run], output.info[run]).toStdString());
-    EXPECT_EQ(PdfPages(PdfInfoOf(job.pdf)), static_cast<int>(output.documents[run].pages.size()));
+    WriteFileBytes(own, RenderReportPdf(doc, output.info[run]).toStdString());
+    EXPECT_EQ(PdfPages(PdfInfoOf(job.pdf)), static_cast<int>(doc.pages.size()));
     const std::string text = PdfTextOf(job.pdf);
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text, PdfTextOf(own));
@@ -201,6 +271,8 @@ TEST_F(PrintSystem, CopiesOfPrinterSetupAreAskedForOnce) {
   WhenShown(QStringLiteral("ReportSetupDialog"), [&](QWidget* dlg) {
     Child<QSpinBox>(dlg, "SpinCopies")->setValue(1);
     WhenShown(QStringLiteral("PrintDialog"), [](QWidget* print) {
+      // A setup for reports not drawn yet offers no choice of pages.
+      EXPECT_TRUE(Child<QWidget>(print, "gbPrintRange")->isHidden());
       for (QSpinBox* box : print->findChildren<QSpinBox*>())
         if (box->objectName() == "copies") box->setValue(2);
       static_cast<QDialog*>(print)->accept();
@@ -312,6 +384,188 @@ TEST_F(PrintSystem, PausedQueueKeepsTheJobUntilResumed) {
   EXPECT_EQ(jobs[0].id, job);
   ExpectSameAsProgramPdf(jobs[0], 0);
   EXPECT_TRUE(WaitFor([&] { return QueryPrintJob("Keep", job).state == PrintJobState::Completed; }, 5000));
+}
+
+// The preview is laid out on the paper of the queue it prints on: with an A4 default queue,
+// A4. Its Print... sends those pages with that paper, and a print from it on a queue of other
+// paper (Letter) lays the report out again for that paper.
+TEST_F(PrintSystem, PreviewShowsThePaperItPrintsOn) {
+  START_PRINT_SERVER_OR_SKIP(server, "KeepA4:A4 Keep:Letter");
+  Select({BurstGroup("Lot W", 1, 400)});
+  AnswerWithPreview(1);
+  WhenShown(QStringLiteral("ReportPreviewDialog"), [](QWidget* preview) {
+    PrintFromPreview(preview, {});
+    PrintFromPreview(preview, [](QWidget* print) { ChooseQueue(print, "Keep"); });
+    QTest::mouseClick(Child<QToolButton>(preview, "bbnClose"), Qt::LeftButton);
+  });
+  Manual();
+  EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
+  ASSERT_EQ(output.previews.size(), 1u);
+  const ReportPage& shown = output.previews[0].pages.front();
+  EXPECT_NEAR(shown.width, 595.0 / 72, 0.01);
+  EXPECT_NEAR(shown.height, 842.0 / 72, 0.01);
+  const std::vector<KeptJob> jobs = KeptJobs(2);
+  ASSERT_EQ(jobs.size(), 2u);
+  ASSERT_EQ(output.documents.size(), 2u);
+  for (const KeptJob& j : jobs) Describe(j);
+  std::cout << "[print server] preview: " << output.previews[0].pages.size() << " pages of " << shown.width
+            << " x " << shown.height << " in\n";
+  EXPECT_EQ(jobs[0].queue, "KeepA4");
+  EXPECT_EQ(jobs[0].Option("media"), "A4");
+  EXPECT_EQ(PdfPageSize(PdfInfoOf(jobs[0].pdf)), "595 x 842");
+  EXPECT_EQ(output.documents[0].pages.size(), output.previews[0].pages.size());
+  ExpectSameAsProgramPdf(jobs[0], 0);
+  EXPECT_EQ(jobs[1].queue, "Keep");
+  EXPECT_EQ(jobs[1].Option("media"), "Letter");
+  EXPECT_EQ(PdfPageSize(PdfInfoOf(jobs[1].pdf)), "612 x 792");
+  EXPECT_DOUBLE_EQ(output.documents[1].pages.front().width, 8.5);
+  EXPECT_DOUBLE_EQ(output.documents[1].pages.front().height, 11);
+  ExpectSameAsProgramPdf(jobs[1], 1);
+}
+
+// The pages and the order the preview's print dialog chose are those printed: "Pages from 2 to
+// 3" with 3 copies is 3 x 2 pages, and the reverse order the pages from last to first. The range
+// belongs to that print; the next dialog starts at every page.
+TEST_F(PrintSystem, PreviewPrintsThePagesAndTheOrderOfItsPrintDialog) {
+  START_PRINT_SERVER_OR_SKIP(server, "KeepA4:A4 Keep:Letter");
+  Select({BurstGroup("Lot X", 1, 400)});
+  AnswerWithPreview(1);
+  bool allPagesAgain = false;
+  WhenShown(QStringLiteral("ReportPreviewDialog"), [&](QWidget* preview) {
+    PrintFromPreview(preview, [](QWidget* print) {
+      Child<QRadioButton>(print, "printRange")->setChecked(true);
+      Child<QSpinBox>(print, "from")->setValue(2);
+      Child<QSpinBox>(print, "to")->setValue(3);
+      Child<QSpinBox>(print, "copies")->setValue(3);
+    });
+    PrintFromPreview(preview, [&](QWidget* print) {
+      allPagesAgain = Child<QRadioButton>(print, "printAll")->isChecked();
+      Child<QCheckBox>(print, "reverse")->setChecked(true);
+    });
+    QTest::mouseClick(Child<QToolButton>(preview, "bbnClose"), Qt::LeftButton);
+  });
+  Manual();
+  EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
+  ASSERT_EQ(output.previews.size(), 1u);
+  const int n = static_cast<int>(output.previews[0].pages.size());
+  ASSERT_GE(n, 3);
+  const std::vector<KeptJob> jobs = KeptJobs(2);
+  ASSERT_EQ(jobs.size(), 2u);
+  for (const KeptJob& j : jobs) Describe(j);
+  EXPECT_EQ(jobs[0].copies, 3);
+  EXPECT_EQ(jobs[0].Option("media"), "A4");
+  EXPECT_EQ(PdfPages(PdfInfoOf(jobs[0].pdf)), 2);
+  EXPECT_TRUE(jobs[0].Option("page-ranges").empty());
+  ExpectSameAsProgramPdf(jobs[0], 0, {2, 3});
+  EXPECT_TRUE(allPagesAgain);
+  std::vector<int> reversed;
+  for (int p = n; p >= 1; --p) reversed.push_back(p);
+  EXPECT_EQ(jobs[1].copies, 3);  // the copies of the run, now those of the first dialog
+  ExpectSameAsProgramPdf(jobs[1], 1, reversed);
+}
+
+// One run prints every report in the copies it asks for once: the preview's print dialog starts
+// at the copies of "Output Options", and what it says, copies and collation, the summary that
+// goes straight to the printer afterwards prints too.
+TEST_F(PrintSystem, APrintFromThePreviewAndTheSummaryPrintTheCopiesOfTheRun) {
+  START_PRINT_SERVER_OR_SKIP(server);
+  Settings.StandardReport = false;
+  Settings.LargeSampleReport = true;
+  Settings.PreviewAll = false;
+  struct Case {
+    int copies;    // set in the preview's print dialog, 0: as it starts
+    bool collate;  // the dialog's collation, when copies are set
+  };
+  const Case cases[] = {{0, false}, {2, false}};
+  std::size_t kept = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("copies set in the preview's print dialog: " + std::to_string(c.copies));
+    Select({VelocityGroup("Lot Y", 1, 3)});
+    AnswerWithPreview(3);
+    int copiesShown = 0;
+    WhenShown(QStringLiteral("ReportPreviewDialog"), [&](QWidget* preview) {
+      PrintFromPreview(preview, [&](QWidget* print) {
+        copiesShown = Child<QSpinBox>(print, "copies")->value();
+        if (c.copies) {
+          Child<QSpinBox>(print, "copies")->setValue(c.copies);
+          Child<QCheckBox>(print, "collate")->setChecked(c.collate);
+        }
+      });
+      QTest::mouseClick(Child<QToolButton>(preview, "bbnClose"), Qt::LeftButton);
+    });
+    Manual();
+    EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
+    EXPECT_EQ(copiesShown, 3);
+    const std::vector<KeptJob> jobs = KeptJobs(kept + 2);
+    ASSERT_EQ(jobs.size(), kept + 2);
+    const KeptJob& group = jobs[kept];
+    const KeptJob& summary = jobs[kept + 1];
+    kept = jobs.size();
+    Describe(group);
+    Describe(summary);
+    EXPECT_EQ(group.copies, c.copies ? c.copies : 3);
+    EXPECT_EQ(summary.copies, group.copies);
+    EXPECT_EQ(summary.Option("multiple-document-handling"), group.Option("multiple-document-handling"));
+    if (c.copies) {
+      EXPECT_EQ(group.Option("multiple-document-handling"),
+                c.collate ? "separate-documents-collated-copies" : "separate-documents-uncollated-copies");
+    }
+    EXPECT_NE(PdfTextOf(summary.pdf).find("1 Tests Included in Summary"), std::string::npos);
+  }
+}
+
+// A job that the print system aborts (a printer whose backend fails at once) or that is
+// cancelled before it prints fails the group's printout with the batch's error box; the state is
+// asked once the job has ended.
+TEST_F(PrintSystem, AnAbortedOrCancelledJobFailsTheGroupsPrintout) {
+  START_PRINT_SERVER_OR_SKIP(server, "Broken:Letter:fail Keep:Letter");
+  struct Case {
+    const char* queue;
+    const char* state;
+  };
+  const Case cases[] = {{"Broken", "aborted"}, {"Keep", "cancelled"}};
+  int group = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    const bool cancel = std::string(c.state) == "cancelled";
+    if (cancel) server.Tool("cupsdisable", {"Keep"});
+    PrintJobState ended = PrintJobState::Unknown;
+    SetPrintJobSentHandler([&](const std::string& queue, int job) {
+      if (cancel)
+        server.Tool("cancel", {QStringLiteral("%1-%2").arg(QString::fromStdString(queue)).arg(job)});
+      EXPECT_TRUE(WaitFor(
+          [&] {
+            ended = QueryPrintJob(queue, job).state;
+            return ended == PrintJobState::Aborted || ended == PrintJobState::Cancelled ||
+                   ended == PrintJobState::Completed || ended == PrintJobState::Stopped;
+          },
+          15000));
+    });
+    ui.shown.clear();
+    output.results.clear();
+    Select({VelocityGroup("Lot Z", ++group, 3)});
+    AnswerWithPrinter(1, [&](QWidget* dlg) {
+      WhenShown(QStringLiteral("PrintDialog"), [&](QWidget* print) {
+        ChooseQueue(print, c.queue);
+        static_cast<QDialog*>(print)->accept();
+      });
+      QTest::mouseClick(Child<QPushButton>(dlg, "bbnPrinterSetup"), Qt::LeftButton);
+    });
+    ui.answers = {MsgResult::Yes};
+    Manual();
+    if (cancel) server.Tool("cupsenable", {"Keep"});
+    ASSERT_EQ(output.results.size(), 1u);
+    EXPECT_EQ(output.results[0].status, ReportRunResult::Failed);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    std::cout << "[print server] box: " << ui.shown[0].text << "\n";
+    EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
+    const std::string head = "Could not print the report of Lot Z Group " + std::to_string(group) +
+                             " on the printer " + c.queue + "\r\nthe print system " + c.state + " job " +
+                             std::to_string(output.results[0].job);
+    EXPECT_EQ(ui.shown[0].text.rfind(head, 0), 0u) << ui.shown[0].text;
+    EXPECT_NE(ui.shown[0].text.find("\r\n\r\nCancel any remaining printouts?"), std::string::npos);
+  }
+  EXPECT_TRUE(server.Jobs().empty());
 }
 
 }  // namespace

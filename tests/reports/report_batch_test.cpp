@@ -193,6 +193,53 @@ TEST_F(ReportBatch, LargeSampleGivesNReportsAndTheSummaryOverTheGroupsTaken) {
   for (const auto& e : output.events) EXPECT_EQ(e.rfind("file ", 0), 0u) << e;
 }
 
+// A group whose report is refused (its measurements do not fit the heading, answered No) is not
+// in the summary: neither in its list nor in its statistics. With no other group the run prints
+// nothing, and no summary goes to a printer nobody chose.
+TEST_F(ReportBatch, ARefusedGroupIsNotInTheSummary) {
+  Settings.StandardReport = false;
+  Settings.LargeSampleReport = true;
+  Settings.PreviewAll = false;
+  NewGroup("Lot F", 1, [](TMeasurementFlags& f) {
+    f.EquipAcousticTarget = f.EquipPressXducers = f.EquipXducerAB = true;
+    f.TimeOfDayFired = f.InstrumentalVelocity = f.ProofDifference = true;
+    f.TimeOfFlight = f.DownrangeVelocity = f.BallisticCoefficient = f.TargetCoordinates = true;
+    f.PressCurveA = f.PeakPressA = f.TimeToPeakA = f.RiseTimeA = f.AreaUnderCurveA = true;
+    f.PressCurveB = f.PeakPressB = f.TimeToPeakB = f.RiseTimeB = f.AreaUnderCurveB = true;
+  });
+  for (int n = 1; n <= 2; ++n) Screens(n, 0, 0.0018, 0.004);
+  CurrentTest.ShotCount = 2;
+  const int wide = Store();
+  const int narrow = VelocityGroup("Lot F", 2, 3);
+  const std::string refused =
+      "Could not print the report of Lot F Group 1\r\nits measurements do not fit in the width of the "
+      "report's heading\r\n\r\nCancel any remaining printouts?";
+
+  Select({wide});
+  ui.answers = {MsgResult::No};
+  Manual();
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].text, refused);
+  EXPECT_TRUE(output.events.empty()) << output.events[0];
+
+  ui.shown.clear();
+  output.events.clear();
+  Select({wide, narrow});
+  output.answers.push_back({true, ReportDestination::Printer, ""});
+  ui.answers = {MsgResult::No};
+  Manual();
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].text, refused);
+  EXPECT_EQ(output.events, (std::vector<std::string>{"dialog", "printer", "printer"}));
+  ASSERT_EQ(output.documents.size(), 2u);
+  const std::string text = output.documents.back().PageText(0);
+  EXPECT_NE(text.find("1 Tests Included in Summary"), std::string::npos) << text;
+  EXPECT_NE(text.find("Lot F |2"), std::string::npos);
+  EXPECT_EQ(text.find("Lot F |1"), std::string::npos);
+  EXPECT_EQ(text.find("Target Horz"), std::string::npos);  // only the refused group had a target
+  EXPECT_EQ(text.find("Pressure PeakB"), std::string::npos);
+}
+
 TEST_F(ReportBatch, YesAtTheQuestionStopsAtThatGroup) {
   const int a = VelocityGroup("Lot E", 1, 3), b = VelocityGroup("Lot E", 2, 3);
   // The drag table of the second group is missing: the drag-table error with the question.
