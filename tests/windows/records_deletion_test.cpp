@@ -102,6 +102,12 @@ TYPED_TEST(DeletionTest, TheFileEndsAsTheMovesLeaveIt) {
   const Case cases[] = {
       {"3 and 5 of 10", 10, {}, {3, 5}, {1, 2, 10, 4, 9, 6, 7, 8}},
       {"1 to 3 of 10", 10, {}, {1, 2, 3}, {10, 9, 8, 4, 5, 6, 7}},
+      // A block of deleted records longer than the live records after it.
+      {"1 to 3 of 4", 4, {}, {1, 2, 3}, {4}},
+      {"2 to 5 of 6", 6, {}, {2, 3, 4, 5}, {1, 6}},
+      {"the 8 oldest of 10", 10, {}, {1, 2, 3, 4, 5, 6, 7, 8}, {10, 9}},
+      {"1 to 9 of 10", 10, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {10}},
+      {"3 to 8 of 10", 10, {}, {3, 4, 5, 6, 7, 8}, {1, 2, 10, 9}},
       {"the header record is filled", 10, {{1, kDeletedMark}}, {4}, {10, 2, 3, 9, 5, 6, 7, 8}},
       {"the last record only", 10, {}, {10}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
       {"trailing deleted records go too", 6, {{5, kDeletedMark}, {6, kDeletedMark}}, {2}, {1, 4, 3}},
@@ -160,6 +166,8 @@ TYPED_TEST(DeletionTest, BadNumbersAndForeignFilesChangeNothing) {
   EXPECT_TRUE(this->ui.shown.empty());
   EXPECT_TRUE(FileExists(this->file));
 }
+
+class DeletionOfEverySelection : public DeletionTest<TGunRecord> {};
 
 // Test files from here on.
 class DeletionFaultTest : public DeletionTest<TTestRecord> {
@@ -428,6 +436,82 @@ TEST_F(FullDiskDeletionTest, OnANearlyFullTmpfsRecordsCanBeDeleted) {
 
 TEST_F(FullDiskDeletionTest, OnADiskThatTheWriteLayerFillsRecordsCanBeDeleted) {
   DeleteOnAFullDisk({});
+}
+
+// Flushes counted done without flushing: they only cost time where nothing is cut off the disk.
+struct NoFlushes : WriteLayerHook {
+  NoFlushes() { SetWriteLayerHook(this); }
+  ~NoFlushes() override { SetWriteLayerHook(nullptr); }
+  StepAction Before(WriteStep step, int, std::int64_t, std::size_t&) override {
+    return step == WriteStep::Flush || step == WriteStep::FlushFolder ? StepAction::Skip : StepAction::Do;
+  }
+};
+
+// The compaction as the deletion is told, run on an array of old record numbers with their
+// deleted bytes: the old numbers of the records the file keeps, in order, up to the last live one.
+std::vector<int> CompactedInMemory(std::vector<std::uint8_t> del, const std::vector<int>& marks) {
+  const int count = static_cast<int>(del.size()) - 1;
+  std::vector<int> at(del.size());
+  for (int j = 0; j <= count; ++j) at[static_cast<std::size_t>(j)] = j;
+  auto d = [&](int j) -> std::uint8_t& { return del[static_cast<std::size_t>(j)]; };
+  auto a = [&](int j) -> int& { return at[static_cast<std::size_t>(j)]; };
+  int n = 0;
+  for (int j = count; j >= 1 && n == 0; --j)
+    if (d(j) == 0) n = j;
+  for (int r : marks) d(r) = kDeletedMark;
+  int last = n;
+  for (int i = 1; i <= n; ++i) {
+    if (i <= last)
+      for (int j = last; j >= i; --j)
+        if (d(j) == 0) {
+          last = j;
+          break;
+        }
+    if (last <= i) break;
+    if (d(i) == kDeletedMark) {
+      a(i) = a(last);
+      d(i) = d(last);
+      d(last) = kDeletedMark;
+      --last;
+    }
+  }
+  int end = 0;
+  for (int j = count; j >= 1 && end == 0; --j)
+    if (d(j) == 0) end = j;
+  return std::vector<int>(at.begin() + 1, at.begin() + 1 + end);
+}
+
+// Every selection of every file of 1 to 8 live records ends as the compaction run in memory
+// leaves it, with no box.
+TEST_F(DeletionOfEverySelection, EndsAsTheCompactionInMemory) {
+  NoFlushes fast;
+  int selections = 0;
+  std::vector<std::string> failed;
+  for (int count = 1; count <= 8; ++count) {
+    for (unsigned bits = 1; bits < (1u << count); ++bits) {
+      std::vector<int> marked;
+      std::string what = std::to_string(count) + " records, deleting";
+      for (int r = 1; r <= count; ++r)
+        if (bits & (1u << (r - 1))) {
+          marked.push_back(r);
+          what += " " + std::to_string(r);
+        }
+      ++selections;
+      WriteFile(count);
+      ui.shown.clear();
+      ui.allowUnexpectedBoxes = true;
+      FileErrorState = 0;
+      Delete(marked);
+      const std::vector<int> order =
+          CompactedInMemory(std::vector<std::uint8_t>(static_cast<std::size_t>(count) + 1, 0), marked);
+      const bool ok = FileErrorState == 0 && ui.shown.empty() &&
+                      (order.empty() ? !FileExists(file) : ReadBytes(file) == Expected(order));
+      if (!ok) failed.push_back(what + (ui.shown.empty() ? "" : ": " + ui.shown[0].text));
+    }
+  }
+  EXPECT_EQ(selections, 502);
+  EXPECT_EQ(failed.size(), 0u) << "of " << selections << ", first: " << (failed.empty() ? "" : failed[0]);
+  RecordProperty("failed", static_cast<int>(failed.size()));
 }
 
 TEST(CompactionPlan, MovesTheLastLiveRecordsIntoTheHoles) {
