@@ -283,16 +283,20 @@ bool ReadRecord(int fd, std::int64_t n, std::vector<std::uint8_t>& buf) {
 }
 
 // Copies the moves' records, flushes them, and only then cuts the file to newLength (flushed).
+// began is set once the file is written to or cut.
 bool ApplyMoves(int fd, const std::vector<RecordMove>& moves, std::int64_t newLength,
-                std::vector<std::uint8_t>& buf) {
+                std::vector<std::uint8_t>& buf, bool* began = nullptr) {
   const std::int64_t size = static_cast<std::int64_t>(buf.size());
-  for (const RecordMove& m : moves)
-    if (!ReadRecord(fd, m.from, buf) ||
-        WriteBytesAt(fd, buf.data(), buf.size(), (m.to - 1) * size) != buf.size())
-      return false;
+  for (const RecordMove& m : moves) {
+    if (!ReadRecord(fd, m.from, buf)) return false;
+    if (began) *began = true;
+    if (WriteBytesAt(fd, buf.data(), buf.size(), (m.to - 1) * size) != buf.size()) return false;
+  }
   const std::int64_t now = LengthOf(fd);
   if (now < 0 || !FlushFile(fd)) return false;
-  return now == newLength || (CutFile(fd, newLength) && FlushFile(fd));
+  if (now == newLength) return true;
+  if (began) *began = true;
+  return CutFile(fd, newLength) && FlushFile(fd);
 }
 
 std::vector<std::uint8_t> BuildMoveJournal(std::int64_t size, std::int64_t oldLength, std::int64_t newLength,
@@ -506,42 +510,58 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
 }
 
 CommitResult CommitRecordMoves(int fd, const std::string& file, std::int64_t recordSize,
-                               const std::vector<RecordMove>& moves, std::int64_t newLength) {
+                               const std::vector<RecordMove>& moves, std::int64_t newLength,
+                               MoveCommitInfo* info) {
+  MoveCommitInfo none;
+  MoveCommitInfo& out = info ? *info : none;
+  out = {};
+  // The failure with errno kept.
+  auto fail = [&](CommitResult r) {
+    out.error = errno;
+    return r;
+  };
   if (JournalPending(file) && RecoverInterruptedWrite(fd, file) == Recovery::Failed)
-    return CommitResult::Failed;
+    return fail(CommitResult::Failed);
   struct stat st;
-  if (::fstat(fd, &st) != 0) return CommitResult::Failed;
+  if (::fstat(fd, &st) != 0) return fail(CommitResult::Failed);
   const std::int64_t oldLength = static_cast<std::int64_t>(st.st_size);
   if (!PlanIsSound(recordSize, moves, oldLength, newLength)) {
     errno = EINVAL;
-    return CommitResult::Failed;
+    out.refused = true;
+    return fail(CommitResult::Failed);
   }
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(recordSize));
   // A cut alone is all or nothing by itself and takes no space.
-  if (moves.empty()) return ApplyMoves(fd, moves, newLength, buf) ? CommitResult::Done : FailureOf(errno);
+  if (moves.empty())
+    return ApplyMoves(fd, moves, newLength, buf, &out.changed) ? CommitResult::Done : fail(FailureOf(errno));
 
   std::vector<std::uint64_t> sums;
   sums.reserve(moves.size());
   for (const RecordMove& m : moves) {
-    if (!ReadRecord(fd, m.from, buf)) return CommitResult::Failed;
+    if (!ReadRecord(fd, m.from, buf)) return fail(CommitResult::Failed);
     sums.push_back(Hash(buf.data(), buf.size()));
   }
   const std::string journal = JournalPathOf(file);
   FileHandle jfd = CreateJournal(journal, st);
   if (jfd.fd() < 0) {
-    if (!IsPermissionError(errno)) return FailureOf(errno);
+    if (!IsPermissionError(errno)) return fail(FailureOf(errno));
     // The folder takes no journal: in place, flushed, without protection.
-    return ApplyMoves(fd, moves, newLength, buf) ? CommitResult::Done : CommitResult::Failed;
+    return ApplyMoves(fd, moves, newLength, buf, &out.changed) ? CommitResult::Done
+                                                               : fail(CommitResult::Failed);
   }
   if (!WriteJournal(jfd.fd(), journal, BuildMoveJournal(recordSize, oldLength, newLength, moves, sums)))
-    return FailureOf(errno);
-  if (!ApplyMoves(fd, moves, newLength, buf)) {
+    return fail(FailureOf(errno));
+  if (!ApplyMoves(fd, moves, newLength, buf, &out.changed)) {
     // Once begun, the compaction only goes forward: now when it can, else at the next open.
+    const int e = errno;
     jfd.close();
-    return RecoverInterruptedWrite(fd, file) == Recovery::Finished ? CommitResult::Done
-                                                                   : CommitResult::Failed;
+    if (RecoverInterruptedWrite(fd, file) == Recovery::Finished) return CommitResult::Done;
+    errno = e;
+    return fail(CommitResult::Failed);
   }
-  return EndJournal(jfd.fd(), journal) ? CommitResult::Done : CommitResult::Failed;
+  if (EndJournal(jfd.fd(), journal)) return CommitResult::Done;
+  out.changed = true;
+  return fail(CommitResult::Failed);
 }
 
 Recovery RecoverInterruptedWrite(int fd, const std::string& file) {

@@ -138,14 +138,22 @@ struct RecordMove {
   std::int64_t from;
 };
 
+// What a compaction that did not end Done left behind.
+struct MoveCommitInfo {
+  bool refused = false;  // the plan does not fit the file: nothing was done
+  bool changed = false;  // the file itself was written to (or cut) before the failure
+  int error = 0;         // errno of the failure
+};
+
 // Copies records of recordSize bytes as the moves say, then cuts the file to newLength, in the
 // file open as fd (read and write, exclusive lock held). Every source must lie whole in the file
 // at or past newLength, every place below newLength, no place twice, and newLength no longer
-// than the file (otherwise Failed, nothing done). DiskFull and an error before the first move
-// leave the file as it was; after it (Failed with JournalPending(file)) the journal finishes the
-// compaction at the next open.
+// than the file (otherwise Failed and refused, nothing done). DiskFull and an error before the
+// first move leave the file as it was (changed false); after it (Failed with
+// JournalPending(file)) the journal finishes the compaction at the next open.
 CommitResult CommitRecordMoves(int fd, const std::string& file, std::int64_t recordSize,
-                               const std::vector<RecordMove>& moves, std::int64_t newLength);
+                               const std::vector<RecordMove>& moves, std::int64_t newLength,
+                               MoveCommitInfo* info = nullptr);
 
 enum class Recovery {
   Clean,       // no interrupted change (a journal that described none was dropped)

@@ -249,6 +249,13 @@ TEST_F(DeletionFaultTest, AFailedOrTornStepLeavesTheOldOrTheNewFile) {
         EXPECT_EQ(ui.shown[0].text.rfind("Error while deleting test records: ", 0), 0u) << ui.shown[0].text;
         EXPECT_NE(ui.shown[0].text.find(file), std::string::npos);
         EXPECT_NE(ui.shown[0].text.find("Error No: 0035"), std::string::npos);
+        // A failure before the file was changed says so, and why.
+        if (!pending && now == before) {
+          EXPECT_NE(ui.shown[0].text.find("\r\nNo record was deleted.\r\n"), std::string::npos)
+              << what << ": " << ui.shown[0].text;
+          EXPECT_NE(ui.shown[0].text.find("Exception raised (Input/output error)"), std::string::npos)
+              << what << ": " << ui.shown[0].text;
+        }
         // A compaction that has begun is finished forward by the next open.
         if (pending) {
           EXPECT_NE(ui.shown[0].text.find("\r\nThe deletion is finished when the file is opened again.\r\n"),
