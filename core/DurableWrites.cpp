@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -72,16 +73,23 @@ bool IsPermissionError(int e) {
   return e == EACCES || e == EPERM || e == EROFS;
 }
 
-// 64-bit FNV-1a.
-constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ull;
-std::uint64_t Hash(const std::uint8_t* p, std::size_t n, std::uint64_t h = kHashStart) {
+// The journals' checksum: XXH3 (64 bits).
+std::uint64_t Hash(const std::uint8_t* p, std::size_t n) {
+  return XXH3_64bits(p, n);
+}
+// The checksum of the journals of earlier versions, still recovered: 64-bit FNV-1a.
+std::uint64_t OldHash(const std::uint8_t* p, std::size_t n) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
   for (std::size_t i = 0; i < n; ++i) {
     h ^= p[i];
     h *= 0x100000001b3ull;
   }
   return h;
 }
-constexpr char kMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '1'};
+using HashFunction = std::uint64_t (*)(const std::uint8_t*, std::size_t);
+
+constexpr char kMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '2'};
+constexpr char kOldMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '1'};
 
 void Put64(std::vector<std::uint8_t>& out, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -212,10 +220,32 @@ bool RollBack(int fd, const std::vector<KeptRange>& kept, std::int64_t oldLength
   return FlushFile(fd);
 }
 
+// The bytes of the disk that the file holds.
+std::int64_t AllocatedOf(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_blocks) * 512 : 0;
+}
+
+// Gives the (empty) journal at least `bytes` of the disk without changing its length, so that
+// the next journal written into it needs no free space.
+bool ReserveRoom(int jfd, std::int64_t bytes) {
+  if (AllocatedOf(jfd) >= bytes) return true;
+  int r;
+  do r = ::fallocate(jfd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+  while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
 // Ends a journal that no longer describes a pending change: empties it on the disk first, so
-// that it can never undo a finished change even if its removal is lost, then removes it.
-bool EndJournal(int jfd, const std::string& journal) {
+// that it can never undo a finished change even if its removal is lost. With `keep` bytes to
+// keep, the emptied journal stays with that much of the disk for the next change; otherwise it
+// is removed.
+bool EndJournal(int jfd, const std::string& journal, std::int64_t keep = 0) {
   bool emptied = CutFile(jfd, 0) && FlushFile(jfd);
+  if (emptied && keep > 0) {
+    ReserveRoom(jfd, keep);
+    return true;
+  }
   bool removed = RemoveFile(journal);
   if (emptied) return true;
   return removed && FlushFolderOf(journal);
@@ -225,10 +255,11 @@ CommitResult FailureOf(int e) {
   return IsFullError(e) ? CommitResult::DiskFull : CommitResult::Failed;
 }
 
-// Creates the journal of a change of the file that st describes; empty (errno set) when the
-// folder takes none.
+// Creates the journal of a change of the file that st describes, or opens the emptied one that
+// keeps room for it (never a journal that holds a change: that is settled first); empty (errno
+// set) when the folder takes none.
 FileHandle CreateJournal(const std::string& journal, const struct stat& st) {
-  FileHandle jfd(OpenRetrying(journal.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600));
+  FileHandle jfd(OpenRetrying(journal.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600));
   if (jfd.fd() < 0) return jfd;
   // Whoever may change the file may read its journal to settle it.
   ::fchmod(jfd.fd(), st.st_mode & 0666);
@@ -239,13 +270,16 @@ FileHandle CreateJournal(const std::string& journal, const struct stat& st) {
 }
 
 // Writes the journal whole and makes it and its name last before anything of the file changes.
-// On failure it is removed again (errno kept).
-bool WriteJournal(int jfd, const std::string& journal, const std::vector<std::uint8_t>& bytes) {
-  if (WriteBytesAt(jfd, bytes.data(), bytes.size(), 0) == bytes.size() && FlushFile(jfd) &&
-      FlushFolderOf(journal))
+// On failure it is ended again, keeping `keep` bytes of room (errno kept).
+bool WriteJournal(int jfd, const std::string& journal, const std::vector<std::uint8_t>& bytes,
+                  std::int64_t keep) {
+  if (WriteBytesAt(jfd, bytes.data(), bytes.size(), 0) == bytes.size() &&
+      (LengthOf(jfd) == static_cast<std::int64_t>(bytes.size()) ||
+       CutFile(jfd, static_cast<std::int64_t>(bytes.size()))) &&
+      FlushFile(jfd) && FlushFolderOf(journal))
     return true;
   const int e = errno;
-  RemoveFile(journal);
+  EndJournal(jfd, journal, keep);
   errno = e;
   return false;
 }
@@ -253,26 +287,48 @@ bool WriteJournal(int jfd, const std::string& journal, const std::vector<std::ui
 // ---------------------------------------------------------------------------------------------
 // Compaction
 
-constexpr char kMoveMagic[8] = {'Q', 'L', 'N', 'M', 'O', 'V', 'E', '1'};
+constexpr char kMoveMagic[8] = {'Q', 'L', 'N', 'M', 'O', 'V', 'E', '2'};
+constexpr char kOldMoveMagic[8] = {'Q', 'L', 'N', 'M', 'O', 'V', 'E', '1'};
+// The largest journal the program writes for a file of no length: the old and new bytes of a
+// copy's piece of records (about 17 MB) fit many times over. A compaction's plan grows with its
+// file (24 bytes a move), so the bound grows by an eighth of the file's length.
+constexpr std::int64_t kLargestJournal = std::int64_t{64} << 20;
 // A record size no data file has; a journal that gives one is damaged.
 constexpr std::int64_t kLargestRecord = 1 << 20;
+// The bytes of a compaction's journal: the fixed fields, 24 per move and the checksum.
+constexpr std::int64_t kMoveJournalHead = 40;
+constexpr std::int64_t kMoveJournalPerMove = 24;
 
 // A plan that a compaction can finish forward: every source whole in the file and at or past the
 // new end (so that no move and not the cut touches what another move still reads), every place
-// before the new end and used once.
+// before the new end, and no place and no source used twice.
 bool PlanIsSound(std::int64_t size, const std::vector<RecordMove>& moves, std::int64_t oldLength,
                  std::int64_t newLength) {
   if (size <= 0 || size > kLargestRecord || newLength < 0 || newLength > oldLength) return false;
-  std::vector<std::int64_t> places;
+  std::vector<std::int64_t> places, sources;
   places.reserve(moves.size());
+  sources.reserve(moves.size());
   for (const RecordMove& m : moves) {
     if (m.to < 1 || m.to > newLength / size || m.from < 1 || m.from > oldLength / size ||
         (m.from - 1) * size < newLength)
       return false;
     places.push_back(m.to);
+    sources.push_back(m.from);
   }
-  std::sort(places.begin(), places.end());
-  return std::adjacent_find(places.begin(), places.end()) == places.end();
+  for (auto* v : {&places, &sources}) {
+    std::sort(v->begin(), v->end());
+    if (std::adjacent_find(v->begin(), v->end()) != v->end()) return false;
+  }
+  return true;
+}
+
+// The room of the journal of the largest compaction of a file of `records` records (each move
+// takes a record from past the new end into a place before it: half of them at most), in whole
+// blocks.
+std::int64_t MoveJournalRoom(std::int64_t records) {
+  if (records < 2) return 0;
+  const std::int64_t bytes = kMoveJournalHead + kMoveJournalPerMove * (records / 2) + 8;
+  return (bytes + 4095) / 4096 * 4096;
 }
 
 // Reads record n whole into buf; false (errno set) when it could not.
@@ -303,6 +359,7 @@ std::vector<std::uint8_t> BuildMoveJournal(std::int64_t size, std::int64_t oldLe
                                            const std::vector<RecordMove>& moves,
                                            const std::vector<std::uint64_t>& sums) {
   std::vector<std::uint8_t> out(std::begin(kMoveMagic), std::end(kMoveMagic));
+  out.reserve(static_cast<std::size_t>(kMoveJournalHead + kMoveJournalPerMove * std::ssize(moves) + 8));
   Put64(out, static_cast<std::uint64_t>(size));
   Put64(out, static_cast<std::uint64_t>(oldLength));
   Put64(out, static_cast<std::uint64_t>(newLength));
@@ -317,9 +374,11 @@ std::vector<std::uint8_t> BuildMoveJournal(std::int64_t size, std::int64_t oldLe
   return out;
 }
 
-// Finishes the compaction that a journal (checksum verified, body bytes) describes.
+// Finishes the compaction that a journal (checksum verified, body bytes, its records' checksum)
+// describes. A plan that the program never writes (no move, a place or a source twice, a move
+// that reads what another writes) is refused: the journal is dropped and the file left alone.
 Recovery FinishMoves(int fd, int jfd, const std::string& journal, const std::vector<std::uint8_t>& data,
-                     std::size_t body) {
+                     std::size_t body, HashFunction hash) {
   auto drop = [&] { return EndJournal(jfd, journal) ? Recovery::Clean : Recovery::Failed; };
   JournalReader in(data, body);
   in.Take(sizeof kMoveMagic);
@@ -337,7 +396,8 @@ Recovery FinishMoves(int fd, int jfd, const std::string& journal, const std::vec
     moves.push_back(m);
     sums.push_back(in.Get(8));
   }
-  if (!in.ok() || !in.AtEnd() || !PlanIsSound(size, moves, oldLength, newLength)) return drop();
+  if (!in.ok() || !in.AtEnd() || moves.empty() || !PlanIsSound(size, moves, oldLength, newLength))
+    return drop();
 
   // A move is done when its place holds its record; otherwise its source must be whole and
   // unchanged. The file must lie between the two lengths: the cut is the last step.
@@ -348,14 +408,14 @@ Recovery FinishMoves(int fd, int jfd, const std::string& journal, const std::vec
   std::vector<RecordMove> todo;
   for (std::size_t i = 0; i < moves.size(); ++i) {
     if (!ReadRecord(fd, moves[i].to, buf)) return Recovery::Failed;
-    if (Hash(buf.data(), buf.size()) == sums[i]) continue;
+    if (hash(buf.data(), buf.size()) == sums[i]) continue;
     if (moves[i].from > length / size) return drop();
     if (!ReadRecord(fd, moves[i].from, buf)) return Recovery::Failed;
-    if (Hash(buf.data(), buf.size()) != sums[i]) return drop();
+    if (hash(buf.data(), buf.size()) != sums[i]) return drop();
     todo.push_back(moves[i]);
   }
   if (!ApplyMoves(fd, todo, newLength, buf)) return Recovery::Failed;
-  return EndJournal(jfd, journal) ? Recovery::Finished : Recovery::Failed;
+  return EndJournal(jfd, journal, MoveJournalRoom(newLength / size)) ? Recovery::Finished : Recovery::Failed;
 }
 
 }  // namespace
@@ -381,9 +441,30 @@ std::string SidePathOf(const std::string& file) {
 }
 
 bool JournalPending(const std::string& file) {
-  // An emptied journal that could not be removed describes nothing.
+  // An emptied journal (kept for its room, or not removed) describes nothing; a link or a folder
+  // under the name is none of the program's journals.
   struct stat st;
-  return ::lstat(JournalPathOf(file).c_str(), &st) == 0 && (st.st_size > 0 || !S_ISREG(st.st_mode));
+  return ::lstat(JournalPathOf(file).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+void KeepJournalRoom(int fd, const std::string& file, std::int64_t recordSize) {
+  struct stat st;
+  if (recordSize <= 0 || ::fstat(fd, &st) != 0) return;
+  const std::int64_t room = MoveJournalRoom(static_cast<std::int64_t>(st.st_size) / recordSize);
+  if (room == 0) return;
+  const std::string journal = JournalPathOf(file);
+  struct stat js;
+  const bool existed = ::lstat(journal.c_str(), &js) == 0;
+  if (existed &&
+      (!S_ISREG(js.st_mode) || js.st_size > 0 || static_cast<std::int64_t>(js.st_blocks) * 512 >= room))
+    return;
+  FileHandle jfd = CreateJournal(journal, st);
+  if (jfd.fd() < 0) return;
+  // The room is not flushed: lost in a power cut, it is taken again at the next write.
+  if (!ReserveRoom(jfd.fd(), room) && !existed) {
+    jfd.close();
+    RemoveFile(journal);
+  }
 }
 
 void DiscardSideFiles(const std::string& file) {
@@ -497,15 +578,17 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
     RollBack(fd, kept, oldLength);
     return failure(e);
   }
-  if (!WriteJournal(jfd.fd(), journal, BuildJournal(kept, batch, oldLength, finalLength)))
+  // The room the journal kept for the file's compaction stays with it.
+  const std::int64_t room = AllocatedOf(jfd.fd());
+  if (!WriteJournal(jfd.fd(), journal, BuildJournal(kept, batch, oldLength, finalLength), room))
     return failure(errno);
 
   if (!Apply(fd, batch, finalLength)) {
     int e = errno;
-    if (RollBack(fd, kept, oldLength)) EndJournal(jfd.fd(), journal);
+    if (RollBack(fd, kept, oldLength)) EndJournal(jfd.fd(), journal, room);
     return failure(e);
   }
-  if (!EndJournal(jfd.fd(), journal)) return CommitResult::Failed;
+  if (!EndJournal(jfd.fd(), journal, room)) return CommitResult::Failed;
   return CommitResult::Done;
 }
 
@@ -532,8 +615,12 @@ CommitResult CommitRecordMoves(int fd, const std::string& file, std::int64_t rec
   }
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(recordSize));
   // A cut alone is all or nothing by itself and takes no space.
-  if (moves.empty())
-    return ApplyMoves(fd, moves, newLength, buf, &out.changed) ? CommitResult::Done : fail(FailureOf(errno));
+  if (moves.empty()) {
+    if (!ApplyMoves(fd, moves, newLength, buf, &out.changed)) return fail(FailureOf(errno));
+    // Out of the room the cut freed, the room of the next compaction's plan.
+    KeepJournalRoom(fd, file, recordSize);
+    return CommitResult::Done;
+  }
 
   std::vector<std::uint64_t> sums;
   sums.reserve(moves.size());
@@ -542,6 +629,8 @@ CommitResult CommitRecordMoves(int fd, const std::string& file, std::int64_t rec
     sums.push_back(Hash(buf.data(), buf.size()));
   }
   const std::string journal = JournalPathOf(file);
+  // The journal keeps its room for the next compaction once this one is done.
+  const std::int64_t keep = MoveJournalRoom(newLength / recordSize);
   FileHandle jfd = CreateJournal(journal, st);
   if (jfd.fd() < 0) {
     if (!IsPermissionError(errno)) return fail(FailureOf(errno));
@@ -549,7 +638,8 @@ CommitResult CommitRecordMoves(int fd, const std::string& file, std::int64_t rec
     return ApplyMoves(fd, moves, newLength, buf, &out.changed) ? CommitResult::Done
                                                                : fail(CommitResult::Failed);
   }
-  if (!WriteJournal(jfd.fd(), journal, BuildMoveJournal(recordSize, oldLength, newLength, moves, sums)))
+  const std::int64_t room = std::max(keep, AllocatedOf(jfd.fd()));
+  if (!WriteJournal(jfd.fd(), journal, BuildMoveJournal(recordSize, oldLength, newLength, moves, sums), room))
     return fail(FailureOf(errno));
   if (!ApplyMoves(fd, moves, newLength, buf, &out.changed)) {
     // Once begun, the compaction only goes forward: now when it can, else at the next open.
@@ -559,7 +649,7 @@ CommitResult CommitRecordMoves(int fd, const std::string& file, std::int64_t rec
     errno = e;
     return fail(CommitResult::Failed);
   }
-  if (EndJournal(jfd.fd(), journal)) return CommitResult::Done;
+  if (EndJournal(jfd.fd(), journal, keep)) return CommitResult::Done;
   out.changed = true;
   return fail(CommitResult::Failed);
 }
@@ -569,27 +659,43 @@ Recovery RecoverInterruptedWrite(int fd, const std::string& file) {
   FileHandle jfd(OpenRetrying(journal.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK));
   if (jfd.fd() < 0) {
     if (errno == ENOENT) return Recovery::Clean;
+    // A link or a folder under the name is none of the program's journals.
+    if (errno == ELOOP || errno == EISDIR) return Recovery::Clean;
     // Not writable for us: it can still be read to put the file back, but not emptied.
     jfd = FileHandle(OpenRetrying(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
-    if (jfd.fd() < 0) return errno == ENOENT ? Recovery::Clean : Recovery::Failed;
+    if (jfd.fd() < 0) return errno == ENOENT || errno == ELOOP ? Recovery::Clean : Recovery::Failed;
   }
   struct stat js;
   if (::fstat(jfd.fd(), &js) != 0) return Recovery::Failed;
   if (!S_ISREG(js.st_mode)) return Recovery::Clean;  // not one of ours
+  if (js.st_size == 0) return Recovery::Clean;       // emptied, kept for its room
 
   auto drop = [&] { return EndJournal(jfd.fd(), journal) ? Recovery::Clean : Recovery::Failed; };
+
+  // Far larger than any journal the program writes (a piece of a copy, a compaction's plan): not
+  // read into memory, but set aside as damaged beside the file, which then opens as it is.
+  struct stat fs;
+  if (::fstat(fd, &fs) != 0) return Recovery::Failed;
+  if (static_cast<std::int64_t>(js.st_size) > kLargestJournal + static_cast<std::int64_t>(fs.st_size) / 8) {
+    if (!RenameFile(journal, journal + ".damaged")) return Recovery::Failed;
+    FlushFolderOf(journal);
+    return Recovery::Clean;
+  }
 
   std::vector<std::uint8_t> data(static_cast<std::size_t>(js.st_size));
   if (!data.empty() && !ReadExactly(jfd.fd(), data.data(), data.size(), 0)) return Recovery::Failed;
   // Incomplete or damaged: written in full and flushed before any change, so none was made.
   if (data.size() < sizeof kMagic + 8) return drop();
-  const bool undo = std::memcmp(data.data(), kMagic, sizeof kMagic) == 0;
-  if (!undo && std::memcmp(data.data(), kMoveMagic, sizeof kMoveMagic) != 0) return drop();
+  auto is = [&](const char(&magic)[8]) { return std::memcmp(data.data(), magic, sizeof magic) == 0; };
+  const bool undo = is(kMagic) || is(kOldMagic);
+  if (!undo && !is(kMoveMagic) && !is(kOldMoveMagic)) return drop();
+  // Journals of earlier versions carry FNV-1a checksums.
+  const HashFunction hash = is(kOldMagic) || is(kOldMoveMagic) ? OldHash : Hash;
   const std::size_t body = data.size() - 8;
   JournalReader tail(data, data.size());
   tail.Take(body);
-  if (tail.Get(8) != Hash(data.data(), body)) return drop();
-  if (!undo) return FinishMoves(fd, jfd.fd(), journal, data, body);
+  if (tail.Get(8) != hash(data.data(), body)) return drop();
+  if (!undo) return FinishMoves(fd, jfd.fd(), journal, data, body, hash);
 
   JournalReader in(data, body);
   in.Take(sizeof kMagic);

@@ -20,8 +20,11 @@
 //   move overwrites a record that another move reads, and the cut comes only once every move is
 //   flushed, an interrupted compaction is finished forward from its sources at the next open
 //   (RecoverInterruptedWrite). It needs a few bytes of disk per moved record and one record of
-//   memory, so that records can be deleted on a full disk; a compaction that only cuts the file
-//   needs no journal and no free space at all.
+//   memory; a compaction that only cuts the file needs no journal and no free space at all.
+//   So that records can be deleted on a disk without a free byte, the journal keeps its room:
+//   once a change has ended it stays, emptied (length 0, which describes no change), with
+//   blocks of the disk allocated for the plan of the largest compaction of its file, and every
+//   write of records that grows a file takes that room before it is needed (KeepJournalRoom).
 //
 // - ReplaceFileContents: the whole content of a small file written to a side file "<file>.new",
 //   flushed, renamed over the file and the folder flushed. The file keeps its owner and mode.
@@ -29,21 +32,27 @@
 // - Plain appends: a FileBatch whose writes all lie past the end goes straight to the file and is
 //   flushed before the commit reports it done.
 //
-// The journal format (little-endian): "QLNJRNL1", the file's length before and after the change
+// The journal format (little-endian): "QLNJRNL2", the file's length before and after the change
 // (8 bytes each), the count of kept ranges (4 bytes) and 4 reserved bytes; per range its offset
 // and length (8 bytes each), its old bytes, and its new bytes up to the new length (the rest the
-// change cuts off); last a 64-bit FNV-1a checksum of everything before it. A journal that is
+// change cuts off); last the XXH3 (64-bit) checksum of everything before it. A journal that is
 // incomplete or whose checksum fails was never followed by a change of the file and is dropped.
 // Before rolling back, every byte of the ranges must still hold its old or its new value (only
 // bytes the change cuts off may be missing), wherever a write was cut; a journal that does not
 // describe the file (changed meanwhile by other means) is dropped and the file left alone.
 //
-// The journal of a compaction: "QLNMOVE1", the record size, the file's length before and after
+// The journal of a compaction: "QLNMOVE2", the record size, the file's length before and after
 // it (8 bytes each), the count of moves (4 bytes) and 4 reserved bytes; per move the record
-// numbers it goes to and comes from and the 64-bit FNV-1a checksum of the moved record (8 bytes
-// each); last the checksum of everything before it. Finishing it copies every move whose
-// place does not hold its record yet; every such source must still be whole in the file and
-// match its checksum, or the journal is dropped and the file left alone.
+// numbers it goes to and comes from and the XXH3 checksum of the moved record (8 bytes each);
+// last the checksum of everything before it. Finishing it copies every move whose place does
+// not hold its record yet; every such source must still be whole in the file and match its
+// checksum, or the journal is dropped and the file left alone. A plan that the program never
+// writes (no move, a place or a source twice, a source before the new end) is refused likewise.
+//
+// Journals of earlier versions ("QLNJRNL1", "QLNMOVE1": the same fields with 64-bit FNV-1a
+// checksums) are recovered as well. A journal far larger than any the program writes is not
+// read: it is set aside as "<journal>.damaged" and the file opens as it is. A link or a folder
+// under the journal's name is none of the program's journals.
 //
 // Where the folder cannot take a journal (no write permission there) but the file is writable,
 // a commit writes in place without one, flushed; a kill in that write is not covered.
@@ -70,8 +79,14 @@ std::string RealPathOf(const std::string& file);
 std::string JournalPathOf(const std::string& file);
 // The side file that ReplaceFileContents renames over a file: its real path with ".new".
 std::string SidePathOf(const std::string& file);
-// True when the file has a journal, that is an interrupted in-place change.
+// True when the file has a journal, that is an interrupted in-place change: a regular file that
+// is not empty.
 bool JournalPending(const std::string& file);
+// Takes the room on the disk for the journal of the largest compaction of the file open as fd
+// (exclusive lock held; records of recordSize bytes), unless its journal has it already: an
+// empty journal with that many bytes allocated. Nothing when the folder takes no journal or the
+// disk has no room left.
+void KeepJournalRoom(int fd, const std::string& file, std::int64_t recordSize);
 // Removes a file's journal and side file without looking at them (for a file that is being
 // deleted or emptied anyway). The caller holds the file's exclusive lock or has deleted it.
 void DiscardSideFiles(const std::string& file);

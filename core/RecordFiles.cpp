@@ -351,6 +351,8 @@ int StoreRecord(const FileHandle& h, const std::string& file, std::int64_t size,
   batch.Write(RecordOffset(n, kind), src, static_cast<std::size_t>(kind.recordSize));
   switch (CommitFileBatch(h.fd(), file, batch)) {
     case CommitResult::Done:
+      // The room a later deletion needs for its plan, taken while the disk has it.
+      KeepJournalRoom(h.fd(), file, kind.recordSize);
       return FileState::None;
     case CommitResult::DiskFull:
       return FileState::ShortWrite;
@@ -703,6 +705,8 @@ class CopyTarget {
       }
     }
     if (r == CommitResult::Done) FoundRecord = places_.back();
+    // The room a later deletion needs for its plan, taken while the disk has it.
+    if (copied > before) KeepJournalRoom(h_.fd(), file_, kTestRecordSize);
     // A new file's name lasts as well as its records.
     if (created_ && copied > before) {
       created_ = false;

@@ -39,10 +39,14 @@ Bytes Join(const std::vector<Bytes>& records) {
   return out;
 }
 
+// The names in the folder, but for emptied journals (which keep their room for the next change).
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(folder))
-    out.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.ends_with(".jnl") && e.is_regular_file() && e.file_size() == 0) continue;
+    out.push_back(name);
+  }
   std::sort(out.begin(), out.end());
   return out;
 }

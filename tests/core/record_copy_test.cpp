@@ -160,8 +160,14 @@ TEST_F(RecordCopyTest, AKilledCopyLeavesWholeRecordsAndRunsAgainToTheSameEnd) {
   records.erase(std::find(records.begin(), records.end(), 77));
   const Bytes expected = OneByOne();
   std::vector<WriteStep> steps;
-  {
+  // Every run starts from the same files: the target without the journal's room that an earlier
+  // run kept.
+  auto fresh = [&] {
+    ForceDeleteFile(to);
     WriteBytes(to, start);
+  };
+  {
+    fresh();
     KillAtStep count;
     ASSERT_EQ(CopyTestRecordsInto(from, records, to), 179);
     steps = count.kinds;
@@ -174,7 +180,7 @@ TEST_F(RecordCopyTest, AKilledCopyLeavesWholeRecordsAndRunsAgainToTheSameEnd) {
   for (int kill = 0; kill < static_cast<int>(steps.size()); ++kill) {
     for (bool half : {false, true}) {
       if (half && steps[static_cast<std::size_t>(kill)] != WriteStep::Write) continue;
-      WriteBytes(to, start);
+      fresh();
       const pid_t child = ::fork();
       if (child == 0) {
         KillAtStep die(kill, half);
