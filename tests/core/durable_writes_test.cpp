@@ -365,6 +365,16 @@ TEST_F(Compaction, AJournalIsTrustedOnlyWithAPlanTheProgramWrites) {
        },
        all,
        {"tests.qln"}},
+      {"a plan of no move, of an earlier version",
+       [&] { WriteBytes(journal, MoveJournal("QLNMOVE1", Fnv, all, 5 * kSize, 3 * kSize, {})); },
+       all,
+       {"tests.qln"}},
+      {"two moves from one source, of an earlier version",
+       [&] {
+         WriteBytes(journal, MoveJournal("QLNMOVE1", Fnv, all, 5 * kSize, 3 * kSize, {{1, 5}, {2, 5}}));
+       },
+       all,
+       {"tests.qln"}},
       {"a plan the program writes",
        [&] {
          WriteBytes(journal, MoveJournal("QLNMOVE2", Xxh3, all, 5 * kSize, 3 * kSize, {{1, 5}, {2, 4}}));
