@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "FileHandle.h"
 
@@ -131,10 +132,55 @@ class JournalReader {
   bool ok_ = true;
 };
 
-// A range of the file that a change replaces or cuts off, with its old bytes.
+// Bytes that grow without being cleared first, kept from one commit to the next: the journal
+// of a copy's piece is megabytes, and fresh memory for every piece costs more than its checksum.
+class ByteBuffer {
+ public:
+  std::uint8_t* data() { return data_.get(); }
+  std::size_t size() const { return size_; }
+  // Room for n more bytes at the end (uncleared); the buffer may move.
+  std::uint8_t* Grow(std::size_t n) {
+    if (size_ + n > capacity_) {
+      const std::size_t capacity = std::max(size_ + n, capacity_ * 2);
+      auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+      if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
+      data_ = std::move(bigger);
+      capacity_ = capacity;
+    }
+    size_ += n;
+    return data_.get() + size_ - n;
+  }
+  void Put(std::uint64_t v, int bytes) {
+    std::uint8_t* p = Grow(static_cast<std::size_t>(bytes));
+    for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+  void Shrink(std::size_t size) { size_ = std::min(size_, size); }
+  // Empty; the memory is kept unless it is far more than a copy's piece needs.
+  void Clear() {
+    size_ = 0;
+    if (capacity_ > (std::size_t{64} << 20)) {
+      data_.reset();
+      capacity_ = 0;
+    }
+  }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// The journal of the commit in hand (the program runs its commits one at a time).
+ByteBuffer& JournalBuffer() {
+  static ByteBuffer buffer;
+  return buffer;
+}
+
+// A range of the file that a change replaces or cuts off; its old bytes lie in the journal.
 struct KeptRange {
   std::int64_t offset;
-  std::vector<std::uint8_t> old;
+  std::int64_t length;
+  std::size_t at;  // where its old bytes begin in the journal
 };
 
 // The ranges of [0, oldLength) that the change touches: the writes that reach into it and what
@@ -174,34 +220,69 @@ void NewBytes(const FileBatch& batch, std::int64_t offset, std::int64_t n, std::
   }
 }
 
-std::vector<std::uint8_t> BuildJournal(const std::vector<KeptRange>& kept, const FileBatch& batch,
-                                       std::int64_t oldLength, std::int64_t finalLength) {
-  std::vector<std::uint8_t> out(std::begin(kMagic), std::end(kMagic));
-  Put64(out, static_cast<std::uint64_t>(oldLength));
-  Put64(out, static_cast<std::uint64_t>(finalLength));
-  Put32(out, static_cast<std::uint32_t>(kept.size()));
-  Put32(out, 0);
-  for (const KeptRange& r : kept) {
-    const std::int64_t length = static_cast<std::int64_t>(r.old.size());
-    const std::int64_t stays = std::clamp<std::int64_t>(finalLength - r.offset, 0, length);
-    Put64(out, static_cast<std::uint64_t>(r.offset));
-    Put64(out, static_cast<std::uint64_t>(length));
-    out.insert(out.end(), r.old.begin(), r.old.end());
-    // The new bytes of the part the change keeps; the rest it cuts off.
+// Writes the journal of the change into `out`: the old bytes of every range the change touches,
+// read once from the file, with the new bytes of the part it keeps. A range whose bytes the
+// change leaves as they are (a record copied again) is left out and goes to `unchanged`. False
+// (errno set) when the file could not be read.
+bool BuildJournal(int fd, const FileBatch& batch, std::int64_t oldLength, std::int64_t finalLength,
+                  ByteBuffer& out, std::vector<KeptRange>& kept,
+                  std::vector<std::pair<std::int64_t, std::int64_t>>& unchanged) {
+  out.Clear();
+  std::memcpy(out.Grow(sizeof kMagic), kMagic, sizeof kMagic);
+  out.Put(static_cast<std::uint64_t>(oldLength), 8);
+  out.Put(static_cast<std::uint64_t>(finalLength), 8);
+  const std::size_t countAt = out.size();
+  out.Put(0, 4);  // the count, once known
+  out.Put(0, 4);
+  for (const auto& [begin, end] : TouchedRanges(batch, oldLength, finalLength)) {
+    const std::int64_t length = end - begin;
+    const std::int64_t stays = std::clamp<std::int64_t>(finalLength - begin, 0, length);
+    const std::size_t start = out.size();
+    out.Put(static_cast<std::uint64_t>(begin), 8);
+    out.Put(static_cast<std::uint64_t>(length), 8);
     const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(stays));
-    NewBytes(batch, r.offset, stays, out.data() + at);
+    out.Grow(static_cast<std::size_t>(length + stays));
+    std::uint8_t* old = out.data() + at;
+    errno = 0;
+    if (!ReadExactly(fd, old, static_cast<std::size_t>(length), begin)) {
+      if (errno == 0) errno = EIO;
+      return false;
+    }
+    // The new bytes of the part the change keeps; the rest it cuts off.
+    std::uint8_t* fresh = old + length;
+    NewBytes(batch, begin, stays, fresh);
+    if (stays == length && std::memcmp(old, fresh, static_cast<std::size_t>(length)) == 0) {
+      out.Shrink(start);
+      unchanged.emplace_back(begin, end);
+      continue;
+    }
+    kept.push_back({begin, length, at});
   }
-  Put64(out, Hash(out.data(), out.size()));
-  return out;
+  const std::uint32_t count = static_cast<std::uint32_t>(kept.size());
+  for (int i = 0; i < 4; ++i)
+    out.data()[countAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(count >> (8 * i));
+  out.Put(Hash(out.data(), out.size()), 8);
+  return true;
 }
 
-// Applies the batch's writes and length to the file and flushes it.
-bool Apply(int fd, const FileBatch& batch, std::int64_t finalLength) {
+// True when [offset, offset + n) lies within one of the ranges (sorted, disjoint).
+bool Within(const std::vector<std::pair<std::int64_t, std::int64_t>>& ranges, std::int64_t offset,
+            std::int64_t n) {
+  auto it = std::upper_bound(ranges.begin(), ranges.end(), std::pair{offset, INT64_MAX});
+  if (it == ranges.begin()) return false;
+  --it;
+  return it->first <= offset && offset + n <= it->second;
+}
+
+// Applies the batch's writes and length to the file and flushes it; writes within the ranges
+// the change leaves as they are go out of the way.
+bool Apply(int fd, const FileBatch& batch, std::int64_t finalLength,
+           const std::vector<std::pair<std::int64_t, std::int64_t>>& unchanged = {}) {
   for (const auto& [offset, bytes] : batch.Writes()) {
     if (offset >= finalLength) continue;
     std::size_t n = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(bytes.size()), finalLength - offset));
+    if (!unchanged.empty() && Within(unchanged, offset, static_cast<std::int64_t>(n))) continue;
     if (WriteBytesAt(fd, bytes.data(), n, offset) != n) return false;
   }
   std::int64_t now = LengthOf(fd);
@@ -210,10 +291,13 @@ bool Apply(int fd, const FileBatch& batch, std::int64_t finalLength) {
   return FlushFile(fd);
 }
 
-// Puts the kept bytes and the old length back and flushes the file.
-bool RollBack(int fd, const std::vector<KeptRange>& kept, std::int64_t oldLength) {
+// Puts the kept bytes (in the journal's bytes) and the old length back and flushes the file.
+bool RollBack(int fd, const std::vector<KeptRange>& kept, const std::uint8_t* journal,
+              std::int64_t oldLength) {
   for (const KeptRange& r : kept)
-    if (WriteBytesAt(fd, r.old.data(), r.old.size(), r.offset) != r.old.size()) return false;
+    if (WriteBytesAt(fd, journal + r.at, static_cast<std::size_t>(r.length), r.offset) !=
+        static_cast<std::size_t>(r.length))
+      return false;
   std::int64_t now = LengthOf(fd);
   if (now < 0) return false;
   if (now != oldLength && !CutFile(fd, oldLength)) return false;
@@ -271,11 +355,10 @@ FileHandle CreateJournal(const std::string& journal, const struct stat& st) {
 
 // Writes the journal whole and makes it and its name last before anything of the file changes.
 // On failure it is ended again, keeping `keep` bytes of room (errno kept).
-bool WriteJournal(int jfd, const std::string& journal, const std::vector<std::uint8_t>& bytes,
+bool WriteJournal(int jfd, const std::string& journal, const std::uint8_t* bytes, std::size_t size,
                   std::int64_t keep) {
-  if (WriteBytesAt(jfd, bytes.data(), bytes.size(), 0) == bytes.size() &&
-      (LengthOf(jfd) == static_cast<std::int64_t>(bytes.size()) ||
-       CutFile(jfd, static_cast<std::int64_t>(bytes.size()))) &&
+  if (WriteBytesAt(jfd, bytes, size, 0) == size &&
+      (LengthOf(jfd) == static_cast<std::int64_t>(size) || CutFile(jfd, static_cast<std::int64_t>(size))) &&
       FlushFile(jfd) && FlushFolderOf(journal))
     return true;
   const int e = errno;
@@ -490,8 +573,22 @@ void FileBatch::Write(std::int64_t offset, const void* data, std::size_t size) {
   const auto* src = static_cast<const std::uint8_t*>(data);
   std::int64_t begin = offset;
   std::int64_t end = offset + static_cast<std::int64_t>(size);
-  // Every earlier write that overlaps or touches the new one merges with it.
   auto first = writes_.upper_bound(begin);
+  // A write within an earlier one, or right after one with nothing of the batch beyond it (a
+  // run of records written one after the other), goes into it: no run is copied again.
+  if (first != writes_.begin() && (first == writes_.end() || first->first > end)) {
+    auto p = std::prev(first);
+    const std::int64_t pEnd = p->first + static_cast<std::int64_t>(p->second.size());
+    if (end <= pEnd) {
+      std::memcpy(p->second.data() + (begin - p->first), src, size);
+      return;
+    }
+    if (begin == pEnd) {
+      p->second.insert(p->second.end(), src, src + size);
+      return;
+    }
+  }
+  // Every earlier write that overlaps or touches the new one merges with it.
   if (first != writes_.begin()) {
     auto p = std::prev(first);
     if (p->first + static_cast<std::int64_t>(p->second.size()) >= begin) first = p;
@@ -554,15 +651,14 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
   const std::int64_t finalLength = batch.FinalLength(oldLength);
 
   std::vector<KeptRange> kept;
-  for (const auto& [begin, end] : TouchedRanges(batch, oldLength, finalLength)) {
-    KeptRange r{begin, std::vector<std::uint8_t>(static_cast<std::size_t>(end - begin))};
-    if (!ReadExactly(fd, r.old.data(), r.old.size(), begin)) return CommitResult::Failed;
-    kept.push_back(std::move(r));
-  }
+  std::vector<std::pair<std::int64_t, std::int64_t>> unchanged;
+  ByteBuffer& bytes = JournalBuffer();
+  if (!BuildJournal(fd, batch, oldLength, finalLength, bytes, kept, unchanged)) return CommitResult::Failed;
 
-  // Nothing replaced: an append. A cut-short one leaves a short tail, cut off again here.
+  // Nothing replaced: an append (or bytes written as they are). A cut-short one leaves a short
+  // tail, cut off again here.
   if (kept.empty()) {
-    if (Apply(fd, batch, finalLength)) return CommitResult::Done;
+    if (Apply(fd, batch, finalLength, unchanged)) return CommitResult::Done;
     int e = errno;
     if (CutFile(fd, oldLength)) FlushFile(fd);
     return failure(e);
@@ -573,19 +669,18 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
   if (jfd.fd() < 0) {
     if (!IsPermissionError(errno)) return CommitResult::Failed;
     // The folder takes no journal: in place, flushed, without protection.
-    if (Apply(fd, batch, finalLength)) return CommitResult::Done;
+    if (Apply(fd, batch, finalLength, unchanged)) return CommitResult::Done;
     int e = errno;
-    RollBack(fd, kept, oldLength);
+    RollBack(fd, kept, bytes.data(), oldLength);
     return failure(e);
   }
   // The room the journal kept for the file's compaction stays with it.
   const std::int64_t room = AllocatedOf(jfd.fd());
-  if (!WriteJournal(jfd.fd(), journal, BuildJournal(kept, batch, oldLength, finalLength), room))
-    return failure(errno);
+  if (!WriteJournal(jfd.fd(), journal, bytes.data(), bytes.size(), room)) return failure(errno);
 
-  if (!Apply(fd, batch, finalLength)) {
+  if (!Apply(fd, batch, finalLength, unchanged)) {
     int e = errno;
-    if (RollBack(fd, kept, oldLength)) EndJournal(jfd.fd(), journal, room);
+    if (RollBack(fd, kept, bytes.data(), oldLength)) EndJournal(jfd.fd(), journal, room);
     return failure(e);
   }
   if (!EndJournal(jfd.fd(), journal, room)) return CommitResult::Failed;
@@ -639,8 +734,8 @@ CommitResult CommitRecordMoves(int fd, const std::string& file, std::int64_t rec
                                                                : fail(CommitResult::Failed);
   }
   const std::int64_t room = std::max(keep, AllocatedOf(jfd.fd()));
-  if (!WriteJournal(jfd.fd(), journal, BuildMoveJournal(recordSize, oldLength, newLength, moves, sums), room))
-    return fail(FailureOf(errno));
+  const std::vector<std::uint8_t> plan = BuildMoveJournal(recordSize, oldLength, newLength, moves, sums);
+  if (!WriteJournal(jfd.fd(), journal, plan.data(), plan.size(), room)) return fail(FailureOf(errno));
   if (!ApplyMoves(fd, moves, newLength, buf, &out.changed)) {
     // Once begun, the compaction only goes forward: now when it can, else at the next open.
     const int e = errno;
