@@ -580,11 +580,12 @@ void FileBatch::Write(std::int64_t offset, const void* data, std::size_t size) {
     auto p = std::prev(first);
     const std::int64_t pEnd = p->first + static_cast<std::int64_t>(p->second.size());
     if (end <= pEnd) {
-      std::memcpy(p->second.data() + (begin - p->first), src, size);
+      std::memcpy(p->second.Own().data() + (begin - p->first), src, size);
       return;
     }
     if (begin == pEnd) {
-      p->second.insert(p->second.end(), src, src + size);
+      std::vector<std::uint8_t>& own = p->second.Own();
+      own.insert(own.end(), src, src + size);
       return;
     }
   }
@@ -601,10 +602,27 @@ void FileBatch::Write(std::int64_t offset, const void* data, std::size_t size) {
   }
   std::vector<std::uint8_t> merged(static_cast<std::size_t>(end - begin));
   for (auto it = first; it != last; ++it)
-    std::copy(it->second.begin(), it->second.end(), merged.begin() + (it->first - begin));
+    std::memcpy(merged.data() + (it->first - begin), it->second.data(), it->second.size());
   std::memcpy(merged.data() + (offset - begin), src, size);
   writes_.erase(first, last);
-  writes_.emplace(begin, std::move(merged));
+  writes_.emplace(begin, Run(std::move(merged)));
+}
+
+void FileBatch::WriteUncopied(std::int64_t offset, const void* data, std::size_t size) {
+  if (size == 0 || offset < 0) return;
+  const std::int64_t end = offset + static_cast<std::int64_t>(size);
+  auto next = writes_.upper_bound(offset);
+  const bool touchesNext = next != writes_.end() && next->first <= end;
+  bool touchesPrevious = false;
+  if (next != writes_.begin()) {
+    auto p = std::prev(next);
+    touchesPrevious = p->first + static_cast<std::int64_t>(p->second.size()) >= offset;
+  }
+  if (touchesNext || touchesPrevious) {
+    Write(offset, data, size);
+    return;
+  }
+  writes_.emplace(offset, Run(static_cast<const std::uint8_t*>(data), size));
 }
 
 void FileBatch::SetLength(std::int64_t length) {

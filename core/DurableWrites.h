@@ -114,6 +114,9 @@ class FileBatch {
  public:
   // Puts size bytes at offset (>= 0); a later write over the same bytes wins.
   void Write(std::int64_t offset, const void* data, std::size_t size);
+  // The same without a copy of the bytes, where they touch no other write of the batch: the
+  // batch refers to the caller's bytes, which must stay as they are while the batch lives.
+  void WriteUncopied(std::int64_t offset, const void* data, std::size_t size);
   // The file ends at length bytes (>= 0) once the batch is committed, whatever the order of
   // the calls: the writes apply first, bytes of them past the length are dropped, and a file
   // shorter than the length is extended with zero bytes. Without it the file ends at its old
@@ -129,11 +132,33 @@ class FileBatch {
   // The file's length after the commit, for a file now of fileLength bytes.
   std::int64_t FinalLength(std::int64_t fileLength) const;
 
+  // The bytes of one write: the batch's own, or the caller's (WriteUncopied).
+  class Run {
+   public:
+    explicit Run(std::vector<std::uint8_t> own) : own_(std::move(own)) {}
+    Run(const std::uint8_t* data, std::size_t size) : shared_(data), size_(size) {}
+    const std::uint8_t* data() const { return shared_ ? shared_ : own_.data(); }
+    std::size_t size() const { return shared_ ? size_ : own_.size(); }
+    // The bytes as the batch's own, to be changed.
+    std::vector<std::uint8_t>& Own() {
+      if (shared_) {
+        own_.assign(shared_, shared_ + size_);
+        shared_ = nullptr;
+      }
+      return own_;
+    }
+
+   private:
+    std::vector<std::uint8_t> own_;
+    const std::uint8_t* shared_ = nullptr;
+    std::size_t size_ = 0;
+  };
+
   // The writes, disjoint and in offset order (adjacent writes are merged).
-  const std::map<std::int64_t, std::vector<std::uint8_t>>& Writes() const { return writes_; }
+  const std::map<std::int64_t, Run>& Writes() const { return writes_; }
 
  private:
-  std::map<std::int64_t, std::vector<std::uint8_t>> writes_;
+  std::map<std::int64_t, Run> writes_;
   std::optional<std::int64_t> length_;
 };
 

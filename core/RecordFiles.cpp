@@ -756,8 +756,8 @@ class CopyTarget {
     std::size_t runStart = 0, runLength = 0;  // a run of queued records in the order of their places
     auto write = [&] {
       if (runLength > 0)
-        batch.Write(RecordOffset(places_[runStart], kTestKind), Record(runStart),
-                    runLength * kTestRecordSize);
+        batch.WriteUncopied(RecordOffset(places_[runStart], kTestKind), Record(runStart),
+                            runLength * kTestRecordSize);
       runLength = 0;
     };
     for (std::size_t k = 0; k < order.size(); ++k) {
@@ -776,7 +776,7 @@ class CopyTarget {
   }
   std::uint8_t* Record(std::size_t i) const { return bytes_.get() + i * kTestRecordSize; }
   void Add(FileBatch& batch, std::size_t i) const {
-    batch.Write(RecordOffset(places_[i], kTestKind), Record(i), kTestRecordSize);
+    batch.WriteUncopied(RecordOffset(places_[i], kTestKind), Record(i), kTestRecordSize);
   }
 
   std::string file_;
