@@ -327,7 +327,8 @@ bool ReserveRoom(int jfd, std::int64_t bytes) {
 bool EndJournal(int jfd, const std::string& journal, std::int64_t keep = 0) {
   bool emptied = CutFile(jfd, 0) && FlushFile(jfd);
   if (emptied && keep > 0) {
-    ReserveRoom(jfd, keep);
+    // Where the file system gives no room ahead, no empty journal is left behind.
+    if (!ReserveRoom(jfd, keep)) RemoveFile(journal);
     return true;
   }
   bool removed = RemoveFile(journal);

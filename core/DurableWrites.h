@@ -102,7 +102,8 @@ bool IsFileAtPath(int fd, const std::string& path);
 // at byte offsets and a final length, read back through the batch as the commit will leave the
 // file (a rename of several headers, a record rewritten in place). Its journal keeps the old
 // bytes of everything it replaces or cuts off, so it needs as much free disk and memory as it
-// changes; a compaction of records goes through CommitRecordMoves instead.
+// changes (a range it would write as it stands is left out); a compaction of records goes
+// through CommitRecordMoves instead.
 //
 //   FileHandle h = OpenFileRetry(file, WriteOpenMode);   // exclusive, recovered
 //   FileBatch batch;
