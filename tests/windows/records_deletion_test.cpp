@@ -565,8 +565,71 @@ TEST_F(FullDiskDeletionTest, OnADiskThatTheWriteLayerFillsRecordsCanBeDeleted) {
 
 TEST_F(FullDiskGunDeletionTest, OnATmpfsFilledToTheLastByteRecordsCanBeDeleted) {
   const std::string tmpfs = LittleRoom::MountTmpfs(folder / "disk");
-  if (tmpfs.empty()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+  if (tmpfs.empty())
+    GTEST_SKIP() << "no tmpfs can be mounted here (needs root); the next test plays the disk";
   Run(tmpfs, kGunCases);
+}
+
+TEST_F(FullDiskGunDeletionTest, OnADiskThatTheWriteLayerFillsRecordsCanBeDeleted) {
+  Run({}, kGunCases);
+}
+
+// The deletion on a disk without a free byte, killed at every step of the write layer: the next
+// open finds the old file or the new one.
+TEST_F(FullDiskGunDeletionTest, AKillAtAnyStepOnAFullTmpfsLeavesTheOldOrTheNewFile) {
+  const std::string tmpfs = LittleRoom::MountTmpfs(folder / "disk");
+  if (tmpfs.empty()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+  LittleRoom disk(tmpfs);
+  file = tmpfs + "/Data.qln";
+  const std::vector<int> marked = Every(7, 3, 40);
+  auto prepare = [&] {
+    disk.Free();
+    ForceDeleteFile(file);
+    WriteFile(300);
+    Bytes all = ReadBytes(file);
+    all.resize(all.size() - sizeof(TGunRecord));
+    WriteBytes(file, all);
+    WriteAsTheProgram(file, *originals.back());
+    disk.Leave(0);
+  };
+  prepare();
+  const Bytes before = ReadBytes(file);
+  const Bytes after = Expected(CompactedInMemory(std::vector<std::uint8_t>(301, 0), marked));
+  StepHook count;
+  SetWriteLayerHook(&count);
+  Delete(marked);
+  SetWriteLayerHook(nullptr);
+  ASSERT_TRUE(ReadBytes(file) == after);
+  int sawOld = 0, sawNew = 0;
+  for (int k = 1; k <= count.steps; ++k) {
+    prepare();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      StepHook hook;
+      hook.target = k;
+      hook.action = StepHook::Kill;
+      SetWriteLayerHook(&hook);
+      NullUserInterface quiet;
+      SetUserInterface(&quiet);
+      DeleteStoredRecords(file, StoredKind::Guns, Selection(marked));
+      ::_exit(1);  // the step was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "step " << k;
+    FileHandle h = OpenFileRetry(file, ReadOpenMode);
+    ASSERT_TRUE(h) << "step " << k;
+    h.close();
+    const Bytes now = ReadBytes(file);
+    EXPECT_TRUE(now == before || now == after) << "killed at step " << k;
+    EXPECT_FALSE(JournalPending(file));
+    sawOld += now == before;
+    sawNew += now == after;
+  }
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
+  RecordProperty("steps", count.steps);
 }
 
 // Every selection of every file of 1 to 8 live records ends as the compaction run in memory
