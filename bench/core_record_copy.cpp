@@ -172,4 +172,35 @@ BENCHMARK(BM_CopyGroups)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// 1000 records written one after the other into a batch, against one write of all of them: the
+// batch adds each to the run before it without copying the run again. x_one: the time over the
+// time of the one write.
+void AddAdjacentRecords(FileBatch& batch, const std::vector<std::uint8_t>& records, int count) {
+  for (int n = 0; n < count; ++n)
+    batch.Write(static_cast<std::int64_t>(n) * static_cast<std::int64_t>(kTestRecordSize),
+                records.data() + static_cast<std::size_t>(n) * kTestRecordSize, kTestRecordSize);
+}
+
+void BM_FileBatchOf1000AdjacentRecordWrites(benchmark::State& state) {
+  constexpr int kCount = 1000;
+  const std::vector<std::uint8_t> records(kCount * kTestRecordSize, 0x5A);
+  double one = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    FileBatch batch;
+    batch.Write(0, records.data(), records.size());
+    benchmark::DoNotOptimize(batch.Writes().size());
+    one = std::min(one, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  double seconds = 0;
+  for (auto _ : state) {
+    Timed t(seconds);
+    FileBatch batch;
+    AddAdjacentRecords(batch, records, kCount);
+    if (batch.Writes().size() != 1) state.SkipWithError("not one run");
+  }
+  state.counters["x_one"] = seconds / static_cast<double>(state.iterations()) / one;
+}
+BENCHMARK(BM_FileBatchOf1000AdjacentRecordWrites)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

@@ -7,11 +7,13 @@
 
 #include <QFontMetrics>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DataDir.h"
 #include "DateTexts.h"
@@ -228,24 +230,56 @@ void ResetPeakMemory() {
   }
 }
 
+void WriteHalfFile(const std::string& file) {
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  for (int n = 1; n <= kRecords; ++n) WriteRecord(fd, n);
+  ::fdatasync(fd);
+  ::close(fd);
+}
+
+// The bytes that a deletion of half of the groups keeps, rewritten once: every kept record read
+// and written back in its place, one flush. Seconds, the best of three.
+double RewriteKeptSeconds(const std::string& file) {
+  static const double seconds = [&] {
+    double best = 1e9;
+    std::vector<std::uint8_t> record(kTestRecordSize);
+    for (int i = 0; i < 3; ++i) {
+      WriteHalfFile(file);
+      const auto t0 = std::chrono::steady_clock::now();
+      int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+      for (int n = 1; n <= kRecords / 2; ++n) {
+        const off_t at = static_cast<off_t>(n - 1) * static_cast<off_t>(kTestRecordSize);
+        if (::pread(fd, record.data(), record.size(), at) != static_cast<ssize_t>(record.size()) ||
+            ::pwrite(fd, record.data(), record.size(), at) != static_cast<ssize_t>(record.size()))
+          std::exit(1);
+      }
+      ::fdatasync(fd);
+      ::close(fd);
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+  }();
+  return seconds;
+}
+
 // Half of 5000 groups deleted, every other one: 1250 records moved into the holes and the file
 // cut to half. Reports the peak resident memory during the deletion and what it adds to the
-// memory before it.
+// memory before it, and x_rewrite: the deletion's time over rewriting the kept bytes once.
 void BM_DeleteHalfOf5000Groups(benchmark::State& state) {
   const std::string file = File().file + ".half";
   TSelectionList selection;
   for (int n = 1; n <= kRecords; n += 2) selection.push_back({"", n});
-  double peak = 0, added = 0;
+  const double rewrite = RewriteKeptSeconds(file);
+  double peak = 0, added = 0, seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    for (int n = 1; n <= kRecords; ++n) WriteRecord(fd, n);
-    ::fdatasync(fd);
-    ::close(fd);
+    WriteHalfFile(file);
     const double before = MemoryMB("VmRSS:");
     ResetPeakMemory();
     state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
     DeleteStoredRecords(file, StoredKind::Tests, selection);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.PauseTiming();
     peak = std::max(peak, MemoryMB("VmHWM:"));
     added = std::max(added, MemoryMB("VmHWM:") - before);
@@ -256,6 +290,7 @@ void BM_DeleteHalfOf5000Groups(benchmark::State& state) {
   ::unlink(file.c_str());
   state.counters["peak_MB"] = peak;
   state.counters["added_MB"] = added;
+  state.counters["x_rewrite"] = seconds / static_cast<double>(state.iterations()) / rewrite;
 }
 
 }  // namespace

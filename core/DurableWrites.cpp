@@ -4,12 +4,14 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "FileHandle.h"
 
@@ -72,16 +74,23 @@ bool IsPermissionError(int e) {
   return e == EACCES || e == EPERM || e == EROFS;
 }
 
-// 64-bit FNV-1a.
-constexpr std::uint64_t kHashStart = 0xcbf29ce484222325ull;
-std::uint64_t Hash(const std::uint8_t* p, std::size_t n, std::uint64_t h = kHashStart) {
+// The journals' checksum: XXH3 (64 bits).
+std::uint64_t Hash(const std::uint8_t* p, std::size_t n) {
+  return XXH3_64bits(p, n);
+}
+// The checksum of the journals of earlier versions, still recovered: 64-bit FNV-1a.
+std::uint64_t OldHash(const std::uint8_t* p, std::size_t n) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
   for (std::size_t i = 0; i < n; ++i) {
     h ^= p[i];
     h *= 0x100000001b3ull;
   }
   return h;
 }
-constexpr char kMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '1'};
+using HashFunction = std::uint64_t (*)(const std::uint8_t*, std::size_t);
+
+constexpr char kMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '2'};
+constexpr char kOldMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '1'};
 
 void Put64(std::vector<std::uint8_t>& out, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -123,10 +132,55 @@ class JournalReader {
   bool ok_ = true;
 };
 
-// A range of the file that a change replaces or cuts off, with its old bytes.
+// Bytes that grow without being cleared first, kept from one commit to the next: the journal
+// of a copy's piece is megabytes, and fresh memory for every piece costs more than its checksum.
+class ByteBuffer {
+ public:
+  std::uint8_t* data() { return data_.get(); }
+  std::size_t size() const { return size_; }
+  // Room for n more bytes at the end (uncleared); the buffer may move.
+  std::uint8_t* Grow(std::size_t n) {
+    if (size_ + n > capacity_) {
+      const std::size_t capacity = std::max(size_ + n, capacity_ * 2);
+      auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+      if (size_ > 0) std::memcpy(bigger.get(), data_.get(), size_);
+      data_ = std::move(bigger);
+      capacity_ = capacity;
+    }
+    size_ += n;
+    return data_.get() + size_ - n;
+  }
+  void Put(std::uint64_t v, int bytes) {
+    std::uint8_t* p = Grow(static_cast<std::size_t>(bytes));
+    for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+  void Shrink(std::size_t size) { size_ = std::min(size_, size); }
+  // Empty; the memory is kept unless it is far more than a copy's piece needs.
+  void Clear() {
+    size_ = 0;
+    if (capacity_ > (std::size_t{64} << 20)) {
+      data_.reset();
+      capacity_ = 0;
+    }
+  }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// The journal of the commit in hand (the program runs its commits one at a time).
+ByteBuffer& JournalBuffer() {
+  static ByteBuffer buffer;
+  return buffer;
+}
+
+// A range of the file that a change replaces or cuts off; its old bytes lie in the journal.
 struct KeptRange {
   std::int64_t offset;
-  std::vector<std::uint8_t> old;
+  std::int64_t length;
+  std::size_t at;  // where its old bytes begin in the journal
 };
 
 // The ranges of [0, oldLength) that the change touches: the writes that reach into it and what
@@ -166,34 +220,69 @@ void NewBytes(const FileBatch& batch, std::int64_t offset, std::int64_t n, std::
   }
 }
 
-std::vector<std::uint8_t> BuildJournal(const std::vector<KeptRange>& kept, const FileBatch& batch,
-                                       std::int64_t oldLength, std::int64_t finalLength) {
-  std::vector<std::uint8_t> out(std::begin(kMagic), std::end(kMagic));
-  Put64(out, static_cast<std::uint64_t>(oldLength));
-  Put64(out, static_cast<std::uint64_t>(finalLength));
-  Put32(out, static_cast<std::uint32_t>(kept.size()));
-  Put32(out, 0);
-  for (const KeptRange& r : kept) {
-    const std::int64_t length = static_cast<std::int64_t>(r.old.size());
-    const std::int64_t stays = std::clamp<std::int64_t>(finalLength - r.offset, 0, length);
-    Put64(out, static_cast<std::uint64_t>(r.offset));
-    Put64(out, static_cast<std::uint64_t>(length));
-    out.insert(out.end(), r.old.begin(), r.old.end());
-    // The new bytes of the part the change keeps; the rest it cuts off.
+// Writes the journal of the change into `out`: the old bytes of every range the change touches,
+// read once from the file, with the new bytes of the part it keeps. A range whose bytes the
+// change leaves as they are (a record copied again) is left out and goes to `unchanged`. False
+// (errno set) when the file could not be read.
+bool BuildJournal(int fd, const FileBatch& batch, std::int64_t oldLength, std::int64_t finalLength,
+                  ByteBuffer& out, std::vector<KeptRange>& kept,
+                  std::vector<std::pair<std::int64_t, std::int64_t>>& unchanged) {
+  out.Clear();
+  std::memcpy(out.Grow(sizeof kMagic), kMagic, sizeof kMagic);
+  out.Put(static_cast<std::uint64_t>(oldLength), 8);
+  out.Put(static_cast<std::uint64_t>(finalLength), 8);
+  const std::size_t countAt = out.size();
+  out.Put(0, 4);  // the count, once known
+  out.Put(0, 4);
+  for (const auto& [begin, end] : TouchedRanges(batch, oldLength, finalLength)) {
+    const std::int64_t length = end - begin;
+    const std::int64_t stays = std::clamp<std::int64_t>(finalLength - begin, 0, length);
+    const std::size_t start = out.size();
+    out.Put(static_cast<std::uint64_t>(begin), 8);
+    out.Put(static_cast<std::uint64_t>(length), 8);
     const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(stays));
-    NewBytes(batch, r.offset, stays, out.data() + at);
+    out.Grow(static_cast<std::size_t>(length + stays));
+    std::uint8_t* old = out.data() + at;
+    errno = 0;
+    if (!ReadExactly(fd, old, static_cast<std::size_t>(length), begin)) {
+      if (errno == 0) errno = EIO;
+      return false;
+    }
+    // The new bytes of the part the change keeps; the rest it cuts off.
+    std::uint8_t* fresh = old + length;
+    NewBytes(batch, begin, stays, fresh);
+    if (stays == length && std::memcmp(old, fresh, static_cast<std::size_t>(length)) == 0) {
+      out.Shrink(start);
+      unchanged.emplace_back(begin, end);
+      continue;
+    }
+    kept.push_back({begin, length, at});
   }
-  Put64(out, Hash(out.data(), out.size()));
-  return out;
+  const std::uint32_t count = static_cast<std::uint32_t>(kept.size());
+  for (int i = 0; i < 4; ++i)
+    out.data()[countAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(count >> (8 * i));
+  out.Put(Hash(out.data(), out.size()), 8);
+  return true;
 }
 
-// Applies the batch's writes and length to the file and flushes it.
-bool Apply(int fd, const FileBatch& batch, std::int64_t finalLength) {
+// True when [offset, offset + n) lies within one of the ranges (sorted, disjoint).
+bool Within(const std::vector<std::pair<std::int64_t, std::int64_t>>& ranges, std::int64_t offset,
+            std::int64_t n) {
+  auto it = std::upper_bound(ranges.begin(), ranges.end(), std::pair{offset, INT64_MAX});
+  if (it == ranges.begin()) return false;
+  --it;
+  return it->first <= offset && offset + n <= it->second;
+}
+
+// Applies the batch's writes and length to the file and flushes it; writes within the ranges
+// the change leaves as they are go out of the way.
+bool Apply(int fd, const FileBatch& batch, std::int64_t finalLength,
+           const std::vector<std::pair<std::int64_t, std::int64_t>>& unchanged = {}) {
   for (const auto& [offset, bytes] : batch.Writes()) {
     if (offset >= finalLength) continue;
     std::size_t n = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(bytes.size()), finalLength - offset));
+    if (!unchanged.empty() && Within(unchanged, offset, static_cast<std::int64_t>(n))) continue;
     if (WriteBytesAt(fd, bytes.data(), n, offset) != n) return false;
   }
   std::int64_t now = LengthOf(fd);
@@ -202,20 +291,46 @@ bool Apply(int fd, const FileBatch& batch, std::int64_t finalLength) {
   return FlushFile(fd);
 }
 
-// Puts the kept bytes and the old length back and flushes the file.
-bool RollBack(int fd, const std::vector<KeptRange>& kept, std::int64_t oldLength) {
+// Puts the kept bytes (in the journal's bytes) and the old length back and flushes the file.
+bool RollBack(int fd, const std::vector<KeptRange>& kept, const std::uint8_t* journal,
+              std::int64_t oldLength) {
   for (const KeptRange& r : kept)
-    if (WriteBytesAt(fd, r.old.data(), r.old.size(), r.offset) != r.old.size()) return false;
+    if (WriteBytesAt(fd, journal + r.at, static_cast<std::size_t>(r.length), r.offset) !=
+        static_cast<std::size_t>(r.length))
+      return false;
   std::int64_t now = LengthOf(fd);
   if (now < 0) return false;
   if (now != oldLength && !CutFile(fd, oldLength)) return false;
   return FlushFile(fd);
 }
 
+// The bytes of the disk that the file holds.
+std::int64_t AllocatedOf(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_blocks) * 512 : 0;
+}
+
+// Gives the (empty) journal at least `bytes` of the disk without changing its length, so that
+// the next journal written into it needs no free space.
+bool ReserveRoom(int jfd, std::int64_t bytes) {
+  if (AllocatedOf(jfd) >= bytes) return true;
+  int r;
+  do r = ::fallocate(jfd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+  while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
 // Ends a journal that no longer describes a pending change: empties it on the disk first, so
-// that it can never undo a finished change even if its removal is lost, then removes it.
-bool EndJournal(int jfd, const std::string& journal) {
+// that it can never undo a finished change even if its removal is lost. With `keep` bytes to
+// keep, the emptied journal stays with that much of the disk for the next change; otherwise it
+// is removed.
+bool EndJournal(int jfd, const std::string& journal, std::int64_t keep = 0) {
   bool emptied = CutFile(jfd, 0) && FlushFile(jfd);
+  if (emptied && keep > 0) {
+    // Where the file system gives no room ahead, no empty journal is left behind.
+    if (!ReserveRoom(jfd, keep)) RemoveFile(journal);
+    return true;
+  }
   bool removed = RemoveFile(journal);
   if (emptied) return true;
   return removed && FlushFolderOf(journal);
@@ -225,10 +340,11 @@ CommitResult FailureOf(int e) {
   return IsFullError(e) ? CommitResult::DiskFull : CommitResult::Failed;
 }
 
-// Creates the journal of a change of the file that st describes; empty (errno set) when the
-// folder takes none.
+// Creates the journal of a change of the file that st describes, or opens the emptied one that
+// keeps room for it (never a journal that holds a change: that is settled first); empty (errno
+// set) when the folder takes none.
 FileHandle CreateJournal(const std::string& journal, const struct stat& st) {
-  FileHandle jfd(OpenRetrying(journal.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600));
+  FileHandle jfd(OpenRetrying(journal.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600));
   if (jfd.fd() < 0) return jfd;
   // Whoever may change the file may read its journal to settle it.
   ::fchmod(jfd.fd(), st.st_mode & 0666);
@@ -239,13 +355,15 @@ FileHandle CreateJournal(const std::string& journal, const struct stat& st) {
 }
 
 // Writes the journal whole and makes it and its name last before anything of the file changes.
-// On failure it is removed again (errno kept).
-bool WriteJournal(int jfd, const std::string& journal, const std::vector<std::uint8_t>& bytes) {
-  if (WriteBytesAt(jfd, bytes.data(), bytes.size(), 0) == bytes.size() && FlushFile(jfd) &&
-      FlushFolderOf(journal))
+// On failure it is ended again, keeping `keep` bytes of room (errno kept).
+bool WriteJournal(int jfd, const std::string& journal, const std::uint8_t* bytes, std::size_t size,
+                  std::int64_t keep) {
+  if (WriteBytesAt(jfd, bytes, size, 0) == size &&
+      (LengthOf(jfd) == static_cast<std::int64_t>(size) || CutFile(jfd, static_cast<std::int64_t>(size))) &&
+      FlushFile(jfd) && FlushFolderOf(journal))
     return true;
   const int e = errno;
-  RemoveFile(journal);
+  EndJournal(jfd, journal, keep);
   errno = e;
   return false;
 }
@@ -253,26 +371,48 @@ bool WriteJournal(int jfd, const std::string& journal, const std::vector<std::ui
 // ---------------------------------------------------------------------------------------------
 // Compaction
 
-constexpr char kMoveMagic[8] = {'Q', 'L', 'N', 'M', 'O', 'V', 'E', '1'};
+constexpr char kMoveMagic[8] = {'Q', 'L', 'N', 'M', 'O', 'V', 'E', '2'};
+constexpr char kOldMoveMagic[8] = {'Q', 'L', 'N', 'M', 'O', 'V', 'E', '1'};
+// The largest journal the program writes for a file of no length: the old and new bytes of a
+// copy's piece of records (about 17 MB) fit many times over. A compaction's plan grows with its
+// file (24 bytes a move), so the bound grows by an eighth of the file's length.
+constexpr std::int64_t kLargestJournal = std::int64_t{64} << 20;
 // A record size no data file has; a journal that gives one is damaged.
 constexpr std::int64_t kLargestRecord = 1 << 20;
+// The bytes of a compaction's journal: the fixed fields, 24 per move and the checksum.
+constexpr std::int64_t kMoveJournalHead = 40;
+constexpr std::int64_t kMoveJournalPerMove = 24;
 
 // A plan that a compaction can finish forward: every source whole in the file and at or past the
 // new end (so that no move and not the cut touches what another move still reads), every place
-// before the new end and used once.
+// before the new end, and no place and no source used twice.
 bool PlanIsSound(std::int64_t size, const std::vector<RecordMove>& moves, std::int64_t oldLength,
                  std::int64_t newLength) {
   if (size <= 0 || size > kLargestRecord || newLength < 0 || newLength > oldLength) return false;
-  std::vector<std::int64_t> places;
+  std::vector<std::int64_t> places, sources;
   places.reserve(moves.size());
+  sources.reserve(moves.size());
   for (const RecordMove& m : moves) {
     if (m.to < 1 || m.to > newLength / size || m.from < 1 || m.from > oldLength / size ||
         (m.from - 1) * size < newLength)
       return false;
     places.push_back(m.to);
+    sources.push_back(m.from);
   }
-  std::sort(places.begin(), places.end());
-  return std::adjacent_find(places.begin(), places.end()) == places.end();
+  for (auto* v : {&places, &sources}) {
+    std::sort(v->begin(), v->end());
+    if (std::adjacent_find(v->begin(), v->end()) != v->end()) return false;
+  }
+  return true;
+}
+
+// The room of the journal of the largest compaction of a file of `records` records (each move
+// takes a record from past the new end into a place before it: half of them at most), in whole
+// blocks.
+std::int64_t MoveJournalRoom(std::int64_t records) {
+  if (records < 2) return 0;
+  const std::int64_t bytes = kMoveJournalHead + kMoveJournalPerMove * (records / 2) + 8;
+  return (bytes + 4095) / 4096 * 4096;
 }
 
 // Reads record n whole into buf; false (errno set) when it could not.
@@ -283,22 +423,27 @@ bool ReadRecord(int fd, std::int64_t n, std::vector<std::uint8_t>& buf) {
 }
 
 // Copies the moves' records, flushes them, and only then cuts the file to newLength (flushed).
+// began is set once the file is written to or cut.
 bool ApplyMoves(int fd, const std::vector<RecordMove>& moves, std::int64_t newLength,
-                std::vector<std::uint8_t>& buf) {
+                std::vector<std::uint8_t>& buf, bool* began = nullptr) {
   const std::int64_t size = static_cast<std::int64_t>(buf.size());
-  for (const RecordMove& m : moves)
-    if (!ReadRecord(fd, m.from, buf) ||
-        WriteBytesAt(fd, buf.data(), buf.size(), (m.to - 1) * size) != buf.size())
-      return false;
+  for (const RecordMove& m : moves) {
+    if (!ReadRecord(fd, m.from, buf)) return false;
+    if (began) *began = true;
+    if (WriteBytesAt(fd, buf.data(), buf.size(), (m.to - 1) * size) != buf.size()) return false;
+  }
   const std::int64_t now = LengthOf(fd);
   if (now < 0 || !FlushFile(fd)) return false;
-  return now == newLength || (CutFile(fd, newLength) && FlushFile(fd));
+  if (now == newLength) return true;
+  if (began) *began = true;
+  return CutFile(fd, newLength) && FlushFile(fd);
 }
 
 std::vector<std::uint8_t> BuildMoveJournal(std::int64_t size, std::int64_t oldLength, std::int64_t newLength,
                                            const std::vector<RecordMove>& moves,
                                            const std::vector<std::uint64_t>& sums) {
   std::vector<std::uint8_t> out(std::begin(kMoveMagic), std::end(kMoveMagic));
+  out.reserve(static_cast<std::size_t>(kMoveJournalHead + kMoveJournalPerMove * std::ssize(moves) + 8));
   Put64(out, static_cast<std::uint64_t>(size));
   Put64(out, static_cast<std::uint64_t>(oldLength));
   Put64(out, static_cast<std::uint64_t>(newLength));
@@ -313,9 +458,11 @@ std::vector<std::uint8_t> BuildMoveJournal(std::int64_t size, std::int64_t oldLe
   return out;
 }
 
-// Finishes the compaction that a journal (checksum verified, body bytes) describes.
+// Finishes the compaction that a journal (checksum verified, body bytes, its records' checksum)
+// describes. A plan that the program never writes (no move, a place or a source twice, a move
+// that reads what another writes) is refused: the journal is dropped and the file left alone.
 Recovery FinishMoves(int fd, int jfd, const std::string& journal, const std::vector<std::uint8_t>& data,
-                     std::size_t body) {
+                     std::size_t body, HashFunction hash) {
   auto drop = [&] { return EndJournal(jfd, journal) ? Recovery::Clean : Recovery::Failed; };
   JournalReader in(data, body);
   in.Take(sizeof kMoveMagic);
@@ -333,7 +480,8 @@ Recovery FinishMoves(int fd, int jfd, const std::string& journal, const std::vec
     moves.push_back(m);
     sums.push_back(in.Get(8));
   }
-  if (!in.ok() || !in.AtEnd() || !PlanIsSound(size, moves, oldLength, newLength)) return drop();
+  if (!in.ok() || !in.AtEnd() || moves.empty() || !PlanIsSound(size, moves, oldLength, newLength))
+    return drop();
 
   // A move is done when its place holds its record; otherwise its source must be whole and
   // unchanged. The file must lie between the two lengths: the cut is the last step.
@@ -344,14 +492,14 @@ Recovery FinishMoves(int fd, int jfd, const std::string& journal, const std::vec
   std::vector<RecordMove> todo;
   for (std::size_t i = 0; i < moves.size(); ++i) {
     if (!ReadRecord(fd, moves[i].to, buf)) return Recovery::Failed;
-    if (Hash(buf.data(), buf.size()) == sums[i]) continue;
+    if (hash(buf.data(), buf.size()) == sums[i]) continue;
     if (moves[i].from > length / size) return drop();
     if (!ReadRecord(fd, moves[i].from, buf)) return Recovery::Failed;
-    if (Hash(buf.data(), buf.size()) != sums[i]) return drop();
+    if (hash(buf.data(), buf.size()) != sums[i]) return drop();
     todo.push_back(moves[i]);
   }
   if (!ApplyMoves(fd, todo, newLength, buf)) return Recovery::Failed;
-  return EndJournal(jfd, journal) ? Recovery::Finished : Recovery::Failed;
+  return EndJournal(jfd, journal, MoveJournalRoom(newLength / size)) ? Recovery::Finished : Recovery::Failed;
 }
 
 }  // namespace
@@ -377,9 +525,30 @@ std::string SidePathOf(const std::string& file) {
 }
 
 bool JournalPending(const std::string& file) {
-  // An emptied journal that could not be removed describes nothing.
+  // An emptied journal (kept for its room, or not removed) describes nothing; a link or a folder
+  // under the name is none of the program's journals.
   struct stat st;
-  return ::lstat(JournalPathOf(file).c_str(), &st) == 0 && (st.st_size > 0 || !S_ISREG(st.st_mode));
+  return ::lstat(JournalPathOf(file).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+void KeepJournalRoom(int fd, const std::string& file, std::int64_t recordSize) {
+  struct stat st;
+  if (recordSize <= 0 || ::fstat(fd, &st) != 0) return;
+  const std::int64_t room = MoveJournalRoom(static_cast<std::int64_t>(st.st_size) / recordSize);
+  if (room == 0) return;
+  const std::string journal = JournalPathOf(file);
+  struct stat js;
+  const bool existed = ::lstat(journal.c_str(), &js) == 0;
+  if (existed &&
+      (!S_ISREG(js.st_mode) || js.st_size > 0 || static_cast<std::int64_t>(js.st_blocks) * 512 >= room))
+    return;
+  FileHandle jfd = CreateJournal(journal, st);
+  if (jfd.fd() < 0) return;
+  // The room is not flushed: lost in a power cut, it is taken again at the next write.
+  if (!ReserveRoom(jfd.fd(), room) && !existed) {
+    jfd.close();
+    RemoveFile(journal);
+  }
 }
 
 void DiscardSideFiles(const std::string& file) {
@@ -405,8 +574,23 @@ void FileBatch::Write(std::int64_t offset, const void* data, std::size_t size) {
   const auto* src = static_cast<const std::uint8_t*>(data);
   std::int64_t begin = offset;
   std::int64_t end = offset + static_cast<std::int64_t>(size);
-  // Every earlier write that overlaps or touches the new one merges with it.
   auto first = writes_.upper_bound(begin);
+  // A write within an earlier one, or right after one with nothing of the batch beyond it (a
+  // run of records written one after the other), goes into it: no run is copied again.
+  if (first != writes_.begin() && (first == writes_.end() || first->first > end)) {
+    auto p = std::prev(first);
+    const std::int64_t pEnd = p->first + static_cast<std::int64_t>(p->second.size());
+    if (end <= pEnd) {
+      std::memcpy(p->second.Own().data() + (begin - p->first), src, size);
+      return;
+    }
+    if (begin == pEnd) {
+      std::vector<std::uint8_t>& own = p->second.Own();
+      own.insert(own.end(), src, src + size);
+      return;
+    }
+  }
+  // Every earlier write that overlaps or touches the new one merges with it.
   if (first != writes_.begin()) {
     auto p = std::prev(first);
     if (p->first + static_cast<std::int64_t>(p->second.size()) >= begin) first = p;
@@ -419,10 +603,27 @@ void FileBatch::Write(std::int64_t offset, const void* data, std::size_t size) {
   }
   std::vector<std::uint8_t> merged(static_cast<std::size_t>(end - begin));
   for (auto it = first; it != last; ++it)
-    std::copy(it->second.begin(), it->second.end(), merged.begin() + (it->first - begin));
+    std::memcpy(merged.data() + (it->first - begin), it->second.data(), it->second.size());
   std::memcpy(merged.data() + (offset - begin), src, size);
   writes_.erase(first, last);
-  writes_.emplace(begin, std::move(merged));
+  writes_.emplace(begin, Run(std::move(merged)));
+}
+
+void FileBatch::WriteUncopied(std::int64_t offset, const void* data, std::size_t size) {
+  if (size == 0 || offset < 0) return;
+  const std::int64_t end = offset + static_cast<std::int64_t>(size);
+  auto next = writes_.upper_bound(offset);
+  const bool touchesNext = next != writes_.end() && next->first <= end;
+  bool touchesPrevious = false;
+  if (next != writes_.begin()) {
+    auto p = std::prev(next);
+    touchesPrevious = p->first + static_cast<std::int64_t>(p->second.size()) >= offset;
+  }
+  if (touchesNext || touchesPrevious) {
+    Write(offset, data, size);
+    return;
+  }
+  writes_.emplace(offset, Run(static_cast<const std::uint8_t*>(data), size));
 }
 
 void FileBatch::SetLength(std::int64_t length) {
@@ -469,15 +670,14 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
   const std::int64_t finalLength = batch.FinalLength(oldLength);
 
   std::vector<KeptRange> kept;
-  for (const auto& [begin, end] : TouchedRanges(batch, oldLength, finalLength)) {
-    KeptRange r{begin, std::vector<std::uint8_t>(static_cast<std::size_t>(end - begin))};
-    if (!ReadExactly(fd, r.old.data(), r.old.size(), begin)) return CommitResult::Failed;
-    kept.push_back(std::move(r));
-  }
+  std::vector<std::pair<std::int64_t, std::int64_t>> unchanged;
+  ByteBuffer& bytes = JournalBuffer();
+  if (!BuildJournal(fd, batch, oldLength, finalLength, bytes, kept, unchanged)) return CommitResult::Failed;
 
-  // Nothing replaced: an append. A cut-short one leaves a short tail, cut off again here.
+  // Nothing replaced: an append (or bytes written as they are). A cut-short one leaves a short
+  // tail, cut off again here.
   if (kept.empty()) {
-    if (Apply(fd, batch, finalLength)) return CommitResult::Done;
+    if (Apply(fd, batch, finalLength, unchanged)) return CommitResult::Done;
     int e = errno;
     if (CutFile(fd, oldLength)) FlushFile(fd);
     return failure(e);
@@ -488,60 +688,84 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
   if (jfd.fd() < 0) {
     if (!IsPermissionError(errno)) return CommitResult::Failed;
     // The folder takes no journal: in place, flushed, without protection.
-    if (Apply(fd, batch, finalLength)) return CommitResult::Done;
+    if (Apply(fd, batch, finalLength, unchanged)) return CommitResult::Done;
     int e = errno;
-    RollBack(fd, kept, oldLength);
+    RollBack(fd, kept, bytes.data(), oldLength);
     return failure(e);
   }
-  if (!WriteJournal(jfd.fd(), journal, BuildJournal(kept, batch, oldLength, finalLength)))
-    return failure(errno);
+  // The room the journal kept for the file's compaction stays with it.
+  const std::int64_t room = AllocatedOf(jfd.fd());
+  if (!WriteJournal(jfd.fd(), journal, bytes.data(), bytes.size(), room)) return failure(errno);
 
-  if (!Apply(fd, batch, finalLength)) {
+  if (!Apply(fd, batch, finalLength, unchanged)) {
     int e = errno;
-    if (RollBack(fd, kept, oldLength)) EndJournal(jfd.fd(), journal);
+    if (RollBack(fd, kept, bytes.data(), oldLength)) EndJournal(jfd.fd(), journal, room);
     return failure(e);
   }
-  if (!EndJournal(jfd.fd(), journal)) return CommitResult::Failed;
+  if (!EndJournal(jfd.fd(), journal, room)) return CommitResult::Failed;
   return CommitResult::Done;
 }
 
 CommitResult CommitRecordMoves(int fd, const std::string& file, std::int64_t recordSize,
-                               const std::vector<RecordMove>& moves, std::int64_t newLength) {
+                               const std::vector<RecordMove>& moves, std::int64_t newLength,
+                               MoveCommitInfo* info) {
+  MoveCommitInfo none;
+  MoveCommitInfo& out = info ? *info : none;
+  out = {};
+  // The failure with errno kept.
+  auto fail = [&](CommitResult r) {
+    out.error = errno;
+    return r;
+  };
   if (JournalPending(file) && RecoverInterruptedWrite(fd, file) == Recovery::Failed)
-    return CommitResult::Failed;
+    return fail(CommitResult::Failed);
   struct stat st;
-  if (::fstat(fd, &st) != 0) return CommitResult::Failed;
+  if (::fstat(fd, &st) != 0) return fail(CommitResult::Failed);
   const std::int64_t oldLength = static_cast<std::int64_t>(st.st_size);
   if (!PlanIsSound(recordSize, moves, oldLength, newLength)) {
     errno = EINVAL;
-    return CommitResult::Failed;
+    out.refused = true;
+    return fail(CommitResult::Failed);
   }
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(recordSize));
   // A cut alone is all or nothing by itself and takes no space.
-  if (moves.empty()) return ApplyMoves(fd, moves, newLength, buf) ? CommitResult::Done : FailureOf(errno);
+  if (moves.empty()) {
+    if (!ApplyMoves(fd, moves, newLength, buf, &out.changed)) return fail(FailureOf(errno));
+    // Out of the room the cut freed, the room of the next compaction's plan.
+    KeepJournalRoom(fd, file, recordSize);
+    return CommitResult::Done;
+  }
 
   std::vector<std::uint64_t> sums;
   sums.reserve(moves.size());
   for (const RecordMove& m : moves) {
-    if (!ReadRecord(fd, m.from, buf)) return CommitResult::Failed;
+    if (!ReadRecord(fd, m.from, buf)) return fail(CommitResult::Failed);
     sums.push_back(Hash(buf.data(), buf.size()));
   }
   const std::string journal = JournalPathOf(file);
+  // The journal keeps its room for the next compaction once this one is done.
+  const std::int64_t keep = MoveJournalRoom(newLength / recordSize);
   FileHandle jfd = CreateJournal(journal, st);
   if (jfd.fd() < 0) {
-    if (!IsPermissionError(errno)) return FailureOf(errno);
+    if (!IsPermissionError(errno)) return fail(FailureOf(errno));
     // The folder takes no journal: in place, flushed, without protection.
-    return ApplyMoves(fd, moves, newLength, buf) ? CommitResult::Done : CommitResult::Failed;
+    return ApplyMoves(fd, moves, newLength, buf, &out.changed) ? CommitResult::Done
+                                                               : fail(CommitResult::Failed);
   }
-  if (!WriteJournal(jfd.fd(), journal, BuildMoveJournal(recordSize, oldLength, newLength, moves, sums)))
-    return FailureOf(errno);
-  if (!ApplyMoves(fd, moves, newLength, buf)) {
+  const std::int64_t room = std::max(keep, AllocatedOf(jfd.fd()));
+  const std::vector<std::uint8_t> plan = BuildMoveJournal(recordSize, oldLength, newLength, moves, sums);
+  if (!WriteJournal(jfd.fd(), journal, plan.data(), plan.size(), room)) return fail(FailureOf(errno));
+  if (!ApplyMoves(fd, moves, newLength, buf, &out.changed)) {
     // Once begun, the compaction only goes forward: now when it can, else at the next open.
+    const int e = errno;
     jfd.close();
-    return RecoverInterruptedWrite(fd, file) == Recovery::Finished ? CommitResult::Done
-                                                                   : CommitResult::Failed;
+    if (RecoverInterruptedWrite(fd, file) == Recovery::Finished) return CommitResult::Done;
+    errno = e;
+    return fail(CommitResult::Failed);
   }
-  return EndJournal(jfd.fd(), journal) ? CommitResult::Done : CommitResult::Failed;
+  if (EndJournal(jfd.fd(), journal, keep)) return CommitResult::Done;
+  out.changed = true;
+  return fail(CommitResult::Failed);
 }
 
 Recovery RecoverInterruptedWrite(int fd, const std::string& file) {
@@ -549,27 +773,43 @@ Recovery RecoverInterruptedWrite(int fd, const std::string& file) {
   FileHandle jfd(OpenRetrying(journal.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK));
   if (jfd.fd() < 0) {
     if (errno == ENOENT) return Recovery::Clean;
+    // A link or a folder under the name is none of the program's journals.
+    if (errno == ELOOP || errno == EISDIR) return Recovery::Clean;
     // Not writable for us: it can still be read to put the file back, but not emptied.
     jfd = FileHandle(OpenRetrying(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
-    if (jfd.fd() < 0) return errno == ENOENT ? Recovery::Clean : Recovery::Failed;
+    if (jfd.fd() < 0) return errno == ENOENT || errno == ELOOP ? Recovery::Clean : Recovery::Failed;
   }
   struct stat js;
   if (::fstat(jfd.fd(), &js) != 0) return Recovery::Failed;
   if (!S_ISREG(js.st_mode)) return Recovery::Clean;  // not one of ours
+  if (js.st_size == 0) return Recovery::Clean;       // emptied, kept for its room
 
   auto drop = [&] { return EndJournal(jfd.fd(), journal) ? Recovery::Clean : Recovery::Failed; };
+
+  // Far larger than any journal the program writes (a piece of a copy, a compaction's plan): not
+  // read into memory, but set aside as damaged beside the file, which then opens as it is.
+  struct stat fs;
+  if (::fstat(fd, &fs) != 0) return Recovery::Failed;
+  if (static_cast<std::int64_t>(js.st_size) > kLargestJournal + static_cast<std::int64_t>(fs.st_size) / 8) {
+    if (!RenameFile(journal, journal + ".damaged")) return Recovery::Failed;
+    FlushFolderOf(journal);
+    return Recovery::Clean;
+  }
 
   std::vector<std::uint8_t> data(static_cast<std::size_t>(js.st_size));
   if (!data.empty() && !ReadExactly(jfd.fd(), data.data(), data.size(), 0)) return Recovery::Failed;
   // Incomplete or damaged: written in full and flushed before any change, so none was made.
   if (data.size() < sizeof kMagic + 8) return drop();
-  const bool undo = std::memcmp(data.data(), kMagic, sizeof kMagic) == 0;
-  if (!undo && std::memcmp(data.data(), kMoveMagic, sizeof kMoveMagic) != 0) return drop();
+  auto is = [&](const char(&magic)[8]) { return std::memcmp(data.data(), magic, sizeof magic) == 0; };
+  const bool undo = is(kMagic) || is(kOldMagic);
+  if (!undo && !is(kMoveMagic) && !is(kOldMoveMagic)) return drop();
+  // Journals of earlier versions carry FNV-1a checksums.
+  const HashFunction hash = is(kOldMagic) || is(kOldMoveMagic) ? OldHash : Hash;
   const std::size_t body = data.size() - 8;
   JournalReader tail(data, data.size());
   tail.Take(body);
-  if (tail.Get(8) != Hash(data.data(), body)) return drop();
-  if (!undo) return FinishMoves(fd, jfd.fd(), journal, data, body);
+  if (tail.Get(8) != hash(data.data(), body)) return drop();
+  if (!undo) return FinishMoves(fd, jfd.fd(), journal, data, body, hash);
 
   JournalReader in(data, body);
   in.Take(sizeof kMagic);

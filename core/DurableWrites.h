@@ -20,8 +20,11 @@
 //   move overwrites a record that another move reads, and the cut comes only once every move is
 //   flushed, an interrupted compaction is finished forward from its sources at the next open
 //   (RecoverInterruptedWrite). It needs a few bytes of disk per moved record and one record of
-//   memory, so that records can be deleted on a full disk; a compaction that only cuts the file
-//   needs no journal and no free space at all.
+//   memory; a compaction that only cuts the file needs no journal and no free space at all.
+//   So that records can be deleted on a disk without a free byte, the journal keeps its room:
+//   once a change has ended it stays, emptied (length 0, which describes no change), with
+//   blocks of the disk allocated for the plan of the largest compaction of its file, and every
+//   write of records that grows a file takes that room before it is needed (KeepJournalRoom).
 //
 // - ReplaceFileContents: the whole content of a small file written to a side file "<file>.new",
 //   flushed, renamed over the file and the folder flushed. The file keeps its owner and mode.
@@ -29,21 +32,27 @@
 // - Plain appends: a FileBatch whose writes all lie past the end goes straight to the file and is
 //   flushed before the commit reports it done.
 //
-// The journal format (little-endian): "QLNJRNL1", the file's length before and after the change
+// The journal format (little-endian): "QLNJRNL2", the file's length before and after the change
 // (8 bytes each), the count of kept ranges (4 bytes) and 4 reserved bytes; per range its offset
 // and length (8 bytes each), its old bytes, and its new bytes up to the new length (the rest the
-// change cuts off); last a 64-bit FNV-1a checksum of everything before it. A journal that is
+// change cuts off); last the XXH3 (64-bit) checksum of everything before it. A journal that is
 // incomplete or whose checksum fails was never followed by a change of the file and is dropped.
 // Before rolling back, every byte of the ranges must still hold its old or its new value (only
 // bytes the change cuts off may be missing), wherever a write was cut; a journal that does not
 // describe the file (changed meanwhile by other means) is dropped and the file left alone.
 //
-// The journal of a compaction: "QLNMOVE1", the record size, the file's length before and after
+// The journal of a compaction: "QLNMOVE2", the record size, the file's length before and after
 // it (8 bytes each), the count of moves (4 bytes) and 4 reserved bytes; per move the record
-// numbers it goes to and comes from and the 64-bit FNV-1a checksum of the moved record (8 bytes
-// each); last the checksum of everything before it. Finishing it copies every move whose
-// place does not hold its record yet; every such source must still be whole in the file and
-// match its checksum, or the journal is dropped and the file left alone.
+// numbers it goes to and comes from and the XXH3 checksum of the moved record (8 bytes each);
+// last the checksum of everything before it. Finishing it copies every move whose place does
+// not hold its record yet; every such source must still be whole in the file and match its
+// checksum, or the journal is dropped and the file left alone. A plan that the program never
+// writes (no move, a place or a source twice, a source before the new end) is refused likewise.
+//
+// Journals of earlier versions ("QLNJRNL1", "QLNMOVE1": the same fields with 64-bit FNV-1a
+// checksums) are recovered as well. A journal far larger than any the program writes is not
+// read: it is set aside as "<journal>.damaged" and the file opens as it is. A link or a folder
+// under the journal's name is none of the program's journals.
 //
 // Where the folder cannot take a journal (no write permission there) but the file is writable,
 // a commit writes in place without one, flushed; a kill in that write is not covered.
@@ -70,8 +79,14 @@ std::string RealPathOf(const std::string& file);
 std::string JournalPathOf(const std::string& file);
 // The side file that ReplaceFileContents renames over a file: its real path with ".new".
 std::string SidePathOf(const std::string& file);
-// True when the file has a journal, that is an interrupted in-place change.
+// True when the file has a journal, that is an interrupted in-place change: a regular file that
+// is not empty.
 bool JournalPending(const std::string& file);
+// Takes the room on the disk for the journal of the largest compaction of the file open as fd
+// (exclusive lock held; records of recordSize bytes), unless its journal has it already: an
+// empty journal with that many bytes allocated. Nothing when the folder takes no journal or the
+// disk has no room left.
+void KeepJournalRoom(int fd, const std::string& file, std::int64_t recordSize);
 // Removes a file's journal and side file without looking at them (for a file that is being
 // deleted or emptied anyway). The caller holds the file's exclusive lock or has deleted it.
 void DiscardSideFiles(const std::string& file);
@@ -87,7 +102,8 @@ bool IsFileAtPath(int fd, const std::string& path);
 // at byte offsets and a final length, read back through the batch as the commit will leave the
 // file (a rename of several headers, a record rewritten in place). Its journal keeps the old
 // bytes of everything it replaces or cuts off, so it needs as much free disk and memory as it
-// changes; a compaction of records goes through CommitRecordMoves instead.
+// changes (a range it would write as it stands is left out); a compaction of records goes
+// through CommitRecordMoves instead.
 //
 //   FileHandle h = OpenFileRetry(file, WriteOpenMode);   // exclusive, recovered
 //   FileBatch batch;
@@ -99,6 +115,9 @@ class FileBatch {
  public:
   // Puts size bytes at offset (>= 0); a later write over the same bytes wins.
   void Write(std::int64_t offset, const void* data, std::size_t size);
+  // The same without a copy of the bytes, where they touch no other write of the batch: the
+  // batch refers to the caller's bytes, which must stay as they are while the batch lives.
+  void WriteUncopied(std::int64_t offset, const void* data, std::size_t size);
   // The file ends at length bytes (>= 0) once the batch is committed, whatever the order of
   // the calls: the writes apply first, bytes of them past the length are dropped, and a file
   // shorter than the length is extended with zero bytes. Without it the file ends at its old
@@ -114,11 +133,33 @@ class FileBatch {
   // The file's length after the commit, for a file now of fileLength bytes.
   std::int64_t FinalLength(std::int64_t fileLength) const;
 
+  // The bytes of one write: the batch's own, or the caller's (WriteUncopied).
+  class Run {
+   public:
+    explicit Run(std::vector<std::uint8_t> own) : own_(std::move(own)) {}
+    Run(const std::uint8_t* data, std::size_t size) : shared_(data), size_(size) {}
+    const std::uint8_t* data() const { return shared_ ? shared_ : own_.data(); }
+    std::size_t size() const { return shared_ ? size_ : own_.size(); }
+    // The bytes as the batch's own, to be changed.
+    std::vector<std::uint8_t>& Own() {
+      if (shared_) {
+        own_.assign(shared_, shared_ + size_);
+        shared_ = nullptr;
+      }
+      return own_;
+    }
+
+   private:
+    std::vector<std::uint8_t> own_;
+    const std::uint8_t* shared_ = nullptr;
+    std::size_t size_ = 0;
+  };
+
   // The writes, disjoint and in offset order (adjacent writes are merged).
-  const std::map<std::int64_t, std::vector<std::uint8_t>>& Writes() const { return writes_; }
+  const std::map<std::int64_t, Run>& Writes() const { return writes_; }
 
  private:
-  std::map<std::int64_t, std::vector<std::uint8_t>> writes_;
+  std::map<std::int64_t, Run> writes_;
   std::optional<std::int64_t> length_;
 };
 
@@ -138,14 +179,22 @@ struct RecordMove {
   std::int64_t from;
 };
 
+// What a compaction that did not end Done left behind.
+struct MoveCommitInfo {
+  bool refused = false;  // the plan does not fit the file: nothing was done
+  bool changed = false;  // the file itself was written to (or cut) before the failure
+  int error = 0;         // errno of the failure
+};
+
 // Copies records of recordSize bytes as the moves say, then cuts the file to newLength, in the
 // file open as fd (read and write, exclusive lock held). Every source must lie whole in the file
 // at or past newLength, every place below newLength, no place twice, and newLength no longer
-// than the file (otherwise Failed, nothing done). DiskFull and an error before the first move
-// leave the file as it was; after it (Failed with JournalPending(file)) the journal finishes the
-// compaction at the next open.
+// than the file (otherwise Failed and refused, nothing done). DiskFull and an error before the
+// first move leave the file as it was (changed false); after it (Failed with
+// JournalPending(file)) the journal finishes the compaction at the next open.
 CommitResult CommitRecordMoves(int fd, const std::string& file, std::int64_t recordSize,
-                               const std::vector<RecordMove>& moves, std::int64_t newLength);
+                               const std::vector<RecordMove>& moves, std::int64_t newLength,
+                               MoveCommitInfo* info = nullptr);
 
 enum class Recovery {
   Clean,       // no interrupted change (a journal that described none was dropped)

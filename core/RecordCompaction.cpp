@@ -17,14 +17,16 @@ TCompactionPlan PlanCompaction(std::vector<std::uint8_t> del, const std::vector<
   auto at = [&](int j) -> std::uint8_t& { return del[static_cast<std::size_t>(j)]; };
   int last = n;
   for (int i = 1; i <= n; ++i) {
-    if (i <= last) {
-      for (int j = last; j >= i; --j)
-        if (at(j) == 0) {
-          last = j;
-          break;
-        }
-    }
-    if (last <= i) break;
+    // The last live record at or after i; none left there means every live record lies before
+    // i, where it stays: what the compaction would move on from here are deleted records into
+    // places past the new end, which the cut drops anyway. The plan leaves those moves out.
+    bool found = false;
+    for (int j = last; j >= i && !found; --j)
+      if (at(j) == 0) {
+        last = j;
+        found = true;
+      }
+    if (!found || last <= i) break;
     // Only holes made by a deletion (7) are filled; other deleted bytes stay where they are.
     if (at(i) == kDeletedMark) {
       plan.moves.emplace_back(i, last);

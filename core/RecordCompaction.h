@@ -12,8 +12,9 @@
 // applied, then each hole below the last live record takes the last live record. moves holds
 // (to, from) pairs in order; last is the number of the last live record afterwards (0 when none
 // is left). Only holes of deleted byte 7 are filled; records of another deleted byte stay where
-// they are. Every source lies past `last` and every place before it, so the moves never read
-// what another move wrote.
+// they are. Only live records move: once no live record is left at or after a hole, the live
+// records are where they end and the rest lies past the new end. Every source lies past `last`
+// and every place before it, so the moves never read what another move wrote.
 struct TCompactionPlan {
   std::vector<std::pair<int, int>> moves;
   int last = 0;

@@ -351,6 +351,8 @@ int StoreRecord(const FileHandle& h, const std::string& file, std::int64_t size,
   batch.Write(RecordOffset(n, kind), src, static_cast<std::size_t>(kind.recordSize));
   switch (CommitFileBatch(h.fd(), file, batch)) {
     case CommitResult::Done:
+      // The room a later deletion needs for its plan, taken while the disk has it.
+      KeepJournalRoom(h.fd(), file, kind.recordSize);
       return FileState::None;
     case CommitResult::DiskFull:
       return FileState::ShortWrite;
@@ -703,6 +705,8 @@ class CopyTarget {
       }
     }
     if (r == CommitResult::Done) FoundRecord = places_.back();
+    // The room a later deletion needs for its plan, taken while the disk has it.
+    if (copied > before) KeepJournalRoom(h_.fd(), file_, kTestRecordSize);
     // A new file's name lasts as well as its records.
     if (created_ && copied > before) {
       created_ = false;
@@ -739,51 +743,40 @@ class CopyTarget {
     if (group > 0) anyGroup_.emplace(key, n);  // a search for any test group, never a template
     last_ = std::max(last_, n);
   }
-  // The placed records as one change: runs of neighbouring places in one write each (a batch
-  // merges touching writes by copying them), the last record queued for a place winning. A
-  // record the file holds already as it is (a copy run again) is left as it stands.
+  // The placed records as one change, the last record queued for a place winning: records queued
+  // in the order of their places in one write each run, the others one at a time (the batch
+  // adds a write that follows the one before without copying it again). A record the file holds
+  // already as it is (a copy run again) changes nothing, and the commit leaves it out.
   FileBatch AllPlaced() const {
-    const std::int64_t stored = RecordCount(OpenFileSize(h_.fd()), kTestKind);
-    std::vector<std::uint8_t> old(kTestRecordSize);
-    auto unchanged = [&](std::size_t i) {
-      return places_[i] <= stored &&
-             ReadSpan(h_.fd(), old.data(), kTestRecordSize, RecordOffset(places_[i], kTestKind)) ==
-                 kTestRecordSize &&
-             std::memcmp(old.data(), Record(i), kTestRecordSize) == 0;
-    };
     std::vector<std::size_t> order(places_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return places_[a] < places_[b]; });
     FileBatch batch;
-    std::vector<std::size_t> run;  // queue indexes of neighbouring places
-    std::vector<std::uint8_t> gathered;
+    std::size_t runStart = 0, runLength = 0;  // a run of queued records in the order of their places
     auto write = [&] {
-      if (run.empty()) return;
-      const std::uint8_t* from = Record(run.front());
-      bool queuedInOrder = true;
-      for (std::size_t j = 1; j < run.size(); ++j) queuedInOrder = queuedInOrder && run[j] == run[0] + j;
-      if (!queuedInOrder) {
-        gathered.clear();
-        for (std::size_t i : run) gathered.insert(gathered.end(), Record(i), Record(i) + kTestRecordSize);
-        from = gathered.data();
-      }
-      batch.Write(RecordOffset(places_[run.front()], kTestKind), from, run.size() * kTestRecordSize);
-      run.clear();
+      if (runLength > 0)
+        batch.WriteUncopied(RecordOffset(places_[runStart], kTestKind), Record(runStart),
+                            runLength * kTestRecordSize);
+      runLength = 0;
     };
     for (std::size_t k = 0; k < order.size(); ++k) {
       const std::size_t i = order[k];
       if (k + 1 < order.size() && places_[order[k + 1]] == places_[i]) continue;  // a later one wins
-      if (unchanged(i)) continue;
-      if (!run.empty() && places_[i] != places_[run.front()] + static_cast<int>(run.size())) write();
-      run.push_back(i);
+      const bool follows = runLength > 0 && i == runStart + runLength &&
+                           places_[i] == places_[runStart] + static_cast<int>(runLength);
+      if (!follows) {
+        write();
+        runStart = i;
+      }
+      ++runLength;
     }
     write();
     return batch;
   }
   std::uint8_t* Record(std::size_t i) const { return bytes_.get() + i * kTestRecordSize; }
   void Add(FileBatch& batch, std::size_t i) const {
-    batch.Write(RecordOffset(places_[i], kTestKind), Record(i), kTestRecordSize);
+    batch.WriteUncopied(RecordOffset(places_[i], kTestKind), Record(i), kTestRecordSize);
   }
 
   std::string file_;

@@ -24,6 +24,8 @@ PACKAGES=(
   poppler-utils
   python3-xlrd
   libcups2-dev
+  # the checksum of the data files' journals (XXH3)
+  libxxhash-dev
   # the private print server of the printing tests (scripts/print-server.sh)
   cups-daemon
   cups-client

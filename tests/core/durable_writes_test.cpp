@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "DurableWrites.h"
@@ -39,10 +41,14 @@ Bytes Join(const std::vector<Bytes>& records) {
   return out;
 }
 
+// The names in the folder, but for emptied journals (which keep their room for the next change).
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(folder))
-    out.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.ends_with(".jnl") && e.is_regular_file() && e.file_size() == 0) continue;
+    out.push_back(name);
+  }
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -290,6 +296,7 @@ TEST_F(Compaction, APlanThatCouldNotBeFinishedForwardIsRefused) {
   const Case cases[] = {
       {"a source before the new end", {{1, 3}}, 3 * kSize},
       {"a place used twice", {{1, 5}, {1, 4}}, 3 * kSize},
+      {"a source used twice", {{1, 5}, {2, 5}}, 3 * kSize},
       {"a place at the new end", {{4, 5}}, 3 * kSize},
       {"a source past the file", {{1, 6}}, 3 * kSize},
       {"a new length past the file", {}, 6 * kSize},
@@ -302,6 +309,144 @@ TEST_F(Compaction, APlanThatCouldNotBeFinishedForwardIsRefused) {
     EXPECT_EQ(ReadBytes(file), Join(old));
     EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tests.qln"});
   }
+}
+
+// The checksums of the journals: XXH3, and the FNV-1a of earlier versions.
+std::uint64_t Xxh3(const std::uint8_t* p, std::size_t n) {
+  return XXH3_64bits(p, n);
+}
+std::uint64_t Fnv(const std::uint8_t* p, std::size_t n) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  return h;
+}
+void Put(Bytes& out, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+// A compaction's journal as the program would write it, with a valid checksum, for any plan:
+// each move's checksum is that of its source record in `file`.
+Bytes MoveJournal(const char* magic, std::uint64_t (*hash)(const std::uint8_t*, std::size_t),
+                  const Bytes& file, std::int64_t oldLength, std::int64_t newLength,
+                  const std::vector<RecordMove>& moves) {
+  Bytes out(magic, magic + 8);
+  Put(out, kSize, 8);
+  Put(out, static_cast<std::uint64_t>(oldLength), 8);
+  Put(out, static_cast<std::uint64_t>(newLength), 8);
+  Put(out, moves.size(), 4);
+  Put(out, 0, 4);
+  for (const RecordMove& m : moves) {
+    Put(out, static_cast<std::uint64_t>(m.to), 8);
+    Put(out, static_cast<std::uint64_t>(m.from), 8);
+    Put(out, hash(file.data() + (m.from - 1) * kSize, kTestRecordSize), 8);
+  }
+  Put(out, hash(out.data(), out.size()), 8);
+  return out;
+}
+
+// Only journals of plans the program writes are followed; a journal far larger than any it
+// writes, and a link or a folder under the journal's name, keep no file from opening.
+TEST_F(Compaction, AJournalIsTrustedOnlyWithAPlanTheProgramWrites) {
+  const std::string journal = JournalPathOf(file);
+  const Bytes all = Join(old);
+  struct Case {
+    const char* what;
+    std::function<void()> make;  // the journal beside the file of 5 records
+    Bytes after;                 // the file once it opened
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"a plan of no move (it would cut records 4 and 5 off)",
+       [&] { WriteBytes(journal, MoveJournal("QLNMOVE2", Xxh3, all, 5 * kSize, 3 * kSize, {})); },
+       all,
+       {"tests.qln"}},
+      {"two moves from one source (record 5 twice, record 4 lost)",
+       [&] {
+         WriteBytes(journal, MoveJournal("QLNMOVE2", Xxh3, all, 5 * kSize, 3 * kSize, {{1, 5}, {2, 5}}));
+       },
+       all,
+       {"tests.qln"}},
+      {"a plan of no move, of an earlier version",
+       [&] { WriteBytes(journal, MoveJournal("QLNMOVE1", Fnv, all, 5 * kSize, 3 * kSize, {})); },
+       all,
+       {"tests.qln"}},
+      {"two moves from one source, of an earlier version",
+       [&] {
+         WriteBytes(journal, MoveJournal("QLNMOVE1", Fnv, all, 5 * kSize, 3 * kSize, {{1, 5}, {2, 5}}));
+       },
+       all,
+       {"tests.qln"}},
+      {"a plan the program writes",
+       [&] {
+         WriteBytes(journal, MoveJournal("QLNMOVE2", Xxh3, all, 5 * kSize, 3 * kSize, {{1, 5}, {2, 4}}));
+       },
+       compacted,
+       {"tests.qln"}},
+      {"a plan of an earlier version (FNV-1a)",
+       [&] {
+         WriteBytes(journal, MoveJournal("QLNMOVE1", Fnv, all, 5 * kSize, 3 * kSize, {{1, 5}, {2, 4}}));
+       },
+       compacted,
+       {"tests.qln"}},
+      {"an earlier version's plan with the new checksum",
+       [&] {
+         WriteBytes(journal, MoveJournal("QLNMOVE1", Xxh3, all, 5 * kSize, 3 * kSize, {{1, 5}, {2, 4}}));
+       },
+       all,
+       {"tests.qln"}},
+      {"a sparse journal of 3 GB",
+       [&] {
+         WriteBytes(journal, MoveJournal("QLNMOVE2", Xxh3, all, 5 * kSize, 3 * kSize, {{1, 5}, {2, 4}}));
+         ASSERT_EQ(::truncate(journal.c_str(), std::int64_t{3} << 30), 0);
+       },
+       all,
+       {"tests.qln", "tests.qln.jnl.damaged"}},
+      {"a link under the journal's name",
+       [&] { ASSERT_EQ(::symlink("elsewhere", journal.c_str()), 0); },
+       all,
+       {"tests.qln", "tests.qln.jnl"}},
+      {"a folder under the journal's name",
+       [&] { ASSERT_TRUE(std::filesystem::create_directory(journal)); },
+       all,
+       {"tests.qln", "tests.qln.jnl"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder.path());
+    std::filesystem::create_directory(folder.path());
+    WriteBytes(file, all);
+    c.make();
+    FileErrorState = 0;
+    EXPECT_TRUE(ReadTestRecord(file, 3));
+    EXPECT_EQ(FileErrorState, 0);
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(ReadBytes(file), c.after);
+    EXPECT_FALSE(JournalPending(file));
+    EXPECT_EQ(Names(folder.path()), c.names);
+    // Writes go on as well (a link or a folder under the journal's name takes none: only the
+    // appends, which need none, are made).
+    RecordFromBytes(CurrentTest, old[0].data());
+    EXPECT_TRUE(WriteTestRecord(file, 0));
+  }
+}
+
+// A write of an earlier version cut short in the file is put back from its journal (FNV-1a).
+TEST_F(DurableWrites, AnEarlierVersionsJournalIsStillRolledBack) {
+  const std::string file = folder / "tests.qln";
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
+  TornReplay(file, old, Record("B", 2, 0x99));
+  Bytes j = ReadBytes(JournalPathOf(file));
+  ASSERT_EQ(std::string(j.begin(), j.begin() + 8), "QLNJRNL2");
+  ASSERT_EQ(ReadBytes(file).size(), 3 * kTestRecordSize);
+  ASSERT_NE(ReadBytes(file), Join(old));
+  j[7] = '1';
+  j.resize(j.size() - 8);
+  Put(j, Fnv(j.data(), j.size()), 8);
+  WriteBytes(JournalPathOf(file), j);
+  FileErrorState = 0;
+  EXPECT_EQ(LastTestRecord(file), 3);
+  EXPECT_EQ(FileErrorState, 0);
+  EXPECT_EQ(ReadBytes(file), Join(old));
+  EXPECT_FALSE(JournalPending(file));
 }
 
 // ---------------------------------------------------------------------------------------------

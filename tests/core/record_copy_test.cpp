@@ -130,6 +130,53 @@ TEST_F(RecordCopyTest, SameOutcomeAsOneGroupAtATime) {
   EXPECT_EQ(ReadBytes(to).size(), 2 * kTest);
 }
 
+// What the search of the copy finds in the target, case by case: the first live record of the
+// name and group (not a later one), a record whose shots changed under the same header (not
+// taken as there already), and for a record of no group the first test group, never the
+// template.
+TEST_F(RecordCopyTest, EachRecordReplacesTheOneTheSearchFinds) {
+  auto record = [](const std::string& name, int group, int fill) {
+    return BytesOf(*MakeTest(name, group, 0, fill));
+  };
+  auto join = [](const std::vector<Bytes>& records) {
+    Bytes out;
+    for (const Bytes& r : records) out.insert(out.end(), r.begin(), r.end());
+    return out;
+  };
+  const Bytes first = record("Twice", 2, 1), second = record("Twice", 2, 2), other = record("Other", 1, 3);
+  const Bytes fresh = record("Twice", 2, 4);
+  const Bytes shots = record("Shots", 1, 5);
+  Bytes edited = shots;
+  edited[kTest / 2] ^= 0xFF;  // one shot value changed, the header as it was
+  ASSERT_TRUE(std::equal(shots.begin(), shots.begin() + kTestHeaderSize, edited.begin()));
+  const Bytes templ = record("Lot", 0, 6), group3 = record("Lot", 3, 7), noGroup = record("Lot", -1, 8);
+  struct Case {
+    const char* what;
+    std::vector<Bytes> target, source;
+    std::vector<Bytes> after;
+  };
+  const Case cases[] = {
+      {"two live records of the name and group", {first, other, second}, {fresh}, {fresh, other, second}},
+      {"the same header with other shots", {other, shots}, {edited}, {other, edited}},
+      {"a record of no group", {templ, group3}, {noGroup}, {templ, noGroup}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(to, join(c.target));
+    WriteBytes(from, join(c.source));
+    std::vector<int> all;
+    for (std::size_t i = 1; i <= c.source.size(); ++i) all.push_back(static_cast<int>(i));
+    FileErrorState = 0;
+    EXPECT_EQ(CopyTestRecordsInto(from, all, to), static_cast<int>(all.size()));
+    EXPECT_EQ(FileErrorState, 0);
+    EXPECT_TRUE(ReadBytes(to) == join(c.after));
+    // Copied one group at a time, the same.
+    records = all;
+    start = join(c.target);
+    EXPECT_TRUE(OneByOne() == join(c.after));
+  }
+}
+
 // The disk fills up (here: the file size limit) within a piece: every record that still fits is
 // copied, as one at a time, and the state says the disk is full.
 TEST_F(RecordCopyTest, AFullDiskStopsAfterTheLastRecordThatFits) {
@@ -160,8 +207,14 @@ TEST_F(RecordCopyTest, AKilledCopyLeavesWholeRecordsAndRunsAgainToTheSameEnd) {
   records.erase(std::find(records.begin(), records.end(), 77));
   const Bytes expected = OneByOne();
   std::vector<WriteStep> steps;
-  {
+  // Every run starts from the same files: the target without the journal's room that an earlier
+  // run kept.
+  auto fresh = [&] {
+    ForceDeleteFile(to);
     WriteBytes(to, start);
+  };
+  {
+    fresh();
     KillAtStep count;
     ASSERT_EQ(CopyTestRecordsInto(from, records, to), 179);
     steps = count.kinds;
@@ -174,7 +227,7 @@ TEST_F(RecordCopyTest, AKilledCopyLeavesWholeRecordsAndRunsAgainToTheSameEnd) {
   for (int kill = 0; kill < static_cast<int>(steps.size()); ++kill) {
     for (bool half : {false, true}) {
       if (half && steps[static_cast<std::size_t>(kill)] != WriteStep::Write) continue;
-      WriteBytes(to, start);
+      fresh();
       const pid_t child = ::fork();
       if (child == 0) {
         KillAtStep die(kill, half);

@@ -248,6 +248,41 @@ TEST_F(ConversionTest, FailuresLeaveTheOldFileAndNoNewOne) {
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"Tests.qlb", "Tests.qln"}));
 }
 
+// A test file that is a symbolic link: the file it names is converted where it lies, and the
+// name stays a link to it.
+TEST_F(ConversionTest, ALinkStaysALinkToTheConvertedFile) {
+  const std::filesystem::path target = std::filesystem::path(folder.path()) / "archive" / "Real.qln";
+  std::filesystem::create_directory(target.parent_path());
+  std::filesystem::rename(file, target);
+  std::filesystem::create_symlink(target, file);
+  ASSERT_EQ(ConvertOldTestFile(file, folder / "Tests.qlb", 6), ConversionResult::Converted);
+  EXPECT_EQ(FileErrorState, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(std::filesystem::read_symlink(file), target);
+  const Bytes converted = ReadBytes(target);
+  ASSERT_EQ(converted.size(), 3 * kTestRecordSize);
+  EXPECT_EQ(ReadFileID(file), kTestFileID);
+  EXPECT_EQ(ReadBytes(folder / "Tests.qlb"), oldBytes);
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"Tests.qlb", "Tests.qln", "archive"}));
+  std::vector<std::string> beside;
+  for (const auto& e : std::filesystem::directory_iterator(target.parent_path()))
+    beside.push_back(e.path().filename());
+  EXPECT_EQ(beside, std::vector<std::string>{"Real.qln"});
+}
+
+// The old file ends before its last record (cut by other means once counted): a read error.
+TEST_F(ConversionTest, AShortReadOfTheOldFileIsAReadError) {
+  EXPECT_EQ(ConvertOldTestFile(file, folder / "Tests.qlb", 1,
+                               [&](int done, int) {
+                                 if (done == 0) {
+                                   ASSERT_EQ(::truncate(file.c_str(), kOldTestRecordSize + 100), 0);
+                                 }
+                               }),
+            ConversionResult::ConversionFailed);
+  EXPECT_EQ(FileErrorState, FileState::ShortRead);
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tests.qln"});
+}
+
 // Ends the process (as a kill would) before the write layer's step `killAt` (1-based), counting
 // the steps; 0 never. With refuseLink the file system gives no second names.
 struct KillAtStep : WriteLayerHook {

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +103,12 @@ TYPED_TEST(DeletionTest, TheFileEndsAsTheMovesLeaveIt) {
   const Case cases[] = {
       {"3 and 5 of 10", 10, {}, {3, 5}, {1, 2, 10, 4, 9, 6, 7, 8}},
       {"1 to 3 of 10", 10, {}, {1, 2, 3}, {10, 9, 8, 4, 5, 6, 7}},
+      // A block of deleted records longer than the live records after it.
+      {"1 to 3 of 4", 4, {}, {1, 2, 3}, {4}},
+      {"2 to 5 of 6", 6, {}, {2, 3, 4, 5}, {1, 6}},
+      {"the 8 oldest of 10", 10, {}, {1, 2, 3, 4, 5, 6, 7, 8}, {10, 9}},
+      {"1 to 9 of 10", 10, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {10}},
+      {"3 to 8 of 10", 10, {}, {3, 4, 5, 6, 7, 8}, {1, 2, 10, 9}},
       {"the header record is filled", 10, {{1, kDeletedMark}}, {4}, {10, 2, 3, 9, 5, 6, 7, 8}},
       {"the last record only", 10, {}, {10}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
       {"trailing deleted records go too", 6, {{5, kDeletedMark}, {6, kDeletedMark}}, {2}, {1, 4, 3}},
@@ -160,6 +167,51 @@ TYPED_TEST(DeletionTest, BadNumbersAndForeignFilesChangeNothing) {
   EXPECT_TRUE(this->ui.shown.empty());
   EXPECT_TRUE(FileExists(this->file));
 }
+
+// Flushes counted done without flushing: they only cost time where nothing is cut off the disk.
+struct NoFlushes : WriteLayerHook {
+  NoFlushes() { SetWriteLayerHook(this); }
+  ~NoFlushes() override { SetWriteLayerHook(nullptr); }
+  StepAction Before(WriteStep step, int, std::int64_t, std::size_t&) override {
+    return step == WriteStep::Flush || step == WriteStep::FlushFolder ? StepAction::Skip : StepAction::Do;
+  }
+};
+
+// The compaction as the deletion is told, run on an array of old record numbers with their
+// deleted bytes: the old numbers of the records the file keeps, in order, up to the last live one.
+std::vector<int> CompactedInMemory(std::vector<std::uint8_t> del, const std::vector<int>& marks) {
+  const int count = static_cast<int>(del.size()) - 1;
+  std::vector<int> at(del.size());
+  for (int j = 0; j <= count; ++j) at[static_cast<std::size_t>(j)] = j;
+  auto d = [&](int j) -> std::uint8_t& { return del[static_cast<std::size_t>(j)]; };
+  auto a = [&](int j) -> int& { return at[static_cast<std::size_t>(j)]; };
+  int n = 0;
+  for (int j = count; j >= 1 && n == 0; --j)
+    if (d(j) == 0) n = j;
+  for (int r : marks) d(r) = kDeletedMark;
+  int last = n;
+  for (int i = 1; i <= n; ++i) {
+    if (i <= last)
+      for (int j = last; j >= i; --j)
+        if (d(j) == 0) {
+          last = j;
+          break;
+        }
+    if (last <= i) break;
+    if (d(i) == kDeletedMark) {
+      a(i) = a(last);
+      d(i) = d(last);
+      d(last) = kDeletedMark;
+      --last;
+    }
+  }
+  int end = 0;
+  for (int j = count; j >= 1 && end == 0; --j)
+    if (d(j) == 0) end = j;
+  return std::vector<int>(at.begin() + 1, at.begin() + 1 + end);
+}
+
+class DeletionOfEverySelection : public DeletionTest<TGunRecord> {};
 
 // Test files from here on.
 class DeletionFaultTest : public DeletionTest<TTestRecord> {
@@ -241,6 +293,13 @@ TEST_F(DeletionFaultTest, AFailedOrTornStepLeavesTheOldOrTheNewFile) {
         EXPECT_EQ(ui.shown[0].text.rfind("Error while deleting test records: ", 0), 0u) << ui.shown[0].text;
         EXPECT_NE(ui.shown[0].text.find(file), std::string::npos);
         EXPECT_NE(ui.shown[0].text.find("Error No: 0035"), std::string::npos);
+        // A failure before the file was changed says so, and why.
+        if (!pending && now == before) {
+          EXPECT_NE(ui.shown[0].text.find("\r\nNo record was deleted.\r\n"), std::string::npos)
+              << what << ": " << ui.shown[0].text;
+          EXPECT_NE(ui.shown[0].text.find("Exception raised (Input/output error)"), std::string::npos)
+              << what << ": " << ui.shown[0].text;
+        }
         // A compaction that has begun is finished forward by the next open.
         if (pending) {
           EXPECT_NE(ui.shown[0].text.find("\r\nThe deletion is finished when the file is opened again.\r\n"),
@@ -321,7 +380,8 @@ TEST_F(DeletionFaultTest, NobodyGetsTheFileBetweenTheCountAndTheCut) {
 
 // A disk with little room left. A small tmpfs when the test may mount one (root, in a mount
 // namespace of the test program's own); otherwise the write layer plays the disk: a write that
-// reaches past its file's end takes new room and fails with ENOSPC when the room is used up.
+// reaches past what its file holds of the disk takes new room and fails with ENOSPC when the
+// room is used up.
 class LittleRoom : public WriteLayerHook {
  public:
   // The folder of the disk; empty when no tmpfs could be mounted (the write layer plays it).
@@ -344,7 +404,7 @@ class LittleRoom : public WriteLayerHook {
     room_ = INT64_MAX;
     if (!tmpfs_.empty()) ::unlink((tmpfs_ + "/filler").c_str());
   }
-  // Leaves `room` bytes free.
+  // Leaves `room` bytes free; 0 fills the disk to its last byte.
   void Leave(std::int64_t room) {
     room_ = room;
     if (tmpfs_.empty()) return;
@@ -355,14 +415,23 @@ class LittleRoom : public WriteLayerHook {
     off_t end = 0;
     while (::pwrite(fd, chunk.data(), chunk.size(), end) == static_cast<ssize_t>(chunk.size())) end += 4096;
     ASSERT_EQ(errno, ENOSPC);
+    // The last bytes too, one at a time.
+    while (::pwrite(fd, chunk.data(), 1, end) == 1) ++end;
     ASSERT_EQ(::ftruncate(fd, std::max<off_t>(0, end - room)), 0);
     ::close(fd);
+  }
+  // The bytes the disk has free.
+  std::int64_t FreeBytes() const {
+    if (tmpfs_.empty()) return room_;
+    struct statvfs vfs {};
+    return ::statvfs(tmpfs_.c_str(), &vfs) == 0 ? static_cast<std::int64_t>(vfs.f_bavail) * vfs.f_frsize : -1;
   }
   StepAction Before(WriteStep step, int fd, std::int64_t offset, std::size_t& size) override {
     struct stat st {};
     if (step != WriteStep::Write || ::fstat(fd, &st) != 0) return StepAction::Do;
-    const std::int64_t grows =
-        std::max<std::int64_t>(0, offset + static_cast<std::int64_t>(size) - st.st_size);
+    const std::int64_t holds =
+        std::max<std::int64_t>(st.st_size, static_cast<std::int64_t>(st.st_blocks) * 512);
+    const std::int64_t grows = std::max<std::int64_t>(0, offset + static_cast<std::int64_t>(size) - holds);
     if (grows > room_) return StepAction::NoSpace;
     room_ -= grows;
     return StepAction::Do;
@@ -373,61 +442,227 @@ class LittleRoom : public WriteLayerHook {
   std::int64_t room_ = 0;
 };
 
-class FullDiskDeletionTest : public DeletionTest<TTestRecord> {
+// One kind's way of writing a record as the program does (which takes the room that a later
+// deletion's plan needs).
+void WriteAsTheProgram(const std::string& file, const TTestRecord& r) {
+  CurrentTest = r;
+  ASSERT_TRUE(WriteTestRecord(file, 0));
+}
+void WriteAsTheProgram(const std::string& file, const TGunRecord& r) {
+  CurrentGun = r;
+  ASSERT_TRUE(WriteGunRecord(file, 0));
+}
+
+template <typename R>
+class FullDisk : public DeletionTest<R> {
+ public:
+  struct Case {
+    const char* what;
+    int count;
+    std::int64_t room;
+    std::vector<int> marked;
+    bool written = true;  // by the program; else only by other means (the deletion's journal
+                          // then has no room kept)
+    bool refused = false;
+  };
+
  protected:
-  // Deleting on a disk with less room than one record succeeds, and so does cutting the last
-  // record off a disk without any; the plan of a move needs a little room, and without it the
-  // box says that the disk is full and nothing changes.
-  void DeleteOnAFullDisk(const std::string& tmpfs) {
+  // The deletion on the disk: the file as the compaction in memory leaves it and no box, or
+  // refused with the disk-full box and the file as it was.
+  void Run(const std::string& tmpfs, const std::vector<Case>& cases) {
     LittleRoom disk(tmpfs);
-    if (!tmpfs.empty()) file = tmpfs + "/Data.qln";
-    struct Case {
-      const char* what;
-      std::int64_t room;
-      std::vector<int> marked;
-      std::vector<int> order;  // empty: refused, the file as it was
-    };
-    const Case cases[] = {
-        {"the last record, 8 KB free", 8192, {6}, {1, 2, 3, 4, 5}},
-        {"records 1 to 3, 8 KB free", 8192, {1, 2, 3}, {6, 5, 4}},
-        {"the last record, nothing free", 0, {6}, {1, 2, 3, 4, 5}},
-        {"records 1 to 3, nothing free", 0, {1, 2, 3}, {}},
-    };
+    if (!tmpfs.empty()) this->file = tmpfs + "/Data.qln";
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       disk.Free();
-      WriteFile(6);
-      const Bytes before = ReadBytes(file);
-      ASSERT_EQ(before.size(), 6 * kTestRecordSize);
+      ForceDeleteFile(this->file);
+      this->WriteFile(c.count);
+      if (c.written) {
+        // The last record written by the program, the others before it by other means.
+        Bytes all = ReadBytes(this->file);
+        all.resize(all.size() - sizeof(R));
+        WriteBytes(this->file, all);
+        WriteAsTheProgram(this->file, *this->originals.back());
+      }
+      const Bytes before = ReadBytes(this->file);
+      ASSERT_EQ(before.size(), static_cast<std::size_t>(c.count) * sizeof(R));
       disk.Leave(c.room);
-      ui.shown.clear();
-      ui.answers = {MsgResult::Ok};
+      if (c.room == 0) {
+        ASSERT_EQ(disk.FreeBytes(), 0);
+      }
+      this->ui.shown.clear();
+      this->ui.answers = {MsgResult::Ok};
       FileErrorState = 0;
-      Delete(c.marked);
-      EXPECT_FALSE(JournalPending(file));
-      if (!c.order.empty()) {
+      this->Delete(c.marked);
+      EXPECT_FALSE(JournalPending(this->file));
+      if (!c.refused) {
         EXPECT_EQ(FileErrorState, 0);
-        EXPECT_TRUE(ui.shown.empty()) << (ui.shown.empty() ? "" : ui.shown[0].text);
-        EXPECT_EQ(ReadBytes(file), Expected(c.order));
+        EXPECT_TRUE(this->ui.shown.empty()) << (this->ui.shown.empty() ? "" : this->ui.shown[0].text);
+        const std::vector<int> order =
+            CompactedInMemory(std::vector<std::uint8_t>(static_cast<std::size_t>(c.count) + 1, 0), c.marked);
+        EXPECT_TRUE(ReadBytes(this->file) == this->Expected(order));
+        // The room is kept for the next deletion, on the same full disk.
+        if (order.size() > 2) {
+          disk.Leave(0);
+          std::vector<int> more = {1};
+          this->Delete(more);
+          EXPECT_TRUE(this->ui.shown.empty()) << (this->ui.shown.empty() ? "" : this->ui.shown[0].text);
+          std::vector<int> next = order;
+          next[0] = next.back();
+          next.pop_back();
+          EXPECT_TRUE(ReadBytes(this->file) == this->Expected(next));
+        }
         continue;
       }
-      EXPECT_EQ(ReadBytes(file), before);
-      ASSERT_EQ(ui.shown.size(), 1u);
-      EXPECT_EQ(ui.shown[0].text, "Error while deleting test records: The disk is full\r\n\r\n" + file +
-                                      "\r\nNo record was deleted.\r\nError No: 0035");
+      EXPECT_EQ(ReadBytes(this->file), before);
+      ASSERT_EQ(this->ui.shown.size(), 1u);
+      EXPECT_EQ(
+          this->ui.shown[0].text,
+          std::string("Error while deleting ") + (sizeof(R) == kTestRecordSize ? "test" : "gun") +
+              " records: The disk is full\r\n\r\n" + this->file +
+              "\r\nNo record was deleted.\r\nError No: " + (sizeof(R) == kTestRecordSize ? "0035" : "0037"));
     }
   }
 };
 
-TEST_F(FullDiskDeletionTest, OnANearlyFullTmpfsRecordsCanBeDeleted) {
+std::vector<int> Every(int step, int from, int count) {
+  std::vector<int> out;
+  for (int i = 0; i < count; ++i) out.push_back(from + i * step);
+  return out;
+}
+
+// Deleting on a disk with less room than one record succeeds, and so does deleting on a disk
+// without a free byte, moves and all, in a file the program has written to: its journal keeps
+// the room of the largest plan. Only a file that the program never wrote (so no room was kept)
+// on a disk without room refuses a deletion that moves records, and says why.
+using FullDiskDeletionTest = FullDisk<TTestRecord>;
+const std::vector<FullDiskDeletionTest::Case> kTestCases = {
+    {"the last record, 8 KB free", 6, 8192, {6}},
+    {"records 1 to 3, 8 KB free", 6, 8192, {1, 2, 3}},
+    {"the last record, nothing free", 6, 0, {6}},
+    {"records 1 to 3, nothing free", 6, 0, {1, 2, 3}},
+    {"records 2 and 4 of 12, nothing free", 12, 0, {2, 4}},
+    {"records 1 to 3, nothing free, a file the program never wrote", 6, 0, {1, 2, 3}, false, true},
+    {"the last record, nothing free, a file the program never wrote", 6, 0, {6}, false},
+};
+using FullDiskGunDeletionTest = FullDisk<TGunRecord>;
+const std::vector<FullDiskGunDeletionTest::Case> kGunCases = {
+    {"40 scattered records of 300, nothing free", 300, 0, Every(7, 3, 40)},
+    {"half of 2000 records, nothing free", 2000, 0, Every(2, 1, 1000)},
+    {"the first half of 2000 records, nothing free", 2000, 0, Every(1, 1, 1000)},
+};
+
+TEST_F(FullDiskDeletionTest, OnAFullTmpfsRecordsCanBeDeleted) {
   const std::string tmpfs = LittleRoom::MountTmpfs(folder / "disk");
   if (tmpfs.empty())
     GTEST_SKIP() << "no tmpfs can be mounted here (needs root); the next test plays the disk";
-  DeleteOnAFullDisk(tmpfs);
+  Run(tmpfs, kTestCases);
 }
 
 TEST_F(FullDiskDeletionTest, OnADiskThatTheWriteLayerFillsRecordsCanBeDeleted) {
-  DeleteOnAFullDisk({});
+  Run({}, kTestCases);
+}
+
+TEST_F(FullDiskGunDeletionTest, OnATmpfsFilledToTheLastByteRecordsCanBeDeleted) {
+  const std::string tmpfs = LittleRoom::MountTmpfs(folder / "disk");
+  if (tmpfs.empty())
+    GTEST_SKIP() << "no tmpfs can be mounted here (needs root); the next test plays the disk";
+  Run(tmpfs, kGunCases);
+}
+
+TEST_F(FullDiskGunDeletionTest, OnADiskThatTheWriteLayerFillsRecordsCanBeDeleted) {
+  Run({}, kGunCases);
+}
+
+// The deletion on a disk without a free byte, killed at every step of the write layer: the next
+// open finds the old file or the new one.
+TEST_F(FullDiskGunDeletionTest, AKillAtAnyStepOnAFullTmpfsLeavesTheOldOrTheNewFile) {
+  const std::string tmpfs = LittleRoom::MountTmpfs(folder / "disk");
+  if (tmpfs.empty()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+  LittleRoom disk(tmpfs);
+  file = tmpfs + "/Data.qln";
+  const std::vector<int> marked = Every(7, 3, 40);
+  auto prepare = [&] {
+    disk.Free();
+    ForceDeleteFile(file);
+    WriteFile(300);
+    Bytes all = ReadBytes(file);
+    all.resize(all.size() - sizeof(TGunRecord));
+    WriteBytes(file, all);
+    WriteAsTheProgram(file, *originals.back());
+    disk.Leave(0);
+  };
+  prepare();
+  const Bytes before = ReadBytes(file);
+  const Bytes after = Expected(CompactedInMemory(std::vector<std::uint8_t>(301, 0), marked));
+  StepHook count;
+  SetWriteLayerHook(&count);
+  Delete(marked);
+  SetWriteLayerHook(nullptr);
+  ASSERT_TRUE(ReadBytes(file) == after);
+  int sawOld = 0, sawNew = 0;
+  for (int k = 1; k <= count.steps; ++k) {
+    prepare();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      StepHook hook;
+      hook.target = k;
+      hook.action = StepHook::Kill;
+      SetWriteLayerHook(&hook);
+      NullUserInterface quiet;
+      SetUserInterface(&quiet);
+      DeleteStoredRecords(file, StoredKind::Guns, Selection(marked));
+      ::_exit(1);  // the step was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "step " << k;
+    FileHandle h = OpenFileRetry(file, ReadOpenMode);
+    ASSERT_TRUE(h) << "step " << k;
+    h.close();
+    const Bytes now = ReadBytes(file);
+    EXPECT_TRUE(now == before || now == after) << "killed at step " << k;
+    EXPECT_FALSE(JournalPending(file));
+    sawOld += now == before;
+    sawNew += now == after;
+  }
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
+  RecordProperty("steps", count.steps);
+}
+
+// Every selection of every file of 1 to 8 live records ends as the compaction run in memory
+// leaves it, with no box.
+TEST_F(DeletionOfEverySelection, EndsAsTheCompactionInMemory) {
+  NoFlushes fast;
+  int selections = 0;
+  std::vector<std::string> failed;
+  for (int count = 1; count <= 8; ++count) {
+    for (unsigned bits = 1; bits < (1u << count); ++bits) {
+      std::vector<int> marked;
+      std::string what = std::to_string(count) + " records, deleting";
+      for (int r = 1; r <= count; ++r)
+        if (bits & (1u << (r - 1))) {
+          marked.push_back(r);
+          what += " " + std::to_string(r);
+        }
+      ++selections;
+      WriteFile(count);
+      ui.shown.clear();
+      ui.allowUnexpectedBoxes = true;
+      FileErrorState = 0;
+      Delete(marked);
+      const std::vector<int> order =
+          CompactedInMemory(std::vector<std::uint8_t>(static_cast<std::size_t>(count) + 1, 0), marked);
+      const bool ok = FileErrorState == 0 && ui.shown.empty() &&
+                      (order.empty() ? !FileExists(file) : ReadBytes(file) == Expected(order));
+      if (!ok) failed.push_back(what + (ui.shown.empty() ? "" : ": " + ui.shown[0].text));
+    }
+  }
+  EXPECT_EQ(selections, 502);
+  EXPECT_EQ(failed.size(), 0u) << "of " << selections << ", first: " << (failed.empty() ? "" : failed[0]);
+  RecordProperty("failed", static_cast<int>(failed.size()));
 }
 
 TEST(CompactionPlan, MovesTheLastLiveRecordsIntoTheHoles) {

@@ -109,6 +109,8 @@ ConversionResult ConvertOldTestFile(const std::string& file, const std::string& 
                                     const std::function<void(int, int)>& progress) {
   FileErrorState = 0;
   if (backup.empty() || PathExists(backup) || !PathExists(file)) return ConversionResult::RenameFailed;
+  // A name that is a symbolic link stays one: the file it names is converted where it lies.
+  const std::string real = RealPathOf(file);
 
   FileHandle source = OpenFileRetry(file, ReadOpenMode);
   if (!source) {
@@ -125,8 +127,8 @@ ConversionResult ConvertOldTestFile(const std::string& file, const std::string& 
 
   // The new file, beside the old one, under a name of its own, locked while it is written so that
   // no other conversion takes it for a leftover.
-  RemoveConversionLeftovers(file);
-  std::string temp = file + kLeftoverMark + "XXXXXX";
+  RemoveConversionLeftovers(real);
+  std::string temp = real + kLeftoverMark + "XXXXXX";
   int tfd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (tfd < 0) {
     FileErrorState = FileState::CantOpen;
@@ -143,6 +145,7 @@ ConversionResult ConvertOldTestFile(const std::string& file, const std::string& 
   };
 
   int converted = 0;
+  int failure = FileState::None;  // why a record was not converted
   try {
     auto oldRecord = std::make_unique<TOldTestRecord>();
     auto newRecord = std::make_unique<TTestRecord>();
@@ -154,35 +157,41 @@ ConversionResult ConvertOldTestFile(const std::string& file, const std::string& 
     for (int j = 1; j <= count; ++j) {
       const std::int64_t from =
           static_cast<std::int64_t>(j - 1) * static_cast<std::int64_t>(kOldTestRecordSize);
-      if (ReadSpan(source.fd(), oldRecord.get(), kOldTestRecordSize, from) != kOldTestRecordSize) break;
+      if (ReadSpan(source.fd(), oldRecord.get(), kOldTestRecordSize, from) != kOldTestRecordSize) {
+        failure = FileState::ShortRead;  // the old file ends early (cut by other means)
+        break;
+      }
       ConvertOldTestRecord(*oldRecord, *newRecord, defaultFilter);
       const std::int64_t to = static_cast<std::int64_t>(j - 1) * static_cast<std::int64_t>(kTestRecordSize);
-      if (WriteBytesAt(tfd, newRecord.get(), kTestRecordSize, to) != kTestRecordSize) break;
+      if (WriteBytesAt(tfd, newRecord.get(), kTestRecordSize, to) != kTestRecordSize) {
+        failure = FileState::ShortWrite;
+        break;
+      }
       ++converted;
       if (progress) progress(converted, count);
     }
   } catch (...) {
     return abandon(FileState::Exception);
   }
-  if (converted != count) return abandon(FileState::ShortWrite);
+  if (converted != count) return abandon(failure != FileState::None ? failure : FileState::ShortWrite);
   if (!FlushFile(tfd)) return abandon(FileState::Exception);
   if (!target.close()) return abandon(FileState::CloseFailed);
 
   // The old file keeps a backup name (lasting before anything else changes), then the new file
   // takes the old name in one step: the name holds the old file or the new one at every moment.
-  if (!KeepBackup(source.fd(), file, backup)) {
+  if (!KeepBackup(source.fd(), real, backup)) {
     RemoveFile(temp);
     return ConversionResult::RenameFailed;
   }
   // Another file under the name since the conversion began is not replaced: the old records
   // stay in the backup.
-  if (!FlushFolderOf(file) || !IsFileAtPath(source.fd(), file) || !RenameFile(temp, file)) {
+  if (!FlushFolderOf(real) || !IsFileAtPath(source.fd(), real) || !RenameFile(temp, real)) {
     RemoveFile(temp);
-    if (IsFileAtPath(source.fd(), file)) RemoveFile(backup);
+    if (IsFileAtPath(source.fd(), real)) RemoveFile(backup);
     FileErrorState = FileState::Exception;
     return ConversionResult::ConversionFailed;
   }
-  FlushFolderOf(file);
+  FlushFolderOf(real);
   source.close();
   return ConversionResult::Converted;
 }

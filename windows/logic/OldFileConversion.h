@@ -9,7 +9,9 @@
 // made lasting, and the new file is renamed over the old name in one step. A kill or a power cut
 // at any moment leaves the old or the new file under the name, and the backup whenever the new one
 // is there. A conversion that fails leaves the old file under its own name as it was and no
-// new-format file. Records pass through buffers of the conversion's own.
+// new-format file. A name that is a symbolic link stays a link: the file it names is converted
+// where it lies (its temporary file beside it), the backup name is the one given. Records pass
+// through buffers of the conversion's own.
 #pragma once
 
 #include <functional>
@@ -28,7 +30,8 @@ void ConvertOldTestRecord(const TOldTestRecord& old, TTestRecord& out, int defau
 enum class ConversionResult {
   Converted,
   RenameFailed,      // no backup name, or it is taken, or the old file could not be renamed
-  ConversionFailed,  // a record could not be read or written; FileErrorState says why
+  ConversionFailed,  // a record could not be read (state 10 for a short read) or written (9);
+                     // FileErrorState says why
 };
 
 // Converts the file, keeping the old one as `backup`. progress(done, count) follows the records.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "DurableWrites.h"
 #include "RecordFiles.h"
@@ -60,6 +61,13 @@ std::string FailureText(const KindInfo& k, const std::string& file, const std::s
          outcome + "\r\nError No: " + k.openError;
 }
 
+// The state's text with the system's word on the error, when there is one.
+std::string SystemReason(int error) {
+  std::string text = ErrorStateText(FileState::Exception);
+  if (error != 0) text += std::string(" (") + std::strerror(error) + ")";
+  return text;
+}
+
 }  // namespace
 
 void DeleteStoredRecords(const std::string& file, StoredKind kind, const TSelectionList& selection,
@@ -82,9 +90,8 @@ void DeleteStoredRecords(const std::string& file, StoredKind kind, const TSelect
   }
 
   int state = FileState::None;
-  bool nothingChanged = true;
-  bool diskFull = false;
-  bool committing = false;
+  bool changed = false;  // the file was written to before the failure
+  std::string reason;    // why, when not the state's own text
   try {
     // Everything below is counted from the file as this open holds it.
     const std::int64_t size = OpenFileSize(h.fd());
@@ -117,6 +124,7 @@ void DeleteStoredRecords(const std::string& file, StoredKind kind, const TSelect
         // No live record left: the file goes (under the lock, on the count just made).
         if (!RemoveFile(file)) {
           state = FileState::Exception;
+          reason = SystemReason(errno);
         } else {
           DiscardSideFiles(file);
           FlushFolderOf(file);
@@ -124,17 +132,18 @@ void DeleteStoredRecords(const std::string& file, StoredKind kind, const TSelect
       } else {
         // The moved records land in their holes; the marked records and the old places of the
         // moved ones all lie past the new end, which the same change cuts off.
-        committing = true;
-        switch (CommitRecordMoves(h.fd(), file, k.size, RecordMovesOf(plan), plan.last * k.size)) {
+        MoveCommitInfo info;
+        switch (CommitRecordMoves(h.fd(), file, k.size, RecordMovesOf(plan), plan.last * k.size, &info)) {
           case CommitResult::Done:
             break;
           case CommitResult::DiskFull:
             state = FileState::ShortWrite;
-            diskFull = true;
+            reason = "The disk is full";
             break;
           case CommitResult::Failed:
             state = FileState::Exception;
-            nothingChanged = false;
+            changed = info.changed;
+            reason = info.refused ? "The records cannot be moved as planned" : SystemReason(info.error);
             break;
         }
       }
@@ -142,16 +151,14 @@ void DeleteStoredRecords(const std::string& file, StoredKind kind, const TSelect
     if (!h.close() && state == FileState::None) state = FileState::CloseFailed;
   } catch (...) {
     state = h.close() ? FileState::Exception : FileState::CloseFailed;
-    nothingChanged = !committing;
   }
   if (state != FileState::None) {
     FileErrorState = state;
-    const std::string reason = diskFull ? "The disk is full" : ErrorStateText(state);
+    if (reason.empty()) reason = ErrorStateText(state);
     // A compaction begun and then interrupted is finished by its journal at the file's next open.
-    const bool finishedLater = !nothingChanged && JournalPending(file);
-    const char* outcome = finishedLater    ? "The deletion is finished when the file is opened again."
-                          : nothingChanged ? "No record was deleted."
-                                           : "The deletion may be incomplete.";
+    const char* outcome = JournalPending(file) ? "The deletion is finished when the file is opened again."
+                          : changed            ? "The deletion may be incomplete."
+                                               : "No record was deleted.";
     Box(beforeBox, FailureText(k, file, reason, outcome));
   }
 }

@@ -7,9 +7,12 @@
 // the new length are worked out from the file as the lock holds it, and committed at once
 // through the file's journal (CommitRecordMoves), which holds the plan: a kill or a power cut
 // half-way leaves the old file or a deletion that the next open of the file finishes. It needs
-// next to no free disk and memory; on a disk too full even for the plan, nothing is deleted and
-// the box says so. The file is never cut or removed on a count that could not be made. Records
-// pass through a buffer of the deletion's own (never CurrentTest, CurrentGun or CurrentLoad).
+// no free disk in a file the program has written to (the journal keeps the room of its plan) and
+// one record of memory; on a disk too full for the plan of a file that has no room kept,
+// nothing is deleted and the box says so. A failure says "No record was deleted." and why
+// unless the file was changed. The file is never cut or removed on a count that could not be
+// made. Records pass through a buffer of the deletion's own (never CurrentTest, CurrentGun or
+// CurrentLoad).
 #pragma once
 
 #include <functional>
