@@ -322,8 +322,8 @@ void TForm1::StShellTreeView1DblClick() {
 
 void TForm1::Edit1Change() {
   if (!guard_) return;
-  const std::string text = TrimText(FileNameBytes(Edit1->text()));
-  if (!text.empty() && DirectoryExists(text)) SelectFolderInTree(text);
+  const std::string folder = FolderFromEdit(FileNameBytes(Edit1->text()));
+  if (!folder.empty()) SelectFolderInTree(folder);
 }
 
 void TForm1::bbnOKClick() {

@@ -63,6 +63,12 @@ std::string FolderToAccept(const std::string& selectedFolder) {
   return DirectoryExists(folder) ? folder : std::string();
 }
 
+std::string FolderFromEdit(const std::string& text) {
+  std::string trimmed = TrimText(text);
+  if (trimmed.size() <= 2 || !DirectoryExists(trimmed)) return {};
+  return trimmed;
+}
+
 WriteOutcome WriteModeKeys(const std::string& settingsPath, int mode, bool on, const std::string& folder) {
   if (!FileExists(settingsPath)) return WriteOutcome::FileMissing;
   IniFile ini;

@@ -51,6 +51,10 @@ std::string FolderPageStart(const std::string& storedFolder);
 // nothing is selected or the folder does not exist; OK then refuses.
 std::string FolderToAccept(const std::string& selectedFolder);
 
+// The folder a text typed into the folder edit selects in the tree: the trimmed text when it names
+// an existing folder and has more than 2 characters; empty (the tree stays as it is) otherwise.
+std::string FolderFromEdit(const std::string& text);
+
 enum class WriteOutcome { Written, FileMissing, Failed };
 
 // Writes the mode's two keys, the switch as "True" or "False", into the settings file as it

@@ -1,8 +1,6 @@
 // Program start and the window shell: creation (start-up order), first activation (position,
 // splash, recovery of a test left by a crash), closing, screens and caption, the fatal-error
 // exit and the safety timer.
-#include "Prj_main.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,8 +20,10 @@
 #include "Helpers.h"
 #include "LoadOptn.h"
 #include "MainWindowState.h"
+#include "ModalAboveOnTop.h"
 #include "OldFileConversion.h"
 #include "PlaceFormOnDesktop.h"
+#include "Prj_main.h"
 #include "Prj_mainFields.h"
 #include "RecordFiles.h"
 #include "Settings.h"
@@ -47,6 +47,8 @@ void TPrjMainForm::SetFileConverter(FileConverterFn converter) {
 
 TPrjMainForm::TPrjMainForm(const TMainFormOptions& options, QWidget* parent)
     : QWidget(parent), options_(options) {
+  // The result windows stay on top; the dialogs and boxes of the program come above them.
+  KeepModalWindowsAboveWindowsOnTop();
   BuildComponents();
   gForm = this;
   SetMainForm(this);

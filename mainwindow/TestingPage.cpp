@@ -234,7 +234,10 @@ bool TTestingPage::eventFilter(QObject* watched, QEvent* event) {
     // wait; it runs once the wait is over instead. A locked window (" Working") takes no input,
     // as a disabled window does not.
     if (IsHeldInput(type) && (!locked_ || !heldInput_.empty())) {
-      heldInput_.push_back({watched, std::unique_ptr<QEvent>(event->clone())});
+      ViewState view = CurrentView();
+      for (auto& [e, v] : inFlight_)
+        if (e == event) view = v;
+      heldInput_.push_back({watched, std::unique_ptr<QEvent>(event->clone()), view});
       return true;
     }
     if (LinkBusy()) return true;
@@ -251,12 +254,42 @@ bool TTestingPage::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
+TTestingPage::ViewState TTestingPage::CurrentView() const {
+  ViewState v;
+  v.screen = form_.ScreenShown();
+  if (grid_) {
+    v.rows = grid_->rowCount();
+    v.currentRow = grid_->currentRow();
+    v.gridScroll = grid_->verticalScrollBar()->value();
+  }
+  if (scroll_) v.scroll = scroll_->verticalScrollBar()->value();
+  v.changes = viewChanges_;
+  return v;
+}
+
 void TTestingPage::DeliverHeldInput() {
   if (LinkBusy()) return;  // another operation began; its end delivers
   std::vector<HeldInput> held;
   held.swap(heldInput_);
-  for (HeldInput& h : held)
-    if (h.receiver) QCoreApplication::postEvent(h.receiver, h.event.release());
+  // The window goes to the widget under the pointer as it is now, and keys to the selection as it
+  // is now: when a shot came in meanwhile (rows added, scrolled, another row selected) or the page
+  // changed, that is no longer what the operator aimed at, and the input is dropped, all of it (a
+  // press never arrives without its release).
+  const ViewState now = CurrentView();
+  for (const HeldInput& h : held)
+    if (!(h.view == now)) return;
+  std::vector<const QEvent*> posted;
+  for (HeldInput& h : held) {
+    if (!h.receiver) continue;
+    posted.push_back(h.event.get());
+    inFlight_.emplace_back(h.event.get(), h.view);
+    QCoreApplication::postEvent(h.receiver, h.event.release());
+  }
+  // Posted after them, so it runs once they all have arrived.
+  if (!posted.empty())
+    QTimer::singleShot(0, this, [this, posted] {
+      std::erase_if(inFlight_, [&](const auto& f) { return std::ranges::count(posted, f.first) > 0; });
+    });
 }
 
 // ---- Timers, status, lock, buttons, pages
@@ -358,6 +391,7 @@ void TTestingPage::SetGridRows(int rows) {
 
 void TTestingPage::WriteRowCells(int n) {
   if (!grid_ || n < 1 || n > kOmittedShots || n >= grid_->rowCount()) return;
+  ++viewChanges_;
   for (const TRowCell& c : ShotRowCells(n)) {
     const int col = c.column - 1;
     if (col < 0 || col >= grid_->columnCount()) continue;
@@ -471,6 +505,7 @@ void TTestingPage::HighlightShot(int n) {
 // ---- Page preparation
 
 void TTestingPage::PrepareTestingPage() {
+  ++viewChanges_;
   // 1. The background, the target panel and the status hidden.
   if (background_) Canvas(background_->Image()).Clear(BackgroundColor);
   form_.Controls.LabelTest3Scr2ToTrgt->setVisible(false);

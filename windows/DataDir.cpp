@@ -400,7 +400,7 @@ TDataDirForm::TDataDirForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("DataDirForm"));
   setFont(FormFont());
-  resize(792, 473);
+  setFixedSize(792, 473);  // a dialog border: neither resized nor maximized
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

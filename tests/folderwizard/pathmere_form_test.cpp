@@ -154,6 +154,27 @@ TEST_F(PathmereForm, APickedFolderAndADoubleClick) {
   EXPECT_EQ(ReadFileBytes(settings), WizardSettingsText(reports, reports + "/", "False", "True"));
 }
 
+// A text in the folder edit moves the tree's selection only when it names an existing folder with
+// more than 2 characters: the root "/" leaves the stored folder selected.
+TEST_F(PathmereForm, TheFolderEditSelectsOnlyALongEnoughExistingFolder) {
+  auto form = Open("REPORT");
+  QTest::mouseClick(Child<QCheckBox>(form.get(), "CheckBoxReport"), Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(form.get(), "bbnReportNext"), Qt::LeftButton);
+  auto* edit = Child<QLineEdit>(form.get(), "Edit1");
+  auto* tree = Child<QTreeView>(form.get(), "StShellTreeView1");
+  auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+  auto current = [&] { return model->filePath(tree->currentIndex()).toStdString(); };
+  ASSERT_EQ(current(), reports);
+  for (const char* text : {"/", " // ", ""}) {
+    edit->setText(text);
+    EXPECT_EQ(current(), reports) << "'" << text << "'";
+  }
+  edit->setText(QString::fromStdString("  " + other + " "));
+  EXPECT_EQ(current(), other);
+  edit->setText(QString::fromStdString(program / "gone"));
+  EXPECT_EQ(current(), other);
+}
+
 // A stored folder that has gone: nothing selected, and OK refuses until one is picked.
 TEST_F(PathmereForm, VanishedFolderIsRefusedUntilOneIsPicked) {
   fs::remove(reports);

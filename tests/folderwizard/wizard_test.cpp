@@ -48,6 +48,27 @@ TEST(WizardFolders, PageStartAndAcceptNeedAnExistingFolder) {
   EXPECT_EQ(FolderToAccept("/"), "/");  // picked in the tree, the root is a folder like any other
 }
 
+// The folder edit selects a folder in the tree only with more than 2 characters of an existing
+// folder's name: the root and its two-character names are existing folders that it leaves alone.
+TEST(WizardFolders, TheEditSelectsOnlyAnExistingFolderOfMoreThanTwoCharacters) {
+  TempFolder dir;
+  const std::string kept = dir / "kept";
+  std::filesystem::create_directory(kept);
+  const struct {
+    std::string text, selects;
+  } cases[] = {
+      {"", ""},
+      {"   ", ""},
+      {"/", ""},
+      {" // ", ""},
+      {"/..", "/.."},
+      {"  " + kept + " ", kept},
+      {kept + "/", kept + "/"},
+      {dir / "gone", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FolderFromEdit(c.text), c.selects) << "'" << c.text << "'";
+}
+
 TEST(WizardSettingsFile, ReadsTheFourKeys) {
   TempFolder dir;
   const std::string path = WizardSettingsPath(dir.path());

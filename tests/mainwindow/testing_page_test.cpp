@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -501,6 +502,113 @@ TEST_F(WorkflowFormTest, AClickDuringTheWaitForAShotActsAfterTheWait) {
   QTest::qWait(600);
   EXPECT_TRUE(CurrentTest.Omitted[0]);
   EXPECT_TRUE(ui.shown.empty());
+}
+
+// Clicks as the platform delivers them: to the main window at window coordinates, the window
+// then finding the widget under them.
+void ClickInWindow(QWidget* window, QWidget* w, QPoint at) {
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, w->mapTo(window, at));
+}
+
+// A click on a row made while the loop waits on the link, with a shot arriving in that wait that
+// adds a row and scrolls the grid: the click never acts on the row that the scroll brings under
+// the pointer. Row 3, omitted, is clicked and Omit/Restore pressed: row 3 ends restored, or the
+// click is dropped; no other shot is omitted.
+TEST_F(WorkflowFormTest, AClickHeldWhileAShotScrollsTheGridNeverActsOnAnotherRow) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(TMeasurementFlags::Defaults());
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  auto* grid = C<QTableWidget>("StringGridTesting");
+  auto* scroll = C<QScrollArea>("ScrollBoxTesting");
+  auto* omit = C<QAbstractButton>("bbnOmitRestore");
+  // Shots until the next one scrolls the grid.
+  while (scroll->verticalScrollBar()->value() == 0 && ShotCount < 18) {
+    const int n = ShotCount + 1;
+    sim->FireNow(GoodShot());
+    ASSERT_TRUE(WaitFor([&] { return ShotCount == n && TestState == 1 && !LinkBusy(); }, 5000)) << n;
+  }
+  const int shots = ShotCount;
+  const int scrolled = scroll->verticalScrollBar()->value();
+  ASSERT_GT(scrolled, 0) << "the grid never scrolled";
+  auto rowCentre = [&](int row) { return grid->visualRect(grid->model()->index(row, 0)).center(); };
+  ASSERT_TRUE(scroll->viewport()->rect().contains(grid->viewport()->mapTo(scroll->viewport(), rowCentre(3))));
+  // Row 3 omitted by the operator.
+  ClickInWindow(form.get(), grid->viewport(), rowCentre(3));
+  ASSERT_EQ(grid->currentRow(), 3);
+  ClickInWindow(form.get(), omit, omit->rect().center());
+  ASSERT_TRUE(CurrentTest.Omitted[2]);
+  for (int n = 1; n <= shots; ++n) ASSERT_EQ(CurrentTest.Omitted[n - 1], n == 3) << n;
+
+  // During the wait for a shot: a click on row 3, Omit/Restore, and the shot comes in.
+  TTestingPage* page = TestingPage();
+  bool clicked = false;
+  ui.onPump = [&] {
+    if (clicked || !LinkBusy() || TestState != 1 || page->WindowLocked()) return;
+    clicked = true;
+    ClickInWindow(form.get(), grid->viewport(), rowCentre(3));
+    ClickInWindow(form.get(), omit, omit->rect().center());
+    sim->FireNow(GoodShot());
+  };
+  ASSERT_TRUE(
+      WaitFor([&] { return clicked && ShotCount == shots + 1 && TestState == 1 && !LinkBusy(); }, 5000));
+  ui.onPump = nullptr;
+  ASSERT_GT(scroll->verticalScrollBar()->value(), scrolled) << "the shot did not scroll the grid";
+  QTest::qWait(100);  // whatever the window still had to deliver
+  for (int n = 1; n <= ShotCount; ++n) {
+    if (n == 3) continue;
+    EXPECT_FALSE(CurrentTest.Omitted[n - 1]) << "row " << n << " omitted by a click on row 3";
+  }
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// A click on Omit/Restore made while Main Display disarms the instrument: by the time the wait is
+// over the window shows the main display, whose tool bar has other buttons at that place. None of
+// them is pressed.
+TEST_F(WorkflowFormTest, AClickHeldWhileThePageChangesPressesNothingOnTheNewPage) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(TMeasurementFlags::Defaults());
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  sim->FireNow(GoodShot());
+  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1 && !LinkBusy(); }, 5000));
+  auto* omit = C<QAbstractButton>("bbnOmitRestore");
+  const QPoint at = omit->mapTo(form.get(), omit->rect().center());
+  std::vector<std::string> pressed;
+  for (const char* name :
+       {"bbnBeginTest1", "bbnSetup1", "bbnReplayTest1", "bbnPrintout1", "bbnTools1", "bbnOptions1"}) {
+    QObject::connect(C<QAbstractButton>(name), &QAbstractButton::pressed,
+                     [&pressed, name] { pressed.push_back(name); });
+  }
+  // Whatever such a press would open is closed again.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  closer.start(20);
+  bool ending = false, clicked = false;
+  ui.onPump = [&] {
+    if (!ending || clicked || !LinkBusy() || TestingPage()->WindowLocked()) return;
+    clicked = true;
+    ClickInWindow(form.get(), form.get(), at);
+  };
+  ending = true;
+  Click("bbnToMainScrn2");
+  ui.onPump = nullptr;
+  ASSERT_TRUE(clicked);
+  ASSERT_EQ(form->ScreenShown(), TPrjMainForm::kMainScreen);
+  QTest::qWait(100);  // whatever the window still had to deliver
+  auto* under = qobject_cast<QAbstractButton*>(form->childAt(at));
+  ASSERT_NE(under, nullptr) << "no button of the main display under the click";
+  EXPECT_TRUE(pressed.empty()) << pressed.front() << " pressed by a click made on Omit/Restore";
+  EXPECT_EQ(ShotCount, 1);
+  EXPECT_FALSE(CurrentTest.Omitted[0]);
 }
 
 // The testing page's equipment picture for every equipment: the picture's elements lie within
