@@ -27,6 +27,7 @@
 #include "TestingPage.h"
 #include "USBUnit.h"
 #include "UsbDriver.h"
+#include "WorkflowFormFixture.h"
 
 namespace {
 
@@ -62,37 +63,8 @@ void ConfirmBurstData(QWidget* w, const char* maxRate, const char* minVel) {
   QTest::mouseClick(w->findChild<QPushButton*>("bbnOK"), Qt::LeftButton);
 }
 
-class NewGroupTest : public MainFormTest {
+class NewGroupTest : public WorkflowFormFixture {
  protected:
-  void SetUp() override {
-    MainFormTest::SetUp();
-    CopySettings();
-    CopyDataFile("G1.dct");
-  }
-  void TearDown() override {
-    form.reset();
-    SetUsbDriver(nullptr);
-    SetLinkClock(nullptr);
-    ResetLinkState();
-    MainFormTest::TearDown();
-  }
-  void UseSimulator() {
-    SetLinkClock(&clock);
-    auto s = std::make_unique<SimulatedInstrument>(clock);
-    sim = s.get();
-    SetUsbDriver(std::move(s));
-  }
-  void SetUpTest(const TMeasurementFlags& flags) {
-    C<QLineEdit>("EditTestName")->setText("Range test");
-    C<QLineEdit>("EditMuzlToScr1")->setText("15.00");
-    C<QLineEdit>("EditScr1ToScr3")->setText("4.00");
-    C<QLineEdit>("EditMuzlToTrgt")->setText("300.00");
-    C<QLineEdit>("EditTrgtSize")->setText("48.00");
-    C<QLineEdit>("EditTemperature")->setText("59.00");
-    MeasurementFlags = flags;
-    form->RefreshSetup();
-  }
-  void Click(const char* name) { QTest::mouseClick(C<QAbstractButton>(name), Qt::LeftButton); }
   // A shot fired at the armed instrument, processed, and the window given back.
   void Shoot(const SimulatedShot& shot) {
     ASSERT_TRUE(WaitFor([&] { return TestState == 1 && sim->armed(); }, 5000));
@@ -110,14 +82,13 @@ class NewGroupTest : public MainFormTest {
   }
 
   FakeLinkClock clock;
-  SimulatedInstrument* sim = nullptr;
 };
 
 // While New Group's connection dialog is open the old group's page is shown whole, its omitted
 // row struck out as before; once the next group has begun, its page starts at the top with its
 // headings in view, before its first shot.
 TEST_F(NewGroupTest, TheOldPageStaysWholeAndTheNewOneStartsAtTheTop) {
-  UseSimulator();
+  UseSimulator(clock);
   Start();
   SetUpTest(TMeasurementFlags::Defaults());
   BeginTestWhenReady();
@@ -176,7 +147,7 @@ TEST_F(NewGroupTest, TheSummaryShowsTheTargetDistanceAfterTheAutomaticReport) {
   CopyDataFile("ClrLogo.bmp");
   CopyDataFile("BWLogo.bmp");
   std::filesystem::create_directories(folder / "reports");
-  UseSimulator();
+  UseSimulator(clock);
   Start();
   TMeasurementFlags flags = TMeasurementFlags::Defaults();
   flags.EquipAcousticTarget = true;
@@ -218,7 +189,7 @@ TEST_F(NewGroupTest, TheSummaryShowsTheTargetDistanceAfterTheAutomaticReport) {
 // the "QLN Status" button is the one that connects, and it makes the start with the burst data
 // asked again, so that the next burst is read by its panel.
 TEST_F(NewGroupTest, AFailedNewGroupOfABurstTestLeavesTheWayToTheNextBurst) {
-  UseSimulator();
+  UseSimulator(clock);
   Start();
   SetUpTest(BurstFlags());
   WhenModalShown([](QWidget* w) {

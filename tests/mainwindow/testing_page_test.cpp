@@ -39,6 +39,7 @@
 #include "TestingPage.h"
 #include "USBUnit.h"
 #include "UsbDriver.h"
+#include "WorkflowFormFixture.h"
 
 namespace {
 
@@ -59,38 +60,8 @@ void BeginTestWhenReady(std::function<void(TfrmReadyUSB*)> act = nullptr) {
   });
 }
 
-class WorkflowFormTest : public MainFormTest {
+class WorkflowFormTest : public WorkflowFormFixture {
  protected:
-  void SetUp() override {
-    MainFormTest::SetUp();
-    CopySettings();
-    CopyDataFile("G1.dct");
-  }
-  void TearDown() override {
-    form.reset();
-    SetUsbDriver(nullptr);
-    SetLinkClock(nullptr);
-    ResetLinkState();
-    MainFormTest::TearDown();
-  }
-  void UseSimulator(LinkClock& clock) {
-    SetLinkClock(&clock);
-    auto s = std::make_unique<SimulatedInstrument>(clock);
-    sim = s.get();
-    SetUsbDriver(std::move(s));
-  }
-  // The setup of a test on the simulated range, as the setup pages would leave it.
-  void SetUpTest(const TMeasurementFlags& flags) {
-    C<QLineEdit>("EditTestName")->setText("Range test");
-    C<QLineEdit>("EditMuzlToScr1")->setText("15.00");
-    C<QLineEdit>("EditScr1ToScr3")->setText("4.00");
-    C<QLineEdit>("EditMuzlToTrgt")->setText("300.00");
-    C<QLineEdit>("EditTrgtSize")->setText("48.00");
-    C<QLineEdit>("EditTemperature")->setText("59.00");
-    MeasurementFlags = flags;
-    form->RefreshSetup();
-  }
-  void Click(const char* name) { QTest::mouseClick(C<QAbstractButton>(name), Qt::LeftButton); }
   TTestRecord StoredGroup(int record) {
     const TTestRecord current = CurrentTest;
     EXPECT_TRUE(ReadTestRecord(Settings.TestFile, record));
@@ -98,8 +69,6 @@ class WorkflowFormTest : public MainFormTest {
     CurrentTest = current;
     return r;
   }
-
-  SimulatedInstrument* sim = nullptr;
 };
 
 TEST_F(WorkflowFormTest, AWholeTestOnTheSimulatedInstrument) {
