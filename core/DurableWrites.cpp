@@ -419,8 +419,9 @@ bool WriteJournal(int jfd, const std::string& journal, const std::uint8_t* bytes
 
 constexpr char kMoveMagic[8] = {'Q', 'L', 'N', 'M', 'O', 'V', 'E', '2'};
 constexpr char kOldMoveMagic[8] = {'Q', 'L', 'N', 'M', 'O', 'V', 'E', '1'};
-// The largest journal the program writes for a file of no length: the old and new bytes of a
-// copy's piece of records (about 17 MB) fit many times over. A compaction's plan grows with its
+// The largest journal the program writes for a file of no length: the old bytes of a copy's
+// piece of records with their checksums (about 8.5 MB; twice that in earlier versions, which kept
+// the new bytes as well) fit many times over. A compaction's plan grows with its
 // file (24 bytes a move), so the bound grows by an eighth of the file's length.
 constexpr std::int64_t kLargestJournal = std::int64_t{64} << 20;
 // A record size no data file has; a journal that gives one is damaged.
