@@ -89,8 +89,32 @@ std::uint64_t OldHash(const std::uint8_t* p, std::size_t n) {
 }
 using HashFunction = std::uint64_t (*)(const std::uint8_t*, std::size_t);
 
-constexpr char kMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '2'};
+// The undo journal: old bytes with a checksum of every sector of the new ones; the journals of
+// earlier versions kept the new bytes themselves (XXH3, and before that FNV-1a).
+constexpr char kMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '3'};
+constexpr char kNewBytesMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '2'};
 constexpr char kOldMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '1'};
+// The unit of the new bytes' checksums: a disk sector of the file, which a power cut leaves with
+// its old or its new bytes as a whole, and which a killed write never ends inside of (the system
+// copies a write into the page cache a page at a time).
+constexpr std::int64_t kSector = 512;
+
+// The end of the sector piece that starts at p, within a part that ends at end.
+std::int64_t SectorEnd(std::int64_t p, std::int64_t end) {
+  return std::min(end, (p / kSector + 1) * kSector);
+}
+// The number of sector pieces of [begin, begin + n).
+std::int64_t SectorsOf(std::int64_t begin, std::int64_t n) {
+  return n <= 0 ? 0 : (begin + n - 1) / kSector - begin / kSector + 1;
+}
+std::uint64_t Get64(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+  return v;
+}
+void Put64At(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
 
 void Put64(std::vector<std::uint8_t>& out, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -220,10 +244,25 @@ void NewBytes(const FileBatch& batch, std::int64_t offset, std::int64_t n, std::
   }
 }
 
+// The new bytes of [offset, offset + n), which the batch writes all of: where one run holds them,
+// a pointer into it; otherwise they are put together in scratch.
+const std::uint8_t* NewBytesAt(const FileBatch& batch, std::int64_t offset, std::int64_t n,
+                               std::uint8_t* scratch) {
+  const auto& writes = batch.Writes();
+  auto it = writes.upper_bound(offset);
+  if (it != writes.begin()) {
+    --it;
+    if (offset + n <= it->first + static_cast<std::int64_t>(it->second.size()))
+      return it->second.data() + (offset - it->first);
+  }
+  NewBytes(batch, offset, n, scratch);
+  return scratch;
+}
+
 // Writes the journal of the change into `out`: the old bytes of every range the change touches,
-// read once from the file, with the new bytes of the part it keeps. A range whose bytes the
-// change leaves as they are (a record copied again) is left out and goes to `unchanged`. False
-// (errno set) when the file could not be read.
+// read once from the file, with a checksum of every sector of the part it keeps. A range whose
+// bytes the change leaves as they are (a record copied again) is left out and goes to
+// `unchanged`. False (errno set) when the file could not be read.
 bool BuildJournal(int fd, const FileBatch& batch, std::int64_t oldLength, std::int64_t finalLength,
                   ByteBuffer& out, std::vector<KeptRange>& kept,
                   std::vector<std::pair<std::int64_t, std::int64_t>>& unchanged) {
@@ -233,7 +272,8 @@ bool BuildJournal(int fd, const FileBatch& batch, std::int64_t oldLength, std::i
   out.Put(static_cast<std::uint64_t>(finalLength), 8);
   const std::size_t countAt = out.size();
   out.Put(0, 4);  // the count, once known
-  out.Put(0, 4);
+  out.Put(static_cast<std::uint64_t>(kSector), 4);
+  std::uint8_t scratch[kSector];
   for (const auto& [begin, end] : TouchedRanges(batch, oldLength, finalLength)) {
     const std::int64_t length = end - begin;
     const std::int64_t stays = std::clamp<std::int64_t>(finalLength - begin, 0, length);
@@ -241,17 +281,23 @@ bool BuildJournal(int fd, const FileBatch& batch, std::int64_t oldLength, std::i
     out.Put(static_cast<std::uint64_t>(begin), 8);
     out.Put(static_cast<std::uint64_t>(length), 8);
     const std::size_t at = out.size();
-    out.Grow(static_cast<std::size_t>(length + stays));
+    out.Grow(static_cast<std::size_t>(length + 8 * SectorsOf(begin, stays)));
     std::uint8_t* old = out.data() + at;
     errno = 0;
     if (!ReadExactly(fd, old, static_cast<std::size_t>(length), begin)) {
       if (errno == 0) errno = EIO;
       return false;
     }
-    // The new bytes of the part the change keeps; the rest it cuts off.
-    std::uint8_t* fresh = old + length;
-    NewBytes(batch, begin, stays, fresh);
-    if (stays == length && std::memcmp(old, fresh, static_cast<std::size_t>(length)) == 0) {
+    // The checksums of the part the change keeps; the rest it cuts off.
+    std::uint8_t* sum = old + length;
+    bool same = stays == length;
+    for (std::int64_t p = begin, q; p < begin + stays; p = q, sum += 8) {
+      q = SectorEnd(p, begin + stays);
+      const std::uint8_t* fresh = NewBytesAt(batch, p, q - p, scratch);
+      same = same && std::memcmp(old + (p - begin), fresh, static_cast<std::size_t>(q - p)) == 0;
+      Put64At(sum, Hash(fresh, static_cast<std::size_t>(q - p)));
+    }
+    if (same) {
       out.Shrink(start);
       unchanged.emplace_back(begin, end);
       continue;
@@ -354,13 +400,13 @@ FileHandle CreateJournal(const std::string& journal, const struct stat& st) {
   return jfd;
 }
 
-// Writes the journal whole and makes it and its name last before anything of the file changes.
-// On failure it is ended again, keeping `keep` bytes of room (errno kept).
+// Writes the journal whole and makes it and its name last (unless it lasts already) before
+// anything of the file changes. On failure it is ended again, keeping `keep` bytes of room (errno kept).
 bool WriteJournal(int jfd, const std::string& journal, const std::uint8_t* bytes, std::size_t size,
-                  std::int64_t keep) {
+                  std::int64_t keep, bool nameLasts = false) {
   if (WriteBytesAt(jfd, bytes, size, 0) == size &&
       (LengthOf(jfd) == static_cast<std::int64_t>(size) || CutFile(jfd, static_cast<std::int64_t>(size))) &&
-      FlushFile(jfd) && FlushFolderOf(journal))
+      FlushFile(jfd) && (nameLasts || FlushFolderOf(journal)))
     return true;
   const int e = errno;
   EndJournal(jfd, journal, keep);
@@ -373,8 +419,9 @@ bool WriteJournal(int jfd, const std::string& journal, const std::uint8_t* bytes
 
 constexpr char kMoveMagic[8] = {'Q', 'L', 'N', 'M', 'O', 'V', 'E', '2'};
 constexpr char kOldMoveMagic[8] = {'Q', 'L', 'N', 'M', 'O', 'V', 'E', '1'};
-// The largest journal the program writes for a file of no length: the old and new bytes of a
-// copy's piece of records (about 17 MB) fit many times over. A compaction's plan grows with its
+// The largest journal the program writes for a file of no length: the old bytes of a copy's
+// piece of records with their checksums (about 8.5 MB; twice that in earlier versions, which kept
+// the new bytes as well) fit many times over. A compaction's plan grows with its
 // file (24 bytes a move), so the bound grows by an eighth of the file's length.
 constexpr std::int64_t kLargestJournal = std::int64_t{64} << 20;
 // A record size no data file has; a journal that gives one is damaged.
@@ -658,11 +705,38 @@ std::int64_t FileBatch::Read(int fd, std::int64_t offset, void* dest, std::size_
 // ---------------------------------------------------------------------------------------------
 // Commit and recovery
 
-CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& batch) {
+namespace {
+
+// Spoils the start of a journal whose change has ended and flushes it: its checksum no longer
+// matches, so it describes no change, and its blocks stay for the next journal.
+bool SpoilJournal(int jfd) {
+  const std::uint8_t zeros[sizeof kMagic] = {};
+  return WriteBytesAt(jfd, zeros, sizeof zeros, 0) == sizeof zeros && FlushFile(jfd);
+}
+
+}  // namespace
+
+bool JournalSeries::End() {
+  if (fd_ < 0) return true;
+  FileHandle jfd(fd_);
+  fd_ = -1;
+  return EndJournal(jfd.fd(), journal_, room_);
+}
+
+void JournalSeries::LetGo() {
+  FileHandle jfd(fd_);
+  fd_ = -1;
+}
+
+CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& batch, JournalSeries* series) {
   auto failure = FailureOf;
   if (batch.Empty()) return CommitResult::Done;
+  const std::string journal = JournalPathOf(file);
+  // The series' journal, spoiled by its last commit, still under its name: nothing to settle.
+  if (series && series->fd_ >= 0 && !IsFileAtPath(series->fd_, journal)) series->LetGo();
+  const bool held = series && series->fd_ >= 0;
   // A journal left by an earlier change is settled first; it must not be overwritten.
-  if (JournalPending(file) && RecoverInterruptedWrite(fd, file) == Recovery::Failed)
+  if (!held && JournalPending(file) && RecoverInterruptedWrite(fd, file) == Recovery::Failed)
     return CommitResult::Failed;
   struct stat st;
   if (::fstat(fd, &st) != 0) return CommitResult::Failed;
@@ -683,26 +757,44 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
     return failure(e);
   }
 
-  const std::string journal = JournalPathOf(file);
-  FileHandle jfd = CreateJournal(journal, st);
-  if (jfd.fd() < 0) {
-    if (!IsPermissionError(errno)) return CommitResult::Failed;
-    // The folder takes no journal: in place, flushed, without protection.
-    if (Apply(fd, batch, finalLength, unchanged)) return CommitResult::Done;
-    int e = errno;
-    RollBack(fd, kept, bytes.data(), oldLength);
+  FileHandle own;
+  if (!held) {
+    own = CreateJournal(journal, st);
+    if (own.fd() < 0) {
+      if (!IsPermissionError(errno)) return CommitResult::Failed;
+      // The folder takes no journal: in place, flushed, without protection.
+      if (Apply(fd, batch, finalLength, unchanged)) return CommitResult::Done;
+      int e = errno;
+      RollBack(fd, kept, bytes.data(), oldLength);
+      return failure(e);
+    }
+  }
+  const int jfd = held ? series->fd_ : own.fd();
+  // The room the journal kept for the file's compaction stays with it.
+  const std::int64_t room = held ? series->room_ : AllocatedOf(jfd);
+  if (!WriteJournal(jfd, journal, bytes.data(), bytes.size(), room, held)) {
+    const int e = errno;
+    if (held) series->LetGo();  // emptied (or removed) by the failed write
     return failure(e);
   }
-  // The room the journal kept for the file's compaction stays with it.
-  const std::int64_t room = AllocatedOf(jfd.fd());
-  if (!WriteJournal(jfd.fd(), journal, bytes.data(), bytes.size(), room)) return failure(errno);
 
   if (!Apply(fd, batch, finalLength, unchanged)) {
     int e = errno;
-    if (RollBack(fd, kept, bytes.data(), oldLength)) EndJournal(jfd.fd(), journal, room);
+    if (RollBack(fd, kept, bytes.data(), oldLength)) EndJournal(jfd, journal, room);
+    if (held) series->LetGo();  // ended, or pending for the next open
     return failure(e);
   }
-  if (!EndJournal(jfd.fd(), journal, room)) return CommitResult::Failed;
+  if (series && SpoilJournal(jfd)) {
+    if (!held) {
+      series->fd_ = ::dup(own.fd());
+      series->journal_ = journal;
+      series->room_ = room;
+      if (series->fd_ < 0) EndJournal(jfd, journal, room);  // spoiled: no longer needed open
+    }
+    return CommitResult::Done;
+  }
+  if (held) series->LetGo();
+  if (!EndJournal(jfd, journal, room)) return CommitResult::Failed;
   return CommitResult::Done;
 }
 
@@ -801,7 +893,8 @@ Recovery RecoverInterruptedWrite(int fd, const std::string& file) {
   // Incomplete or damaged: written in full and flushed before any change, so none was made.
   if (data.size() < sizeof kMagic + 8) return drop();
   auto is = [&](const char(&magic)[8]) { return std::memcmp(data.data(), magic, sizeof magic) == 0; };
-  const bool undo = is(kMagic) || is(kOldMagic);
+  const bool sectors = is(kMagic);  // else the new bytes themselves
+  const bool undo = sectors || is(kNewBytesMagic) || is(kOldMagic);
   if (!undo && !is(kMoveMagic) && !is(kOldMoveMagic)) return drop();
   // Journals of earlier versions carry FNV-1a checksums.
   const HashFunction hash = is(kOldMagic) || is(kOldMoveMagic) ? OldHash : Hash;
@@ -816,37 +909,60 @@ Recovery RecoverInterruptedWrite(int fd, const std::string& file) {
   const std::int64_t oldLength = static_cast<std::int64_t>(in.Get(8));
   const std::int64_t finalLength = static_cast<std::int64_t>(in.Get(8));
   const std::uint32_t count = static_cast<std::uint32_t>(in.Get(4));
-  in.Get(4);
+  const std::uint32_t sector = static_cast<std::uint32_t>(in.Get(4));
   if (!in.ok() || oldLength < 0 || finalLength < 0) return drop();
+  if (sectors && sector != kSector) return drop();
 
   struct Range {
     std::int64_t offset;
     std::int64_t length;
     const std::uint8_t* old;
-    std::int64_t kept;  // bytes of it that the change keeps (new bytes), from its start
-    const std::uint8_t* fresh;
+    std::int64_t kept;          // bytes of it that the change keeps, from its start
+    const std::uint8_t* fresh;  // their new bytes (earlier versions), or
+    const std::uint8_t* sums;   // the checksum of each of their sectors
   };
   std::vector<Range> ranges;
   for (std::uint32_t i = 0; i < count && in.ok(); ++i) {
-    Range r;
+    Range r{};
     r.offset = static_cast<std::int64_t>(in.Get(8));
     r.length = static_cast<std::int64_t>(in.Get(8));
     if (!in.ok() || r.offset < 0 || r.length < 0 || r.length > oldLength - r.offset) return drop();
     r.kept = std::clamp<std::int64_t>(finalLength - r.offset, 0, r.length);
     r.old = in.Take(static_cast<std::uint64_t>(r.length));
-    r.fresh = in.Take(static_cast<std::uint64_t>(r.kept));
+    if (sectors)
+      r.sums = in.Take(8 * static_cast<std::uint64_t>(SectorsOf(r.offset, r.kept)));
+    else
+      r.fresh = in.Take(static_cast<std::uint64_t>(r.kept));
     ranges.push_back(r);
   }
   if (!in.ok() || !in.AtEnd()) return drop();
 
   // Every byte must hold its old or its new value, and only bytes the change cuts off may be
   // missing; otherwise the journal belongs to another state of the file (which was changed by
-  // other means since), and the file is left as it is.
+  // other means since), and the file is left as it is. Checked against sector checksums, a
+  // sector holds its old bytes or its new ones whole, but for the one sector a write cut short
+  // inside it: that write was the last, so every sector after it still holds its old bytes.
   const std::int64_t length = LengthOf(fd);
   if (length < 0) return Recovery::Failed;
   std::vector<std::uint8_t> now(1 << 16);
+  bool cutShort = false;  // the sector of a write cut short has been met
   for (const Range& r : ranges) {
-    for (std::int64_t at = 0; at < r.length; at += static_cast<std::int64_t>(now.size())) {
+    std::int64_t checked = 0;  // bytes of the range checked sector by sector
+    if (sectors) {
+      if (r.kept > 0 && r.offset + r.kept > length) return drop();
+      const std::uint8_t* sum = r.sums;
+      for (std::int64_t p = r.offset, q; p < r.offset + r.kept; p = q, sum += 8) {
+        q = SectorEnd(p, r.offset + r.kept);
+        const std::size_t n = static_cast<std::size_t>(q - p);
+        if (!ReadExactly(fd, now.data(), n, p)) return Recovery::Failed;
+        if (std::memcmp(now.data(), r.old + (p - r.offset), n) == 0) continue;
+        if (cutShort) return drop();
+        if (Hash(now.data(), n) == Get64(sum)) continue;
+        cutShort = true;
+      }
+      checked = r.kept;
+    }
+    for (std::int64_t at = checked; at < r.length; at += static_cast<std::int64_t>(now.size())) {
       const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(now.size()), r.length - at);
       const std::int64_t present = std::clamp<std::int64_t>(length - (r.offset + at), 0, n);
       if (present < n && r.offset + at + present < finalLength) return drop();
@@ -855,7 +971,7 @@ Recovery RecoverInterruptedWrite(int fd, const std::string& file) {
       for (std::int64_t i = 0; i < present; ++i) {
         const std::uint8_t b = now[static_cast<std::size_t>(i)];
         if (b == r.old[at + i]) continue;
-        if (at + i < r.kept && b == r.fresh[at + i]) continue;
+        if (!sectors && at + i < r.kept && b == r.fresh[at + i]) continue;
         return drop();
       }
     }

@@ -32,14 +32,20 @@
 // - Plain appends: a FileBatch whose writes all lie past the end goes straight to the file and is
 //   flushed before the commit reports it done.
 //
-// The journal format (little-endian): "QLNJRNL2", the file's length before and after the change
-// (8 bytes each), the count of kept ranges (4 bytes) and 4 reserved bytes; per range its offset
-// and length (8 bytes each), its old bytes, and its new bytes up to the new length (the rest the
-// change cuts off); last the XXH3 (64-bit) checksum of everything before it. A journal that is
-// incomplete or whose checksum fails was never followed by a change of the file and is dropped.
-// Before rolling back, every byte of the ranges must still hold its old or its new value (only
-// bytes the change cuts off may be missing), wherever a write was cut; a journal that does not
-// describe the file (changed meanwhile by other means) is dropped and the file left alone.
+// The journal format (little-endian): "QLNJRNL3", the file's length before and after the change
+// (8 bytes each), the count of kept ranges (4 bytes) and the sector size (4 bytes, 512); per
+// range its offset and length (8 bytes each), its old bytes, and the XXH3 (64-bit) checksum of
+// the new bytes of every sector of it (a piece of the range within one 512-byte sector of the
+// file) up to the new length (the rest the change cuts off); last the XXH3 checksum of
+// everything before it. A journal that is incomplete or whose checksum fails was never followed
+// by a change of the file and is dropped. Before rolling back, every sector of the ranges must
+// hold its old bytes or match its new checksum, but for one sector that a write cut short may
+// have left torn, after which every sector still holds its old bytes (a kill stops the writes
+// there; a power cut leaves whole sectors); only bytes the change cuts off may be missing. A
+// journal that does not describe the file (changed meanwhile by other means) is dropped and the
+// file left alone. Journals of earlier versions ("QLNJRNL2" with XXH3, "QLNJRNL1" with FNV-1a)
+// keep the new bytes themselves instead of their checksums and 4 reserved bytes for the sector
+// size; they are checked byte by byte.
 //
 // The journal of a compaction: "QLNMOVE2", the record size, the file's length before and after
 // it (8 bytes each), the count of moves (4 bytes) and 4 reserved bytes; per move the record
@@ -49,7 +55,7 @@
 // checksum, or the journal is dropped and the file left alone. A plan that the program never
 // writes (no move, a place or a source twice, a source before the new end) is refused likewise.
 //
-// Journals of earlier versions ("QLNJRNL1", "QLNMOVE1": the same fields with 64-bit FNV-1a
+// Compaction journals of an earlier version ("QLNMOVE1": the same fields with 64-bit FNV-1a
 // checksums) are recovered as well. A journal far larger than any the program writes is not
 // read: it is set aside as "<journal>.damaged" and the file opens as it is. A link or a folder
 // under the journal's name is none of the program's journals.
@@ -169,9 +175,41 @@ enum class CommitResult {
   Failed,    // an I/O error: the file is as it was, or its journal puts it back at the next open
 };
 
+// A run of commits to one file (the pieces of a copy) that keeps the file's journal open from
+// one commit to the next. Each commit writes its journal over the one before, and ends it by
+// spoiling its start (flushed) rather than emptying and removing it: the journal's blocks are
+// written again in place instead of being given back and taken anew, and its name lasts from
+// the first commit on. A spoiled journal describes no change: an open after a crash between
+// two commits drops it. End empties it, keeping its room, as a lone commit does. The caller
+// holds the file's exclusive lock for as long as the series has a journal; a commit that fails
+// lets the series go, and the next one starts it again.
+class JournalSeries {
+ public:
+  JournalSeries() = default;
+  ~JournalSeries() { End(); }
+  JournalSeries(const JournalSeries&) = delete;
+  JournalSeries& operator=(const JournalSeries&) = delete;
+
+  // Empties the journal and keeps its room; false (errno set) when it could not be emptied (its
+  // spoiled start still keeps it from undoing anything).
+  bool End();
+
+ private:
+  friend CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& batch,
+                                      JournalSeries* series);
+  // Closes the journal without touching it (it may describe a change that must stay pending).
+  void LetGo();
+
+  int fd_ = -1;  // the spoiled journal, or -1
+  std::string journal_;
+  std::int64_t room_ = 0;  // the room it kept before the series
+};
+
 // Commits the batch to the file open as fd, which the caller holds for reading and writing under
 // an exclusive lock (OpenFileRetry with WriteOpenMode). file names it (for the journal's place).
-CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& batch);
+// With a series, the journal stays open for the series' next commit.
+CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& batch,
+                             JournalSeries* series = nullptr);
 
 // One move of a compaction: record `from` (1-based) copied whole to the place of record `to`.
 struct RecordMove {

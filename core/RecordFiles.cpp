@@ -690,7 +690,7 @@ class CopyTarget {
   // fit are copied as they would be alone. False at the first failure (state set).
   bool Flush(int& copied) {
     if (places_.empty()) return true;
-    CommitResult r = CommitFileBatch(h_.fd(), file_, AllPlaced());
+    CommitResult r = CommitFileBatch(h_.fd(), file_, AllPlaced(), &series_);
     const int before = copied;
     if (r == CommitResult::Done) {
       copied += static_cast<int>(places_.size());
@@ -698,7 +698,7 @@ class CopyTarget {
       for (std::size_t i = 0; i < places_.size(); ++i) {
         FileBatch one;
         Add(one, i);
-        r = CommitFileBatch(h_.fd(), file_, one);
+        r = CommitFileBatch(h_.fd(), file_, one, &series_);
         if (r != CommitResult::Done) break;
         FoundRecord = places_[i];
         ++copied;
@@ -713,20 +713,24 @@ class CopyTarget {
       if (!FlushFolderOf(file_) && r == CommitResult::Done) r = CommitResult::Failed;
     }
     places_.clear();
-    if (r == CommitResult::Failed) FailOpen(h_);
+    if (r == CommitResult::Failed) Abandon();
     if (r == CommitResult::DiskFull) FileErrorState = FileState::ShortWrite;
     return r == CommitResult::Done;
   }
 
   // Closes the file at the end; false when the close fails (state 4).
   bool Close() {
+    if (h_ && series_.End()) KeepJournalRoom(h_.fd(), file_, kTestRecordSize);
     if (h_ && !h_.close()) {
       FileErrorState = FileState::CloseFailed;
       return false;
     }
     return true;
   }
-  void Abandon() { FailOpen(h_); }
+  void Abandon() {
+    series_.End();
+    FailOpen(h_);
+  }
 
  private:
   // About 8 MB of records per change: few flushes, little memory.
@@ -781,6 +785,8 @@ class CopyTarget {
 
   std::string file_;
   FileHandle h_;
+  // The journal of the pieces, kept from one to the next; ended while h_ holds the lock.
+  JournalSeries series_;
   bool created_ = false;
   std::map<std::pair<std::string, int>, int> exact_;
   std::map<std::string, int> anyGroup_;

@@ -752,4 +752,60 @@ TEST_F(CrashSafety, APowerCutAtAnySectorLeavesTheOldOrTheNewFile) {
   }
 }
 
+// A series of commits that keeps one journal (the pieces of a copy): records 1, 2 and 3 rewritten
+// one commit each. A power cut anywhere leaves the file after the commits reported done, or after
+// the next one, and never a journal that undoes a commit reported done.
+TEST_F(CrashSafety, APowerCutInASeriesOfCommitsLosesNoCommitReportedDone) {
+  const std::string file = folder.path() + "tests.qln";
+  auto state = [](int done) {
+    Model m;
+    for (int i = 1; i <= 4; ++i) m.push_back(Pattern("R", i, i <= done ? i : 0));
+    return Join(m);
+  };
+  // The three commits; the number reported done.
+  auto commits = [&] {
+    FileHandle h = OpenFileRetry(file, WriteOpenMode);
+    if (!h) return 0;
+    JournalSeries series;
+    int done = 0;
+    for (int k = 1; k <= 3; ++k) {
+      FileBatch batch;
+      batch.Write((k - 1) * kSize, Pattern("R", k, k).data(), kTestRecordSize);
+      if (CommitFileBatch(h.fd(), file, batch, &series) != CommitResult::Done) break;
+      ++done;
+    }
+    series.End();
+    return done;
+  };
+  std::int64_t total;
+  {
+    DiscardSideFiles(file);
+    WriteBytes(file, state(0));
+    PowerCut count(INT64_MAX);
+    ASSERT_EQ(commits(), 3);
+    total = count.Used();
+  }
+  std::mt19937 random(91);
+  for (std::int64_t at = 0; at <= total; ++at) {
+    DiscardSideFiles(file);
+    WriteBytes(file, state(0));
+    int done;
+    {
+      PowerCut power(at);
+      done = commits();
+      power.LoseUnflushed(random);
+    }
+    if (at % 2 == 1 && JournalPending(file)) {
+      PowerCut again(std::uniform_int_distribution<std::int64_t>(0, total)(random));
+      RecoverFileIfInterrupted(file);
+      again.LoseUnflushed(random);
+    }
+    OpenAfterCrash(file, static_cast<int>(at));
+    const Bytes now = FileBytes(file);
+    EXPECT_TRUE(now == state(done) || (done < 3 && now == state(done + 1)))
+        << "cut after " << at << " of " << total << " steps, " << done << " commits done";
+    EXPECT_FALSE(JournalPending(file));
+  }
+}
+
 }  // namespace

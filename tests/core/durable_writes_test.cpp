@@ -156,9 +156,26 @@ TEST_F(DurableWrites, EveryOpenRollsATornWriteBackFirst) {
   }
 }
 
+// The sectors of the file (512 bytes at multiples of 512) that hold record 2, numbered from 0:
+// the first and the last lie partly in the records beside it.
+constexpr int kSectorsOfRecord2 = static_cast<int>((2 * kSize - 1) / 512 - kSize / 512 + 1);
+std::int64_t SectorOfRecord2(int k) {
+  return (kSize / 512 + k) * 512;
+}
+// Puts the new record 2's bytes into the sectors [from, to) of it, as far as they lie in it.
+void PutSectors(const std::string& file, const Bytes& record2, std::vector<std::pair<int, int>> spans) {
+  Bytes f = ReadBytes(file);
+  for (auto [from, to] : spans)
+    for (std::int64_t at = std::max(kSize, SectorOfRecord2(from));
+         at < std::min(2 * kSize, SectorOfRecord2(to)); ++at)
+      f[static_cast<std::size_t>(at)] = record2[static_cast<std::size_t>(at - kSize)];
+  WriteBytes(file, f);
+}
+
 TEST_F(DurableWrites, AJournalThatDescribesNoChangeOfTheFileIsDropped) {
   const std::string file = folder / "tests.qln";
   const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
+  const Bytes fresh = Record("B", 2, 0x99);  // cut 1000 bytes in: inside sector 2 of the record
   struct Case {
     const char* what;
     std::function<void()> damage;  // after the torn write
@@ -182,11 +199,36 @@ TEST_F(DurableWrites, AJournalThatDescribesNoChangeOfTheFileIsDropped) {
        },
        true},
       {"an emptied journal", [&] { ASSERT_EQ(::truncate(JournalPathOf(file).c_str(), 0), 0); }, true},
+      {"a sector after the torn one holding its new bytes (two writes cut short)",
+       [&] {
+         PutSectors(file, fresh, {{6, 7}});
+       },
+       true},
+      {"the record written whole but for a sector that is neither old nor new",
+       [&] {
+         PutSectors(file, fresh, {{0, kSectorsOfRecord2}});
+         Bytes f = ReadBytes(file);
+         f[static_cast<std::size_t>(SectorOfRecord2(20) + 100)] ^= 0xFF;
+         WriteBytes(file, f);
+       },
+       true},
       {"nothing: the journal puts the old record back", [] {}, false},
+      {"the record written whole, the journal not yet emptied: put back",
+       [&] {
+         PutSectors(file, fresh, {{0, kSectorsOfRecord2}});
+       },
+       false},
+      {"every sector of it old or new at random, as a power cut leaves them: put back",
+       [&] {
+         // Sectors 0-2 (the torn one among them) new, then every third.
+         PutSectors(file, fresh, {{0, 3}});
+         for (int k = 3; k < kSectorsOfRecord2; k += 3) PutSectors(file, fresh, {{k, k + 1}});
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TornReplay(file, old, Record("B", 2, 0x99));
+    TornReplay(file, old, fresh);
     c.damage();
     const Bytes before = ReadBytes(file);
     FileErrorState = 0;
@@ -429,24 +471,114 @@ TEST_F(Compaction, AJournalIsTrustedOnlyWithAPlanTheProgramWrites) {
   }
 }
 
-// A write of an earlier version cut short in the file is put back from its journal (FNV-1a).
+// The journal of a change of an earlier version, which kept the new bytes themselves: one range
+// of old bytes with the new bytes that the change keeps, the file's length unchanged.
+Bytes NewBytesJournal(const char* magic, std::uint64_t (*hash)(const std::uint8_t*, std::size_t),
+                      std::int64_t length, std::int64_t offset, const Bytes& old, const Bytes& fresh) {
+  Bytes out(magic, magic + 8);
+  Put(out, static_cast<std::uint64_t>(length), 8);
+  Put(out, static_cast<std::uint64_t>(length), 8);
+  Put(out, 1, 4);
+  Put(out, 0, 4);
+  Put(out, static_cast<std::uint64_t>(offset), 8);
+  Put(out, old.size(), 8);
+  out.insert(out.end(), old.begin(), old.end());
+  out.insert(out.end(), fresh.begin(), fresh.end());
+  Put(out, hash(out.data(), out.size()), 8);
+  return out;
+}
+
+// The program's journal keeps the old bytes and a checksum of each sector of the new ones; a
+// write of an earlier version cut short in the file is put back from its journal of new bytes,
+// checked byte by byte.
 TEST_F(DurableWrites, AnEarlierVersionsJournalIsStillRolledBack) {
   const std::string file = folder / "tests.qln";
   const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
-  TornReplay(file, old, Record("B", 2, 0x99));
-  Bytes j = ReadBytes(JournalPathOf(file));
-  ASSERT_EQ(std::string(j.begin(), j.begin() + 8), "QLNJRNL2");
-  ASSERT_EQ(ReadBytes(file).size(), 3 * kTestRecordSize);
-  ASSERT_NE(ReadBytes(file), Join(old));
-  j[7] = '1';
-  j.resize(j.size() - 8);
-  Put(j, Fnv(j.data(), j.size()), 8);
-  WriteBytes(JournalPathOf(file), j);
-  FileErrorState = 0;
+  const Bytes fresh = Record("B", 2, 0x99);
+  TornReplay(file, old, fresh);
+  const Bytes j = ReadBytes(JournalPathOf(file));
+  ASSERT_EQ(std::string(j.begin(), j.begin() + 8), "QLNJRNL3");
+  EXPECT_EQ(j.size(), 32 + 16 + kTestRecordSize + 8 * kSectorsOfRecord2 + 8);
+  const Bytes torn = ReadBytes(file);
+  ASSERT_NE(torn, Join(old));
+  struct Case {
+    const char* magic;
+    std::uint64_t (*hash)(const std::uint8_t*, std::size_t);
+  };
+  for (const Case& c : {Case{"QLNJRNL2", Xxh3}, Case{"QLNJRNL1", Fnv}}) {
+    SCOPED_TRACE(c.magic);
+    WriteBytes(file, torn);
+    WriteBytes(JournalPathOf(file), NewBytesJournal(c.magic, c.hash, 3 * kSize, kSize, old[1], fresh));
+    FileErrorState = 0;
+    EXPECT_EQ(LastTestRecord(file), 3);
+    EXPECT_EQ(FileErrorState, 0);
+    EXPECT_EQ(ReadBytes(file), Join(old));
+    EXPECT_FALSE(JournalPending(file));
+  }
+  // Checked byte by byte: a byte of the torn record that is neither old nor new keeps the file
+  // as it is.
+  Bytes changed = torn;
+  changed[static_cast<std::size_t>(kSize + 500)] ^= 0xFF;
+  WriteBytes(file, changed);
+  WriteBytes(JournalPathOf(file), NewBytesJournal("QLNJRNL2", Xxh3, 3 * kSize, kSize, old[1], fresh));
   EXPECT_EQ(LastTestRecord(file), 3);
-  EXPECT_EQ(FileErrorState, 0);
-  EXPECT_EQ(ReadBytes(file), Join(old));
+  EXPECT_EQ(ReadBytes(file), changed);
+}
+
+// A series of commits keeps one journal: each commit ends it spoiled, which an open after a crash
+// drops, and a commit that fails leaves its own journal, which puts the file back. End empties it.
+TEST_F(DurableWrites, ASeriesKeepsOneJournalThatEachCommitEndsSpoiled) {
+  const std::string file = folder / "tests.qln";
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
+  WriteBytes(file, Join(old));
+  const std::string crash = folder / "crash";
+  std::filesystem::create_directory(crash);
+  // The disk as a crash now would leave it, opened by the record-file routines.
+  auto afterCrash = [&] {
+    for (const char* name : {"tests.qln", "tests.qln.jnl"})
+      std::filesystem::copy_file(folder / name, crash + "/" + name,
+                                 std::filesystem::copy_options::overwrite_existing);
+    const std::string copy = crash + "/tests.qln";
+    EXPECT_EQ(LastTestRecord(copy), 3);
+    EXPECT_FALSE(JournalPending(copy));
+    return ReadBytes(copy);
+  };
+  FileHandle h = OpenFileRetry(file, WriteOpenMode);
+  ASSERT_TRUE(h);
+  {
+    JournalSeries series;
+    std::vector<Bytes> now = old;
+    for (std::uint8_t fill : {0x44, 0x55}) {
+      now[1] = Record("B", 2, fill);
+      FileBatch batch;
+      batch.Write(kSize, now[1].data(), now[1].size());
+      ASSERT_EQ(CommitFileBatch(h.fd(), file, batch, &series), CommitResult::Done);
+      ASSERT_EQ(ReadBytes(file), Join(now));
+      EXPECT_GT(std::filesystem::file_size(JournalPathOf(file)), kTestRecordSize);
+      EXPECT_EQ(afterCrash(), Join(now));
+    }
+    // A commit cut short in the file: its journal stays pending, and the series starts anew.
+    {
+      FileBatch batch;
+      const Bytes record = Record("C", 3, 0x66);
+      batch.Write(2 * kSize, record.data(), record.size());
+      StopAt stop(3, 1000);  // the journal written and flushed (its name lasts already)
+      EXPECT_EQ(CommitFileBatch(h.fd(), file, batch, &series), CommitResult::Failed);
+    }
+    EXPECT_EQ(afterCrash(), Join(now));
+    ASSERT_EQ(RecoverInterruptedWrite(h.fd(), file), Recovery::RolledBack);
+    now[2] = Record("C", 3, 0x77);
+    FileBatch batch;
+    batch.Write(2 * kSize, now[2].data(), now[2].size());
+    ASSERT_EQ(CommitFileBatch(h.fd(), file, batch, &series), CommitResult::Done);
+    EXPECT_EQ(afterCrash(), Join(now));
+    EXPECT_TRUE(series.End());
+    EXPECT_EQ(ReadBytes(file), Join(now));
+  }
   EXPECT_FALSE(JournalPending(file));
+  ASSERT_TRUE(h.close());
+  std::filesystem::remove_all(crash);
+  EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tests.qln"});
 }
 
 // ---------------------------------------------------------------------------------------------
