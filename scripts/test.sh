@@ -8,12 +8,15 @@ bash scripts/setup.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLON_WERROR=ON
+# Line tables only (-g1): backtraces keep their lines, and the build takes a fifth less time.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLON_WERROR=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 python3 tools/include_graph.py --layers build  # every include and link runs down the layers
 cmake --build build -j "$jobs"
 # The window manager tests need an X server with a window manager: the wrapper starts both for the
-# run and stops them after it.
-bash scripts/with-window-manager.sh ctest --test-dir build --output-on-failure -j "$jobs"
+# run and stops them after it. Here every test runs in a process of its own; the GUI test programs
+# run as a whole (the tests one after the other in one process) in the sanitizer build below.
+bash scripts/with-window-manager.sh ctest --test-dir build --output-on-failure -j "$jobs" -LE whole
 
 # One start of Quellon under a real X server with a window manager: it shows its main window, runs
 # the first activation (splash, recovery) and closes again with exit code 0. It runs on a copy of
@@ -31,6 +34,8 @@ cmake --build build-asan -j "$jobs"
 # intercept_tls_get_addr=0: the leak checker's own tracking of dynamic TLS blocks (libjpeg's, of
 # the image plugin) can misread a block's bounds and crash the checker at exit, depending only on
 # where the block lies (google/sanitizers#1322); without it the check at exit is reliable.
+# Each GUI test program runs once as a whole, every other test in a process of its own: every test
+# runs under the sanitizers, and a sanitized Qt start for each GUI test would take most of the run.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
-  bash scripts/with-window-manager.sh ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  bash scripts/with-window-manager.sh ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE gui_each
