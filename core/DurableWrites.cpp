@@ -786,7 +786,7 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
   }
   if (series && SpoilJournal(jfd)) {
     if (!held) {
-      series->fd_ = ::dup(own.fd());
+      series->fd_ = ::fcntl(own.fd(), F_DUPFD_CLOEXEC, 0);
       series->journal_ = journal;
       series->room_ = room;
       if (series->fd_ < 0) EndJournal(jfd, journal, room);  // spoiled: no longer needed open
