@@ -30,6 +30,13 @@
 #include "Units.h"
 #include "UsbDriver.h"
 
+// Takes the instrument, its clock and the link's state away again at the end of a test.
+inline void DetachInstrument() {
+  SetUsbDriver(nullptr);
+  SetLinkClock(nullptr);
+  ResetLinkState();
+}
+
 // The main window as the loop sees it, recording what is asked of it.
 class FakeTestWindow : public TTestWindow {
  public:
@@ -208,9 +215,7 @@ class TestLoopTest : public ::testing::Test {
   }
   void TearDown() override {
     SetMainWindowClock(nullptr);
-    SetUsbDriver(nullptr);
-    SetLinkClock(nullptr);
-    ResetLinkState();
+    DetachInstrument();
     ResetMainWindowState();
     ResetProgramState();
   }

@@ -23,9 +23,7 @@ class WorkflowFormFixture : public MainFormTest {
   }
   void TearDown() override {
     form.reset();
-    SetUsbDriver(nullptr);
-    SetLinkClock(nullptr);
-    ResetLinkState();
+    DetachInstrument();
     MainFormTest::TearDown();
   }
   void UseSimulator(LinkClock& clock) {

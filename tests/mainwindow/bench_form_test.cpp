@@ -40,9 +40,7 @@ class BenchFormTest : public MainFormTest {
   }
   void TearDown() override {
     form.reset();
-    SetUsbDriver(nullptr);
-    SetLinkClock(nullptr);
-    ResetLinkState();
+    DetachInstrument();
     MainFormTest::TearDown();
   }
   // Begin Test, through the connection dialog once it is ready.

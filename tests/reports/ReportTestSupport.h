@@ -135,6 +135,15 @@ class ReportStateTest : public ::testing::Test {
     ResetTestSummaryState();
   }
 
+  // Every column a group of the screens, the target and both pressure channels can have.
+  static void SelectEveryColumn(TMeasurementFlags& f) {
+    f.EquipAcousticTarget = f.EquipPressXducers = f.EquipXducerAB = true;
+    f.TimeOfDayFired = f.InstrumentalVelocity = f.ProofDifference = true;
+    f.TimeOfFlight = f.DownrangeVelocity = f.BallisticCoefficient = f.TargetCoordinates = true;
+    f.PressCurveA = f.PeakPressA = f.TimeToPeakA = f.RiseTimeA = f.AreaUnderCurveA = true;
+    f.PressCurveB = f.PeakPressB = f.TimeToPeakB = f.RiseTimeB = f.AreaUnderCurveB = true;
+  }
+
   // A fresh group in CurrentTest (NewScreensGroup) with its record IDs, gun, load, operator and
   // date.
   static void NewGroup(const std::string& name, int group, void (*select)(TMeasurementFlags&)) {

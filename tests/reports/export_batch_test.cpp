@@ -123,13 +123,7 @@ TEST_F(ExportRun, FailedWorkbookIsShownAndTheRunGoesOn) {
 // every column of its own record, and a third group after it prints with its own columns.
 TEST_F(ExportRun, EachGroupHasItsOwnColumnsAndOneThatDoesNotFitIsNotPrinted) {
   const int narrow = VelocityGroup("Lot W", 1, 3);
-  NewGroup("Lot W", 2, [](TMeasurementFlags& f) {
-    f.EquipAcousticTarget = f.EquipPressXducers = f.EquipXducerAB = true;
-    f.TimeOfDayFired = f.InstrumentalVelocity = f.ProofDifference = true;
-    f.TimeOfFlight = f.DownrangeVelocity = f.BallisticCoefficient = f.TargetCoordinates = true;
-    f.PressCurveA = f.PeakPressA = f.TimeToPeakA = f.RiseTimeA = f.AreaUnderCurveA = true;
-    f.PressCurveB = f.PeakPressB = f.TimeToPeakB = f.RiseTimeB = f.AreaUnderCurveB = true;
-  });
+  NewGroup("Lot W", 2, SelectEveryColumn);
   for (int n = 1; n <= 2; ++n) Screens(n, 0, 0.0018, 0.004);
   CurrentTest.ShotCount = 2;
   const int wide = Store();

@@ -200,13 +200,7 @@ TEST_F(ReportBatch, ARefusedGroupIsNotInTheSummary) {
   Settings.StandardReport = false;
   Settings.LargeSampleReport = true;
   Settings.PreviewAll = false;
-  NewGroup("Lot F", 1, [](TMeasurementFlags& f) {
-    f.EquipAcousticTarget = f.EquipPressXducers = f.EquipXducerAB = true;
-    f.TimeOfDayFired = f.InstrumentalVelocity = f.ProofDifference = true;
-    f.TimeOfFlight = f.DownrangeVelocity = f.BallisticCoefficient = f.TargetCoordinates = true;
-    f.PressCurveA = f.PeakPressA = f.TimeToPeakA = f.RiseTimeA = f.AreaUnderCurveA = true;
-    f.PressCurveB = f.PeakPressB = f.TimeToPeakB = f.RiseTimeB = f.AreaUnderCurveB = true;
-  });
+  NewGroup("Lot F", 1, SelectEveryColumn);
   for (int n = 1; n <= 2; ++n) Screens(n, 0, 0.0018, 0.004);
   CurrentTest.ShotCount = 2;
   const int wide = Store();

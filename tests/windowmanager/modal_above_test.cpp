@@ -46,9 +46,7 @@ class WindowManagerModalAboveTest : public MainFormTest {
   }
   void TearDown() override {
     form.reset();
-    SetUsbDriver(nullptr);
-    SetLinkClock(nullptr);
-    ResetLinkState();
+    DetachInstrument();
     MainFormTest::TearDown();
   }
 
