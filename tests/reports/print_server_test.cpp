@@ -758,12 +758,14 @@ TEST_F(PrintSystem, PagesChosenForOtherPaperAreChosenAgainOnTheReportLaidOutForI
   };
   WhenShown(QStringLiteral("ReportPreviewDialog"), [&](QWidget* w) {
     auto* preview = static_cast<ReportPreviewDialog*>(w);
+    SaveSnapshot(preview, "report_preview_a4");
     PrintFromPreview(preview, [&](QWidget* print) {
       ChooseQueue(print, "Keep");
       pages2to3Reversed(print);
     });
     printedAtFirst = !output.documents.empty() || !server.Jobs().empty();
     relaid = preview->Shown();
+    SaveSnapshot(preview, "report_preview_laid_out_again_for_letter");
     PrintFromPreview(preview, [&](QWidget* print) {
       limit = Child<QSpinBox>(print, "to")->maximum();
       pages2to3Reversed(print);
