@@ -411,8 +411,9 @@ ReportRunResult TFormRptCtrl::RunReport(bool firstOfRun) {
   rs.PrinterTitle = "Print Report";
   rs.ReportName = pages_.SummaryPage ? "the summary report" : "the report of " + GroupTitle();
   rs.OnPrintFailure = [this](const std::string& text) {
-    if (AskCancel(text)) cancelRemaining_ = true;
-    return cancelRemaining_;
+    const bool cancel = AskCancel(text);
+    if (cancel) cancelRemaining_ = true;
+    return cancel;
   };
   pages_.Logo = logo_;
   pages_.SummaryItems = summaryItems_;

@@ -1,11 +1,14 @@
 // Printing on a real print system: the report batch prints through the Qt output to a private
 // CUPS server whose queues keep each job. The jobs arrive with the pages, paper and copies
 // chosen and the texts of the program's own PDF; a queue that refuses jobs, a queue removed
-// after Printer Setup, a job the print system aborts or cancels and a system without any
-// printer are failures of the group with the batch's error box; a paused queue keeps the job
-// until it is resumed. The preview shows the paper it prints on, and its print dialog's pages,
-// order and copies are those printed. Without a print server here the tests that need one say
-// so and skip.
+// after Printer Setup and a system without any printer are failures of the group with the
+// batch's error box; a paused queue keeps the job until it is resumed. Every job is followed
+// until the print system is done with it: a printer that fails its jobs (at once, or later on a
+// slow printer, also after the run) is told with the report, the printer and the reason, and the
+// run asks before it sends another report there. The preview shows the paper it prints on, and
+// its print dialog's pages, order and copies are those printed; on other paper (also of another
+// height only) it shows the report laid out again before pages are chosen. Without a print
+// server here the tests that need one say so and skip.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
