@@ -13,7 +13,7 @@ namespace {
 constexpr int kPollMs = 1000;     // following in the background
 constexpr int kWaitPollMs = 100;  // a print waiting for its job
 // Polls in a row without an answer after which a job is given up: its server has gone.
-constexpr int kGiveUpPolls = 60;
+constexpr int kGiveUpPolls = 30;
 
 // The busy cursor while a print waits for its job.
 class WaitCursor {
@@ -71,13 +71,18 @@ void PrintJobFollower::Follow(const PrintJobRef& job) {
 }
 
 void PrintJobFollower::Ask(const std::string& queue) {
+  // A server that did not answer is asked once a round, not once for each of its jobs.
+  std::vector<std::string> silent;
   for (std::size_t i = 0; i < jobs_.size();) {
     FollowedJob& f = jobs_[i];
     if (!queue.empty() && f.ref.queue != queue) {
       ++i;
       continue;
     }
-    const PrintJobStatus s = QueryPrintJob(f.ref.queue, f.ref.job, f.ref.server);
+    const bool knownSilent = std::find(silent.begin(), silent.end(), f.ref.server) != silent.end();
+    const PrintJobStatus s =
+        knownSilent ? PrintJobStatus{} : QueryPrintJob(f.ref.queue, f.ref.job, f.ref.server);
+    if (!s.answered && !knownSilent) silent.push_back(f.ref.server);
     bool drop = false;
     if (!s.answered) {
       drop = ++f.unanswered >= kGiveUpPolls;

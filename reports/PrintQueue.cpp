@@ -112,9 +112,9 @@ class ServerConnection {
       host = server.substr(0, colon);
       port = std::atoi(server.c_str() + colon + 1);
     }
-    http_ = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    // A server that is not there holds no one up for long: the window waits for the connection.
+    http_ = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1, 1000, nullptr);
     failed_ = !http_;
-    // A server that stops answering holds no one up for long.
     if (http_) httpSetTimeout(http_, 5.0, nullptr, nullptr);
   }
   ~ServerConnection() {
