@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -90,47 +91,138 @@ PrintSubmission SubmitPrintJob(const std::string& queue, const std::string& titl
   return r;
 }
 
-PrintJobStatus QueryPrintJob(const std::string& queue, int job) {
+std::string CurrentPrintServer() {
+  const std::string server = cupsServer();
+  if (server.empty() || server[0] == '/') return server;
+  return server + ":" + std::to_string(ippPort());
+}
+
+namespace {
+
+// A connection of its own to a server named as CurrentPrintServer names it, closed at the end;
+// the default connection without a name.
+class ServerConnection {
+ public:
+  explicit ServerConnection(const std::string& server) {
+    if (server.empty()) return;
+    std::string host = server;
+    int port = ippPort();
+    const std::size_t colon = server.rfind(':');
+    if (server[0] != '/' && colon != std::string::npos && server.find(']', colon) == std::string::npos) {
+      host = server.substr(0, colon);
+      port = std::atoi(server.c_str() + colon + 1);
+    }
+    // A server that is not there holds no one up for long: the window waits for the connection.
+    http_ = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1, 1000, nullptr);
+    failed_ = !http_;
+    if (http_) httpSetTimeout(http_, 5.0, nullptr, nullptr);
+  }
+  ~ServerConnection() {
+    if (http_) httpClose(http_);
+  }
+  ServerConnection(const ServerConnection&) = delete;
+  ServerConnection& operator=(const ServerConnection&) = delete;
+  http_t* get() const { return http_ ? http_ : CUPS_HTTP_DEFAULT; }
+  bool failed() const { return failed_; }
+
+ private:
+  http_t* http_ = nullptr;
+  bool failed_ = false;
+};
+
+PrintJobState JobState(int value) {
+  switch (value) {
+    case IPP_JSTATE_PENDING:
+      return PrintJobState::Pending;
+    case IPP_JSTATE_HELD:
+      return PrintJobState::Held;
+    case IPP_JSTATE_PROCESSING:
+      return PrintJobState::Processing;
+    case IPP_JSTATE_STOPPED:
+      return PrintJobState::Stopped;
+    case IPP_JSTATE_CANCELED:
+      return PrintJobState::Cancelled;
+    case IPP_JSTATE_ABORTED:
+      return PrintJobState::Aborted;
+    case IPP_JSTATE_COMPLETED:
+      return PrintJobState::Completed;
+    default:
+      return PrintJobState::Unknown;
+  }
+}
+
+bool QueueStopped(http_t* http, const std::string& queue) {
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(queue).c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state");
+  ipp_t* response = cupsDoRequest(http, request, "/");
+  if (!response) return false;
+  ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+  const bool stopped = a && ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+  ippDelete(response);
+  return stopped;
+}
+
+}  // namespace
+
+PrintJobStatus QueryPrintJob(const std::string& queue, int job, const std::string& server) {
   PrintJobStatus s;
+  const ServerConnection http(server);
+  if (http.failed()) return s;
   ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(queue).c_str());
   ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+  ipp_t* response = cupsDoRequest(http.get(), request, "/");
   if (!response) return s;
-  if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
-    switch (ippGetInteger(a, 0)) {
-      case IPP_JSTATE_PENDING:
-        s.state = PrintJobState::Pending;
-        break;
-      case IPP_JSTATE_HELD:
-        s.state = PrintJobState::Held;
-        break;
-      case IPP_JSTATE_PROCESSING:
-        s.state = PrintJobState::Processing;
-        break;
-      case IPP_JSTATE_STOPPED:
-        s.state = PrintJobState::Stopped;
-        break;
-      case IPP_JSTATE_CANCELED:
-        s.state = PrintJobState::Cancelled;
-        break;
-      case IPP_JSTATE_ABORTED:
-        s.state = PrintJobState::Aborted;
-        break;
-      case IPP_JSTATE_COMPLETED:
-        s.state = PrintJobState::Completed;
-        break;
-      default:
-        break;
-    }
-  }
+  s.answered = true;
+  if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+    s.state = JobState(ippGetInteger(a, 0));
   if (ipp_attribute_t* a = ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD)) {
     for (int i = 0; i < ippGetCount(a); ++i) {
       if (!s.reasons.empty()) s.reasons += ", ";
       s.reasons += ippGetString(a, i, nullptr);
     }
   }
+  if (ipp_attribute_t* a = ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT))
+    if (const char* m = ippGetString(a, 0, nullptr)) s.message = m;
   ippDelete(response);
+  if (s.state == PrintJobState::Pending) s.queueStopped = QueueStopped(http.get(), queue);
   return s;
+}
+
+bool PrintJobEnded(const PrintJobStatus& s) {
+  return s.state == PrintJobState::Completed || PrintJobFailed(s);
+}
+
+bool PrintJobFailed(const PrintJobStatus& s) {
+  return s.state == PrintJobState::Aborted || s.state == PrintJobState::Cancelled;
+}
+
+bool PrintJobHeld(const PrintJobStatus& s) {
+  return s.state == PrintJobState::Held || s.state == PrintJobState::Stopped ||
+         (s.state == PrintJobState::Pending && s.queueStopped);
+}
+
+std::string PrintJobFailure(int job, const PrintJobStatus& s) {
+  std::string text = "the print system " +
+                     std::string(s.state == PrintJobState::Cancelled ? "cancelled" : "aborted") + " job " +
+                     std::to_string(job);
+  // The reasons that say something once the job has ended; CUPS leaves "processing-to-stop-point"
+  // on every job it has stopped.
+  std::string reasons;
+  std::size_t at = 0;
+  while (at <= s.reasons.size()) {
+    std::size_t end = s.reasons.find(", ", at);
+    if (end == std::string::npos) end = s.reasons.size();
+    const std::string r = s.reasons.substr(at, end - at);
+    if (!r.empty() && r != "none" && r != "processing-to-stop-point")
+      reasons += (reasons.empty() ? "" : ", ") + r;
+    at = end + 2;
+  }
+  if (!s.message.empty()) text += ": " + s.message;
+  if (!reasons.empty()) text += " (" + reasons + ")";
+  return text;
 }

@@ -24,9 +24,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "Cp1252.h"
 #include "FileNames.h"
+#include "PrintJobs.h"
+#include "UserInterface.h"
 
 ReportSetupDialog::ReportSetupDialog(ReportSystem& system, ReportDestination destination,
                                      const std::string& file, QWidget* parent)
@@ -207,27 +210,54 @@ QString ReportStatusWindow::Text() const {
 
 // ---- Preview ----
 
+namespace {
+
+double PaperWidth(const ReportDocument& doc) {
+  return doc.pages.empty() ? 8.5 : doc.pages.front().width;
+}
+
+double PaperHeight(const ReportDocument& doc) {
+  return doc.pages.empty() ? 11 : doc.pages.front().height;
+}
+
+QPageLayout PaperOf(const ReportDocument& doc) {
+  return QPageLayout(QPageSize(QSizeF(PaperWidth(doc), PaperHeight(doc)), QPageSize::Inch),
+                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+// Re-enables a widget when it goes out of scope.
+struct EnableAgain {
+  QWidget* widget;
+  ~EnableAgain() { widget->setEnabled(true); }
+};
+
+std::string InchText(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4g", v);
+  return buf;
+}
+
+}  // namespace
+
 ReportPreviewDialog::ReportPreviewDialog(ReportSystem& system, const ReportDocument& doc, QWidget* parent)
-    : QDialog(parent), system_(system), doc_(doc), previewPrinter_(std::make_unique<QPrinter>()) {
+    : QDialog(parent), system_(system), shown_(doc), previewPrinter_(std::make_unique<QPrinter>()) {
   setObjectName(QStringLiteral("ReportPreviewDialog"));
   setWindowTitle(FromCp1252(system.TitlePreview));
   setModal(true);
-  const double w = doc.pages.empty() ? 8.5 : doc.pages.front().width;
-  const double h = doc.pages.empty() ? 11 : doc.pages.front().height;
   previewPrinter_->setFullPage(true);
-  previewPrinter_->setPageLayout(
-      QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Inch), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+  previewPrinter_->setPageLayout(PaperOf(shown_));
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* bar = new QToolBar(this);
+  bar_ = bar;
   layout->addWidget(bar);
   view_ = new QPrintPreviewWidget(previewPrinter_.get(), this);
   view_->setObjectName(QStringLiteral("PreviewReport"));
   layout->addWidget(view_);
   connect(view_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
     QPainter painter(printer);
-    PaintReportPages(painter, *printer, doc_);
+    PaintReportPages(painter, *printer, shown_);
   });
 
   auto add = [&](const char* name, const QString& text, auto fn) {
@@ -277,13 +307,15 @@ void ReportPreviewDialog::UpdatePageLabel() {
 }
 
 // The dialog starts at the copies of the run, and the copies it says hold for the run's later
-// reports too. On paper other than the preview's the report is laid out again for it.
+// reports too. Its pages are those shown. On paper other than the preview's the report is laid
+// out again for it and shown: every page of it prints when every page was chosen, and a choice
+// of pages, made on pages that are no more, is made again on those shown now.
 void ReportPreviewDialog::PrintDocument() {
   QPrinter& printer = system_.Printer();
   printer.setCopyCount(std::max(1, system_.Copies));
   ClearPageSelection(printer);
-  const bool accepted =
-      RunPrintDialog(printer, this, QStringLiteral("Print"), QString(), static_cast<int>(doc_.pages.size()));
+  const int shownPages = static_cast<int>(shown_.pages.size());
+  const bool accepted = RunPrintDialog(printer, this, QStringLiteral("Print"), QString(), shownPages);
   const int copies = std::max(1, printer.copyCount());
   printer.setCopyCount(1);
   if (!accepted) {
@@ -292,18 +324,53 @@ void ReportPreviewDialog::PrintDocument() {
   }
   system_.PrinterChosen();
   system_.Copies = copies;
-  double w = doc_.pages.empty() ? 8.5 : doc_.pages.front().width;
-  double h = doc_.pages.empty() ? 11 : doc_.pages.front().height;
-  const double shownW = w, shownH = h;
+  // Nothing else starts from the preview while it prints and waits for the print system.
+  bar_->setEnabled(false);
+  const EnableAgain enable{bar_};
+  double w = PaperWidth(shown_), h = PaperHeight(shown_);
   CurrentReportOutput().PrinterPaper(system_, w, h);
-  ReportDocument relaid;
-  const bool otherPaper = !doc_.pages.empty() && (std::abs(w - shownW) > 0.01 || std::abs(h - shownH) > 0.01);
-  if (otherPaper) relaid = system_.Layout(w, h);
-  ReportRunResult r = CurrentReportOutput().Print(system_, otherPaper ? relaid : doc_, copies);
+  const bool otherPaper =
+      shownPages > 0 && (std::abs(w - PaperWidth(shown_)) > 0.01 || std::abs(h - PaperHeight(shown_)) > 0.01);
+  if (otherPaper) {
+    std::vector<int> chosen = PrintedPages(printer, shownPages);
+    std::sort(chosen.begin(), chosen.end());
+    const bool everyPage = static_cast<int>(chosen.size()) == shownPages;
+    // The order of the pages and the copies stay; a range would count pages of the old layout.
+    ClearPageSelection(printer);
+    Show(system_.Layout(w, h));
+    system_.EndStatus();
+    if (!everyPage) {
+      const QPageSize paper = printer.pageLayout().pageSize();
+      UI().ShowMessage("The paper of the printer " + ToCp1252(PrinterDisplayName(printer)) + " (" +
+                           ToCp1252(paper.name()) + ", " + InchText(w) + " x " + InchText(h) +
+                           " in) is not that of the preview.\r\nThe report has been laid out again for it "
+                           "and now has " +
+                           std::to_string(shown_.pages.size()) +
+                           (shown_.pages.size() == 1 ? " page" : " pages") +
+                           ": choose the pages to print again.",
+                       MsgKind::Information, MsgButtons::Ok);
+      return;
+    }
+  }
+  ReportRunResult r = CurrentReportOutput().Print(system_, shown_, copies);
   ClearPageSelection(printer);
-  if (r.status == ReportRunResult::Failed)
-    QMessageBox::warning(this, windowTitle(),
-                         QStringLiteral("The report could not be printed: ") + FromCp1252(r.reason));
+  if (r.status != ReportRunResult::Failed) return;
+  const std::string report = system_.ReportName.empty() ? "the report" : system_.ReportName;
+  const std::string text = r.noPrinter ? "Could not print " + report + "\r\n" + r.reason
+                                       : PrintFailureText(report, r.printer, r.reason);
+  if (system_.OnPrintFailure)
+    system_.OnPrintFailure(text);
+  else
+    UI().ShowMessage(text, MsgKind::Error, MsgButtons::Ok);
+}
+
+// The report on other paper in place of the one shown, from its first page.
+void ReportPreviewDialog::Show(ReportDocument doc) {
+  shown_ = std::move(doc);
+  previewPrinter_->setPageLayout(PaperOf(shown_));
+  view_->updatePreview();
+  view_->setCurrentPage(1);
+  UpdatePageLabel();
 }
 
 namespace {
@@ -329,7 +396,7 @@ void ReportPreviewDialog::SaveDocument() {
           QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(name).fileName())) !=
           QMessageBox::Yes)
     return;
-  ReportRunResult r = CurrentReportOutput().WriteFile(system_, doc_, FileNameBytes(name));
+  ReportRunResult r = CurrentReportOutput().WriteFile(system_, shown_, FileNameBytes(name));
   if (r.status == ReportRunResult::Failed)
     QMessageBox::warning(this, windowTitle(),
                          QStringLiteral("The report could not be saved: ") + FromCp1252(r.reason));

@@ -61,21 +61,26 @@ class ReportStatusWindow : public QDialog {
 
 // The preview of a drawn report: pages at a zoom, with print, save as PDF, page and zoom
 // buttons (bbnPrint, bbnSave, bbnZoomIn, bbnZoomOut, bbnFitPage, bbnFirst, bbnPrior, bbnNext,
-// bbnLast, bbnClose); modal.
+// bbnLast, bbnClose); modal. It shows the report laid out for the paper it prints on: a print on
+// other paper lays the report out again and shows that.
 class ReportPreviewDialog : public QDialog {
   Q_OBJECT
  public:
   ReportPreviewDialog(ReportSystem& system, const ReportDocument& doc, QWidget* parent = nullptr);
   ~ReportPreviewDialog() override;
   QPrintPreviewWidget* PreviewWidget() const { return view_; }
+  // The pages shown (those that print and are saved).
+  const ReportDocument& Shown() const { return shown_; }
 
  private:
   void PrintDocument();
   void SaveDocument();
   void UpdatePageLabel();
+  void Show(ReportDocument doc);
   ReportSystem& system_;
-  const ReportDocument& doc_;
+  ReportDocument shown_;
   std::unique_ptr<QPrinter> previewPrinter_;
   QPrintPreviewWidget* view_ = nullptr;
+  QWidget* bar_ = nullptr;
   QLabel* pageLabel_ = nullptr;
 };

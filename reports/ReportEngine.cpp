@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "Cp1252.h"
+#include "PrintJobs.h"
 #include "PrintQueue.h"
 #include "ReportDialogs.h"
 #include "ReportFiles.h"
@@ -30,11 +31,6 @@ ReportDocument GenerateReport(const std::function<void(ReportCanvas&)>& beforePr
 }
 
 namespace {
-
-PrintJobSentHandler& JobSentHandler() {
-  static PrintJobSentHandler handler;
-  return handler;
-}
 
 // The options of the print dialog for the print system, as name, value, name, value ...
 constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
@@ -145,7 +141,9 @@ class QtOutput : public ReportOutput {
   }
 
   // A print queue: the queue must exist and take jobs; the pages go over as one PDF job asking
-  // for the copies, and the job must have reached the print system.
+  // for the copies. The print waits a while for the print system to do with the job: a job it
+  // fails meanwhile fails the print, one still going is followed on (PrintJobFollower). Before
+  // the pages go to a queue whose earlier job failed, the run hears of that job.
   static ReportRunResult PrintToQueue(ReportSystem& system, QPrinter& printer, const ReportDocument& doc,
                                       int copies, const std::function<void(int)>& status) {
     ReportRunResult r = PrinterResult(printer);
@@ -166,23 +164,30 @@ class QtOutput : public ReportOutput {
       return Failed(r,
                     "the printer does not accept jobs" + (state.message.empty() ? "" : ": " + state.message));
 
+    PrintJobFollower& follower = PrintJobFollower::Instance();
+    if (system.OnPrintFailure)
+      for (const std::string& failure : follower.TakeFailures(queue))
+        if (system.OnPrintFailure(failure)) {
+          r.status = ReportRunResult::Cancelled;
+          return r;
+        }
+
     QString why;
     const QByteArray pdf = RenderReportPdf(doc, system.PdfInfo, &why, status);
     if (pdf.isEmpty()) return Failed(r, why.toStdString());
     // The print system takes the job's name as UTF-8.
     const std::string title =
         FromCp1252(system.PrinterTitle.empty() ? system.PdfInfo.Title : system.PrinterTitle).toStdString();
+    const std::string server = CurrentPrintServer();
     const PrintSubmission sent = SubmitPrintJob(queue, title, std::string_view(pdf.constData(), pdf.size()),
                                                 JobOptions(printer, copies));
     if (sent.job <= 0) return Failed(r, "the print system refused the job: " + sent.error);
     r.job = sent.job;
-    if (JobSentHandler()) JobSentHandler()(queue, sent.job);
-    const PrintJobStatus job = QueryPrintJob(queue, sent.job);
-    if (job.state == PrintJobState::Aborted || job.state == PrintJobState::Cancelled)
-      return Failed(r, "the print system " +
-                           std::string(job.state == PrintJobState::Aborted ? "aborted" : "cancelled") +
-                           " job " + std::to_string(sent.job) +
-                           (job.reasons.empty() ? "" : " (" + job.reasons + ")"));
+    const PrintJobRef ref{server, queue, sent.job,
+                          system.ReportName.empty() ? "the report" : system.ReportName, r.printer};
+    const PrintJobStatus job = PrintJobFollower::WaitForJob(ref, PrintJobFollower::kWaitForJobMs);
+    if (PrintJobFailed(job)) return Failed(r, PrintJobFailure(sent.job, job));
+    if (!PrintJobEnded(job)) follower.Follow(ref);
     r.pages = static_cast<int>(doc.pages.size());
     return r;
   }
@@ -276,10 +281,6 @@ class QtOutput : public ReportOutput {
 ReportOutput* g_output = nullptr;
 
 }  // namespace
-
-void SetPrintJobSentHandler(PrintJobSentHandler handler) {
-  JobSentHandler() = std::move(handler);
-}
 
 ReportOutput& QtReportOutput() {
   static QtOutput output;

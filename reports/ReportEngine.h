@@ -61,8 +61,9 @@ class ReportOutput {
   // The modal preview; returns when it is closed.
   virtual void Preview(ReportSystem& system, const ReportDocument& doc) = 0;
   // The pages `copies` times on the engine's printer: a print queue gets one job asking for that
-  // many copies, and the run fails unless the print system took the job. The pages are those
-  // the printer's print dialog chose, in its order (PrintedPages).
+  // many copies, and the run fails unless the print system took the job and did not fail it in
+  // the while the print waits for it. The pages are those the printer's print dialog chose, in
+  // its order (PrintedPages).
   virtual ReportRunResult Print(ReportSystem& system, const ReportDocument& doc, int copies) = 0;
   virtual ReportRunResult WriteFile(ReportSystem& system, const ReportDocument& doc,
                                     const std::string& file) = 0;
@@ -85,11 +86,6 @@ void ClearPageSelection(QPrinter& printer);
 
 // A status format with every "%p" replaced by the page number.
 std::string ReportStatusText(const std::string& format, int page);
-
-// In the Qt output, after a job was handed to the print system and before its state is asked
-// (tests, which let the job end first); null: nothing.
-using PrintJobSentHandler = std::function<void(const std::string& queue, int job)>;
-void SetPrintJobSentHandler(PrintJobSentHandler handler);
 
 // The Qt dialogs, printer and PDF file writer.
 ReportOutput& QtReportOutput();
@@ -122,6 +118,13 @@ class ReportSystem {
   PdfInformation PdfInfo;
   // The copies chosen in the setup dialog: every later report of this engine prints as many.
   int Copies = 1;
+  // The report as a box about its printing names it ("the report of Lot A Group 3").
+  std::string ReportName;
+  // How the run hears that a print failed where no result tells it (a print from the preview, an
+  // earlier job of the queue that failed since): the box text; true when the operator cancels
+  // the remaining printouts, and the report that was to go to that queue does not go. Unset: a
+  // box with OK, and the print system's failures of earlier jobs are told by the follower.
+  std::function<bool(const std::string& text)> OnPrintFailure;
 
   // Events: before the first page (the canvas with its paper size), and at the start of every page.
   std::function<void(ReportCanvas&)> OnBeforePrint;

@@ -19,6 +19,7 @@
 #include "HeadingLayout.h"
 #include "Helpers.h"
 #include "MainFormAccess.h"
+#include "PrintJobs.h"
 #include "PrjConst.h"
 #include "RecordFiles.h"
 #include "ReportColumns.h"
@@ -215,6 +216,9 @@ bool TFormRptCtrl::ExportGroup() {
 // ---- The batch ----
 
 void TFormRptCtrl::RunBatch() {
+  // The print system's failures of this run's jobs come to the run while it goes on.
+  const PrintJobFollower::Hold jobFailures;
+  cancelRemaining_ = false;
   try {
     Results[ResRadialSD] = 0;
     Results[ResGroupSize] = 0;
@@ -265,6 +269,9 @@ void TFormRptCtrl::RunBatch() {
   } catch (const std::exception& e) {
     UI().ShowMessage(std::string("The report run stopped: ") + e.what(), MsgKind::Error, MsgButtons::Ok);
   }
+  // Jobs that failed since their report was printed; those still going are told when they fail.
+  for (const std::string& failure : PrintJobFollower::Instance().TakeFailures())
+    UI().ShowMessage(failure, MsgKind::Error, MsgButtons::Ok);
   timerAutoClose_->start();
 }
 
@@ -351,7 +358,7 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
         if (printing) {
           const ReportRunResult r = RunReport(firstReport_);
           firstReport_ = false;
-          if (ReportFailed(r)) return false;
+          if (cancelRemaining_ || ReportFailed(r)) return false;
         }
       }
       if (AutoExportRequest && !ExportGroup()) return false;
@@ -362,7 +369,7 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
         pages_.PageNumber = 1;
         const ReportRunResult r = RunReport(firstReport_);
         firstReport_ = false;
-        if (ReportFailed(r)) return false;
+        if (cancelRemaining_ || ReportFailed(r)) return false;
       }
       if (AutoExportRequest && !ExportGroup()) return false;
     }
@@ -402,6 +409,12 @@ ReportRunResult TFormRptCtrl::RunReport(bool firstOfRun) {
     rs.PreviewMaximized = Settings.PreviewMaximized;
   }
   rs.PrinterTitle = "Print Report";
+  rs.ReportName = pages_.SummaryPage ? "the summary report" : "the report of " + GroupTitle();
+  rs.OnPrintFailure = [this](const std::string& text) {
+    const bool cancel = AskCancel(text);
+    if (cancel) cancelRemaining_ = true;
+    return cancel;
+  };
   pages_.Logo = logo_;
   pages_.SummaryItems = summaryItems_;
   pages_.Columns = CurrentReportColumns();

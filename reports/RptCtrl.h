@@ -74,6 +74,7 @@ class TFormRptCtrl : public BusyDialog {
   std::shared_ptr<const ReportImage> logo_;
   bool firstReport_ = true;
   bool noPrinterShown_ = false;
+  bool cancelRemaining_ = false;  // the operator cancelled the remaining printouts
   std::string outputFile_;
   std::vector<std::string> summaryItems_;
   std::vector<ReportRunResult> runs_;

@@ -5,12 +5,15 @@
 #
 #   print-server.sh start DIR [OWNER_PID] [QUEUES]
 #       Starts cupsd on DIR/cups.sock (point CUPS_SERVER there) and adds the queues, the first
-#       one the default: QUEUES is a space-separated list of NAME:PAPER with PAPER Letter or A4
-#       (default "Keep:Letter KeepA4:A4"; "" for a server without any queue). Each job of a queue
-#       is kept as DIR/jobs/<queue>-<id>.pdf beside <queue>-<id>.txt, which holds the job's
-#       title, copies and options. NAME:PAPER:fail is a queue whose backend fails every job at
-#       once, and which aborts the job then (printer-error-policy abort-job). With OWNER_PID the server stops by itself once that process
-#       has ended, whatever way it ended.
+#       one the default: QUEUES is a space-separated list of NAME:PAPER with PAPER Letter, Legal
+#       or A4 (default "Keep:Letter KeepA4:A4"; "" for a server without any queue). Each job of a
+#       queue is kept as DIR/jobs/<queue>-<id>.pdf beside <queue>-<id>.txt, which holds the
+#       job's title, copies and options. NAME:PAPER:fail is a queue whose backend fails every job
+#       at once, and which aborts the job then (printer-error-policy abort-job). NAME:PAPER:gate
+#       is a slow printer: its backend holds each job (processing) until the file DIR/gates/NAME
+#       exists, then keeps the job when the file says "keep" and fails it (aborted) when it says
+#       "fail"; after 10 minutes without it, it fails the job. With OWNER_PID the server stops by
+#       itself once that process has ended, whatever way it ended.
 #       Exit code 77 when no server can be started here (cupsd not installed, not root), with
 #       the reason on standard error.
 #   print-server.sh stop DIR
@@ -77,7 +80,7 @@ fi
 dir=$(cd "$dir" && pwd)
 # cupsd runs its backends as root only when nothing in their path can be written by others.
 chmod 755 "$dir"
-mkdir -p "$dir"/{etc/ppd,etc/ssl,spool/tmp,cache,state/certs,log,bin/backend,jobs}
+mkdir -p "$dir"/{etc/ppd,etc/ssl,spool/tmp,cache,state/certs,log,bin/backend,jobs,gates}
 chmod 755 "$dir"/{etc,bin,bin/backend}
 chmod 1777 "$dir/spool/tmp"
 ln -sfn /usr/lib/cups/daemon "$dir/bin/daemon"
@@ -111,6 +114,33 @@ echo "ERROR: the printer cannot print" >&2
 exit 1
 EOF
 chmod 700 "$dir/bin/backend/fail"
+
+# The gated backend: a slow printer that does with each job what the gate file says, once it
+# is there.
+cat >"$dir/bin/backend/gate" <<'EOF'
+#!/bin/sh
+if [ $# -eq 0 ]; then
+  echo 'direct gate "Unknown" "Waits for its gate"'
+  exit 0
+fi
+root=${DEVICE_URI#gate:}
+gate="$root/gates/${PRINTER:-queue}"
+n=0
+while [ ! -s "$gate" ] && [ $n -lt 6000 ]; do
+  sleep 0.1
+  n=$((n + 1))
+done
+if [ "$(cat "$gate" 2>/dev/null)" = keep ]; then
+  name="$root/jobs/${PRINTER:-queue}-$1"
+  if [ -n "$6" ]; then cp "$6" "$name.part"; else cat >"$name.part"; fi
+  printf 'title=%s\ncopies=%s\noptions=%s\n' "$3" "$4" "$5" >"$name.txt"
+  mv "$name.part" "$name.pdf"
+  exit 0
+fi
+echo "ERROR: the printer cannot print" >&2
+exit 1
+EOF
+chmod 700 "$dir/bin/backend/gate"
 
 cat >"$dir/etc/cups-files.conf" <<EOF
 ServerRoot $dir/etc
@@ -178,19 +208,23 @@ ppd() {
 *DefaultPageSize: $paper
 *PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
 *PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageSize Legal/US Legal: "<</PageSize[612 1008]>>setpagedevice"
 *CloseUI: *PageSize
 *OpenUI *PageRegion/Media Size: PickOne
 *OrderDependency: 10 AnySetup *PageRegion
 *DefaultPageRegion: $paper
 *PageRegion Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
 *PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageRegion Legal/US Legal: "<</PageSize[612 1008]>>setpagedevice"
 *CloseUI: *PageRegion
 *DefaultImageableArea: $paper
 *ImageableArea Letter/US Letter: "0 0 612 792"
 *ImageableArea A4/A4: "0 0 595 842"
+*ImageableArea Legal/US Legal: "0 0 612 1008"
 *DefaultPaperDimension: $paper
 *PaperDimension Letter/US Letter: "612 792"
 *PaperDimension A4/A4: "595 842"
+*PaperDimension Legal/US Legal: "612 1008"
 EOF
 }
 
@@ -232,6 +266,9 @@ for q in $queues; do
   policy=()
   if [ "$kind" = fail ]; then
     device="fail:/"
+    policy=(-o printer-error-policy=abort-job)
+  elif [ "$kind" = gate ]; then
+    device="gate:$dir"
     policy=(-o printer-error-policy=abort-job)
   fi
   lpadmin -p "$name" -E -v "$device" -P "$dir/$name.ppd" "${policy[@]}" 2>"$dir/log/lpadmin.err" || {

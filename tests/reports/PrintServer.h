@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ class PrivatePrintServer {
   PrivatePrintServer& operator=(const PrivatePrintServer&) = delete;
   ~PrivatePrintServer() { Stop(); }
 
-  // Starts the server with the queues (NAME:PAPER ..., the first the default). False with the
+  // Starts the server with the queues (NAME:PAPER[:KIND] ..., the first the default). False with the
   // reason in `why` when no server can be started here.
   bool Start(const std::string& queues = "Keep:Letter KeepA4:A4") {
     QProcess p;
@@ -96,6 +97,28 @@ class PrivatePrintServer {
     p.start(program, args);
     p.waitForFinished(10000);
     return p.readAll().toStdString();
+  }
+
+  // Lets the jobs of a gated queue (NAME:PAPER:gate) go on: "keep" keeps them, "fail" fails them.
+  void OpenGate(const std::string& queue, const std::string& what) const {
+    const std::filesystem::path gate = dir_ / ("gates/" + queue);
+    {
+      std::ofstream out(gate.string() + ".part");
+      out << what;
+    }
+    std::filesystem::rename(gate.string() + ".part", gate);
+  }
+
+  // Holds the jobs of a gated queue again.
+  void CloseGate(const std::string& queue) const {
+    std::error_code ec;
+    std::filesystem::remove(dir_ / ("gates/" + queue), ec);
+  }
+
+  // A log of the server ("page_log", "error_log"); empty when there is none.
+  std::string Log(const std::string& name) const {
+    std::ifstream in(dir_ / ("log/" + name));
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   // The jobs kept so far, by id.

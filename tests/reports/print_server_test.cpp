@@ -1,11 +1,14 @@
 // Printing on a real print system: the report batch prints through the Qt output to a private
 // CUPS server whose queues keep each job. The jobs arrive with the pages, paper and copies
 // chosen and the texts of the program's own PDF; a queue that refuses jobs, a queue removed
-// after Printer Setup, a job the print system aborts or cancels and a system without any
-// printer are failures of the group with the batch's error box; a paused queue keeps the job
-// until it is resumed. The preview shows the paper it prints on, and its print dialog's pages,
-// order and copies are those printed. Without a print server here the tests that need one say
-// so and skip.
+// after Printer Setup and a system without any printer are failures of the group with the
+// batch's error box; a paused queue keeps the job until it is resumed. Every job is followed
+// until the print system is done with it: a printer that fails its jobs (at once, or later on a
+// slow printer, also after the run) is told with the report, the printer and the reason, and the
+// run asks before it sends another report there. The preview shows the paper it prints on, and
+// its print dialog's pages, order and copies are those printed; on other paper (also of another
+// height only) it shows the report laid out again before pages are chosen. Without a print
+// server here the tests that need one say so and skip.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -24,6 +27,7 @@
 #include <iostream>
 #include <regex>
 
+#include "PrintJobs.h"
 #include "PrintQueue.h"
 #include "PrintServer.h"
 #include "ReportDialogs.h"
@@ -110,7 +114,8 @@ void ChooseQueue(QWidget* print, const char* queue) {
 class PrintSystem : public ReportStateTest {
  protected:
   void TearDown() override {
-    SetPrintJobSentHandler(nullptr);
+    // Every job of the test has ended, or its server has gone with the test: none is followed on.
+    EXPECT_TRUE(WaitFor([] { return PrintJobFollower::Instance().Followed() == 0; }, 20000));
     ReportStateTest::TearDown();
   }
   // Answers "Output Options" with the preview and the copies.
@@ -514,36 +519,170 @@ TEST_F(PrintSystem, APrintFromThePreviewAndTheSummaryPrintTheCopiesOfTheRun) {
   }
 }
 
-// A job that the print system aborts (a printer whose backend fails at once) or that is
-// cancelled before it prints fails the group's printout with the batch's error box; the state is
-// asked once the job has ended.
-TEST_F(PrintSystem, AnAbortedOrCancelledJobFailsTheGroupsPrintout) {
+// What the print system says of each job: its state, reasons and message, written out for a
+// person to read, with the server's job list and page log.
+void DescribeHistory(const PrivatePrintServer& server, const std::vector<std::pair<std::string, int>>& jobs) {
+  for (const auto& [queue, job] : jobs) {
+    const PrintJobStatus s = QueryPrintJob(queue, job);
+    static const char* const names[] = {"unknown", "pending",   "held",    "processing",
+                                        "stopped", "cancelled", "aborted", "completed"};
+    std::cout << "[print server] job " << job << " on " << queue << ": " << names[static_cast<int>(s.state)]
+              << " (" << s.reasons << ") " << s.message << "\n";
+  }
+  std::cout << "[print server] lpstat -W all -o:\n"
+            << server.Tool("lpstat", {"-W", "all", "-o"}) << "[print server] page_log:\n"
+            << server.Log("page_log");
+}
+
+std::string BoxText(const std::string& report, const std::string& printer, const std::string& reason,
+                    bool question) {
+  return "Could not print " + report + " on the printer " + printer + "\r\n" + reason +
+         (question ? "\r\n\r\nCancel any remaining printouts?" : "");
+}
+
+// A printer that fails every job (its backend fails at once and the queue aborts the job): the
+// print waits for the print system to do with the job, and its failure is told in the batch's
+// error box with the report, the printer and the print system's reason, for a print straight
+// from "Output Options" (the group's report, then the summary, each told) and for one from the
+// preview's Print... Nothing here waits for the job but the program.
+TEST_F(PrintSystem, AJobThePrinterFailsIsToldWithTheReportThePrinterAndTheReason) {
   START_PRINT_SERVER_OR_SKIP(server, "Broken:Letter:fail Keep:Letter");
-  struct Case {
-    const char* queue;
-    const char* state;
-  };
-  const Case cases[] = {{"Broken", "aborted"}, {"Keep", "cancelled"}};
+  const bool fromPreview[] = {false, true};
   int group = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.state);
-    const bool cancel = std::string(c.state) == "cancelled";
-    if (cancel) server.Tool("cupsdisable", {"Keep"});
-    PrintJobState ended = PrintJobState::Unknown;
-    SetPrintJobSentHandler([&](const std::string& queue, int job) {
-      if (cancel)
-        server.Tool("cancel", {QStringLiteral("%1-%2").arg(QString::fromStdString(queue)).arg(job)});
-      EXPECT_TRUE(WaitFor(
-          [&] {
-            ended = QueryPrintJob(queue, job).state;
-            return ended == PrintJobState::Aborted || ended == PrintJobState::Cancelled ||
-                   ended == PrintJobState::Completed || ended == PrintJobState::Stopped;
-          },
-          15000));
-    });
+  for (const bool preview : fromPreview) {
+    SCOPED_TRACE(preview ? "from the preview" : "straight from Output Options, with the summary");
     ui.shown.clear();
     output.results.clear();
-    Select({VelocityGroup("Lot Z", ++group, 3)});
+    Settings.StandardReport = preview;
+    Settings.LargeSampleReport = !preview;
+    Select({VelocityGroup("Lot F", ++group, 3)});
+    if (preview) {
+      AnswerWithPreview(1);
+      WhenShown(QStringLiteral("ReportPreviewDialog"), [](QWidget* w) {
+        PrintFromPreview(w, {});
+        QTest::mouseClick(Child<QToolButton>(w, "bbnClose"), Qt::LeftButton);
+      });
+      ui.answers = {MsgResult::Yes};
+    } else {
+      AnswerWithPrinter(1);
+      ui.answers = {MsgResult::No, MsgResult::Ok};
+    }
+    Manual();
+    std::vector<std::pair<std::string, int>> jobs;
+    for (const ReportRunResult& r : output.results) {
+      EXPECT_EQ(r.status, ReportRunResult::Failed);
+      EXPECT_GT(r.job, 0);
+      EXPECT_EQ(QueryPrintJob("Broken", r.job).state, PrintJobState::Aborted);
+      jobs.emplace_back("Broken", r.job);
+    }
+    DescribeHistory(server, jobs);
+    for (const auto& box : ui.shown) std::cout << "[print server] box: " << box.text << "\n";
+    ASSERT_EQ(output.results.size(), preview ? 1u : 2u);
+    ASSERT_EQ(ui.shown.size(), preview ? 1u : 2u);
+    const std::string group1 = "the report of Lot F Group " + std::to_string(group);
+    auto aborted = [&](std::size_t run) {
+      return "the print system aborted job " + std::to_string(output.results[run].job) +
+             ": the printer cannot print";
+    };
+    EXPECT_EQ(ui.shown[0].text, BoxText(group1, "Broken", aborted(0), true));
+    EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
+    if (!preview) {
+      EXPECT_EQ(ui.shown[1].text, BoxText("the summary report", "Broken", aborted(1), false));
+      EXPECT_EQ(ui.shown[1].buttons, MsgButtons::Ok);
+    }
+  }
+  EXPECT_TRUE(server.Jobs().empty());
+}
+
+// A slow printer whose job fails only after the print stopped waiting for it: the next report of
+// the run does not go to that printer before the operator has heard of the failure, with the
+// question. Yes: the report does not go; No: it goes (and fails in its turn, told as well).
+TEST_F(PrintSystem, AJobThatFailsLaterIsAskedAboutBeforeTheNextReportGoesToItsPrinter) {
+  START_PRINT_SERVER_OR_SKIP(server, "Slow:Letter:gate");
+  Settings.PreviewAll = true;  // each report asks "Output Options": the job fails before the second
+  int group = 0;
+  for (const MsgResult answer : {MsgResult::Yes, MsgResult::No}) {
+    SCOPED_TRACE(answer == MsgResult::Yes ? "Yes" : "No");
+    server.CloseGate("Slow");
+    ui.shown.clear();
+    output.results.clear();
+    const int first = ++group, second = ++group;
+    Select({VelocityGroup("Lot G", first, 3), VelocityGroup("Lot G", second, 3)});
+    int firstJob = 0;
+    WhenShown(QStringLiteral("ReportSetupDialog"), [&](QWidget* dlg) {
+      Child<QRadioButton>(dlg, "rbtnPrinter")->click();
+      QTest::mouseClick(Child<QPushButton>(dlg, "bbnOK"), Qt::LeftButton);
+      WhenShown(
+          QStringLiteral("ReportSetupDialog"),
+          [&](QWidget* next) {
+            // The first report's print is over and its job still at the printer; now it fails.
+            if (output.results.size() == 1) firstJob = output.results[0].job;
+            EXPECT_EQ(QueryPrintJob("Slow", firstJob).state, PrintJobState::Processing);
+            server.OpenGate("Slow", "fail");
+            EXPECT_TRUE(WaitFor(
+                [&] { return QueryPrintJob("Slow", firstJob).state == PrintJobState::Aborted; }, 15000));
+            EXPECT_TRUE(ui.shown.empty());
+            Child<QRadioButton>(next, "rbtnPrinter")->click();
+            QTest::mouseClick(Child<QPushButton>(next, "bbnOK"), Qt::LeftButton);
+          },
+          30000);
+    });
+    ui.answers = {answer, MsgResult::No};
+    Manual();
+    for (const auto& box : ui.shown) std::cout << "[print server] box: " << box.text << "\n";
+    ASSERT_EQ(output.results.size(), 2u);
+    ASSERT_GT(firstJob, 0);
+    EXPECT_EQ(output.results[0].status, ReportRunResult::Done);
+    ASSERT_GE(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, BoxText("the report of Lot G Group " + std::to_string(first), "Slow",
+                                        "the print system aborted job " + std::to_string(firstJob) +
+                                            ": the printer cannot print",
+                                        true));
+    std::vector<std::pair<std::string, int>> jobs = {{"Slow", firstJob}};
+    if (answer == MsgResult::Yes) {
+      EXPECT_EQ(ui.shown.size(), 1u);
+      EXPECT_EQ(output.results[1].status, ReportRunResult::Cancelled);
+      EXPECT_EQ(output.results[1].job, 0);  // never went to the printer
+    } else {
+      const int secondJob = output.results[1].job;
+      EXPECT_GT(secondJob, 0);
+      jobs.emplace_back("Slow", secondJob);
+      ASSERT_EQ(ui.shown.size(), 2u);
+      EXPECT_EQ(ui.shown[1].text, BoxText("the report of Lot G Group " + std::to_string(second), "Slow",
+                                          "the print system aborted job " + std::to_string(secondJob) +
+                                              ": the printer cannot print",
+                                          true));
+    }
+    DescribeHistory(server, jobs);
+  }
+}
+
+// A job still going when the run ends (a slow printer, a paused queue) is followed on. The print
+// waited for it a while with the busy cursor, the window going on meanwhile, and did not wait for
+// its end. Once the print system is done with it, a job that completed is not told; one that was
+// aborted or cancelled is told then in a box with the report, the printer and the reason.
+TEST_F(PrintSystem, AJobStillGoingWhenTheRunEndsIsFollowedUntilThePrintSystemEndsIt) {
+  START_PRINT_SERVER_OR_SKIP(server, "Slow:Letter:gate Keep:Letter");
+  struct Case {
+    const char* name;
+    const char* queue;
+    const char* then;    // "keep" or "fail" at the gate, "cancel" the job
+    const char* reason;  // the box's reason after the job's id; null: no box
+  };
+  const Case cases[] = {
+      {"slow printer, the job completes", "Slow", "keep", nullptr},
+      {"slow printer, the job fails", "Slow", "fail", ": the printer cannot print"},
+      {"paused queue, the job is cancelled", "Keep", "cancel", ""},
+  };
+  int group = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool slow = std::string(c.queue) == "Slow";
+    server.CloseGate("Slow");
+    if (!slow) server.Tool("cupsdisable", {c.queue});
+    ui.shown.clear();
+    output.results.clear();
+    Select({VelocityGroup("Lot K", ++group, 3)});
     AnswerWithPrinter(1, [&](QWidget* dlg) {
       WhenShown(QStringLiteral("PrintDialog"), [&](QWidget* print) {
         ChooseQueue(print, c.queue);
@@ -551,21 +690,156 @@ TEST_F(PrintSystem, AnAbortedOrCancelledJobFailsTheGroupsPrintout) {
       });
       QTest::mouseClick(Child<QPushButton>(dlg, "bbnPrinterSetup"), Qt::LeftButton);
     });
-    ui.answers = {MsgResult::Yes};
+    // The window goes on while the print waits: a timer of its keeps running, under the busy cursor.
+    int busyTicks = 0;
+    QTimer ticker;
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      const QCursor* cursor = QApplication::overrideCursor();
+      if (cursor && cursor->shape() == Qt::WaitCursor) ++busyTicks;
+    });
+    ticker.start();
     Manual();
-    if (cancel) server.Tool("cupsenable", {"Keep"});
+    ticker.stop();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(output.results.size(), 1u);
-    EXPECT_EQ(output.results[0].status, ReportRunResult::Failed);
-    ASSERT_EQ(ui.shown.size(), 1u);
-    std::cout << "[print server] box: " << ui.shown[0].text << "\n";
-    EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
-    const std::string head = "Could not print the report of Lot Z Group " + std::to_string(group) +
-                             " on the printer " + c.queue + "\r\nthe print system " + c.state + " job " +
-                             std::to_string(output.results[0].job);
-    EXPECT_EQ(ui.shown[0].text.rfind(head, 0), 0u) << ui.shown[0].text;
-    EXPECT_NE(ui.shown[0].text.find("\r\n\r\nCancel any remaining printouts?"), std::string::npos);
+    EXPECT_EQ(output.results[0].status, ReportRunResult::Done);
+    const int job = output.results[0].job;
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(QueryPrintJob(c.queue, job).state, slow ? PrintJobState::Processing : PrintJobState::Pending);
+    if (slow) {
+      EXPECT_GE(busyTicks, 2);
+    }
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(PrintJobFollower::Instance().Followed(), 1u);
+
+    if (std::string(c.then) == "cancel")
+      server.Tool("cancel", {QStringLiteral("%1-%2").arg(QString::fromLatin1(c.queue)).arg(job)});
+    else
+      server.OpenGate(c.queue, c.then);
+    if (c.reason) {
+      ui.answers = {MsgResult::Ok};
+      EXPECT_TRUE(WaitFor([&] { return !ui.shown.empty(); }, 20000));
+      ASSERT_EQ(ui.shown.size(), 1u);
+      std::cout << "[print server] box after the run: " << ui.shown[0].text << "\n";
+      EXPECT_EQ(ui.shown[0].text,
+                BoxText("the report of Lot K Group " + std::to_string(group), c.queue,
+                        std::string("the print system ") + (slow ? "aborted" : "cancelled") + " job " +
+                            std::to_string(job) + c.reason,
+                        false));
+      EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
+      EXPECT_EQ(ui.shown[0].buttons, MsgButtons::Ok);
+    } else {
+      const std::vector<KeptJob> kept = KeptJobs(1);
+      ASSERT_EQ(kept.size(), 1u);
+      ExpectSameAsProgramPdf(kept[0], 0);
+    }
+    EXPECT_TRUE(WaitFor([] { return PrintJobFollower::Instance().Followed() == 0; }, 20000));
+    EXPECT_EQ(ui.shown.size(), c.reason ? 1u : 0u);
+    DescribeHistory(server, {{c.queue, job}});
+    if (!slow) server.Tool("cupsenable", {c.queue});
   }
-  EXPECT_TRUE(server.Jobs().empty());
+}
+
+// Pages chosen on the preview for a printer of other paper (an A4 preview of three pages, the
+// Letter queue chosen with pages 2 to 3 in reverse) would be pages of a layout the operator never
+// saw: nothing prints, the preview shows the report laid out for Letter and says so, and the
+// pages chosen again on that layout, within its limits, are those printed.
+TEST_F(PrintSystem, PagesChosenForOtherPaperAreChosenAgainOnTheReportLaidOutForIt) {
+  START_PRINT_SERVER_OR_SKIP(server, "KeepA4:A4 Keep:Letter");
+  Select({BurstGroup("Lot X", 2, 389)});
+  AnswerWithPreview(1);
+  ui.answers = {MsgResult::Ok};
+  bool printedAtFirst = true;
+  int limit = 0;
+  ReportDocument relaid;
+  auto pages2to3Reversed = [](QWidget* print) {
+    Child<QRadioButton>(print, "printRange")->setChecked(true);
+    Child<QSpinBox>(print, "from")->setValue(2);
+    Child<QSpinBox>(print, "to")->setValue(3);
+    Child<QCheckBox>(print, "reverse")->setChecked(true);
+  };
+  WhenShown(QStringLiteral("ReportPreviewDialog"), [&](QWidget* w) {
+    auto* preview = static_cast<ReportPreviewDialog*>(w);
+    SaveSnapshot(preview, "report_preview_a4");
+    PrintFromPreview(preview, [&](QWidget* print) {
+      ChooseQueue(print, "Keep");
+      pages2to3Reversed(print);
+    });
+    printedAtFirst = !output.documents.empty() || !server.Jobs().empty();
+    relaid = preview->Shown();
+    SaveSnapshot(preview, "report_preview_laid_out_again_for_letter");
+    PrintFromPreview(preview, [&](QWidget* print) {
+      limit = Child<QSpinBox>(print, "to")->maximum();
+      pages2to3Reversed(print);
+    });
+    QTest::mouseClick(Child<QToolButton>(preview, "bbnClose"), Qt::LeftButton);
+  });
+  Manual();
+  ASSERT_EQ(output.previews.size(), 1u);
+  const ReportDocument& a4 = output.previews[0];
+  ASSERT_EQ(a4.pages.size(), 3u);
+  EXPECT_NEAR(a4.pages.front().width, 595.0 / 72, 0.01);
+  EXPECT_FALSE(printedAtFirst);
+  ASSERT_EQ(ui.shown.size(), 1u);
+  std::cout << "[print server] box: " << ui.shown[0].text << "\n";
+  const int n = static_cast<int>(relaid.pages.size());
+  ASSERT_GE(n, 3);
+  EXPECT_DOUBLE_EQ(relaid.pages.front().width, 8.5);
+  EXPECT_DOUBLE_EQ(relaid.pages.front().height, 11);
+  EXPECT_EQ(ui.shown[0].text,
+            "The paper of the printer Keep (US Letter, 8.5 x 11 in) is not that of the preview.\r\n"
+            "The report has been laid out again for it and now has " +
+                std::to_string(n) + " pages: choose the pages to print again.");
+  EXPECT_EQ(ui.shown[0].kind, MsgKind::Information);
+  EXPECT_EQ(limit, n);
+  const std::vector<KeptJob> jobs = KeptJobs(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  Describe(jobs[0]);
+  EXPECT_EQ(jobs[0].queue, "Keep");
+  EXPECT_EQ(jobs[0].Option("media"), "Letter");
+  ASSERT_EQ(output.documents.size(), 1u);
+  EXPECT_EQ(output.documents[0].pages.size(), relaid.pages.size());
+  // The pages printed are pages 3 and 2 of the layout shown.
+  ExpectSameAsProgramPdf(jobs[0], 0, {3, 2});
+  const std::string shown = tmp_ / "shown.pdf";
+  WriteFileBytes(shown, RenderReportPdf(PagesOf(relaid, {3, 2}), output.info[0]).toStdString());
+  EXPECT_EQ(PdfTextOf(jobs[0].pdf), PdfTextOf(shown));
+}
+
+// A print from a Letter preview on a Legal queue, paper of the same width and only another
+// height: the report is laid out again for Legal and printed whole on it, and the preview then
+// shows that layout.
+TEST_F(PrintSystem, APrintFromALetterPreviewOnLegalIsLaidOutForLegal) {
+  START_PRINT_SERVER_OR_SKIP(server, "Keep:Letter KeepLegal:Legal");
+  Select({BurstGroup("Lot L", 1, 389)});
+  AnswerWithPreview(1);
+  ReportDocument shownAfter;
+  WhenShown(QStringLiteral("ReportPreviewDialog"), [&](QWidget* w) {
+    PrintFromPreview(w, [](QWidget* print) { ChooseQueue(print, "KeepLegal"); });
+    shownAfter = static_cast<ReportPreviewDialog*>(w)->Shown();
+    QTest::mouseClick(Child<QToolButton>(w, "bbnClose"), Qt::LeftButton);
+  });
+  Manual();
+  EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
+  ASSERT_EQ(output.previews.size(), 1u);
+  EXPECT_DOUBLE_EQ(output.previews[0].pages.front().width, 8.5);
+  EXPECT_DOUBLE_EQ(output.previews[0].pages.front().height, 11);
+  const std::vector<KeptJob> jobs = KeptJobs(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  Describe(jobs[0]);
+  std::cout << "[print server] Letter preview: " << output.previews[0].pages.size() << " pages\n";
+  EXPECT_EQ(jobs[0].queue, "KeepLegal");
+  EXPECT_EQ(jobs[0].Option("media"), "Legal");
+  EXPECT_EQ(PdfPageSize(PdfInfoOf(jobs[0].pdf)), "612 x 1008");
+  ASSERT_EQ(output.documents.size(), 1u);
+  EXPECT_DOUBLE_EQ(output.documents[0].pages.front().width, 8.5);
+  EXPECT_DOUBLE_EQ(output.documents[0].pages.front().height, 14);
+  EXPECT_LT(output.documents[0].pages.size(), output.previews[0].pages.size());
+  ExpectSameAsProgramPdf(jobs[0], 0);
+  EXPECT_EQ(shownAfter.pages.size(), output.documents[0].pages.size());
+  ASSERT_FALSE(shownAfter.pages.empty());
+  EXPECT_DOUBLE_EQ(shownAfter.pages.front().height, 14);
 }
 
 }  // namespace
