@@ -204,6 +204,53 @@ std::string FixedDigitsText(const TDecimalDigits& d, int decimals, char separato
   return out;
 }
 
+namespace {
+
+// The rounded digits as a whole number of units of the last decimal (value x 10^decimals);
+// false when that does not fit 18 digits.
+bool ScaledDigits(const TDecimalDigits& d, int decimals, long long& out) {
+  out = 0;
+  if (d.digits.empty()) return true;
+  const int places = d.exponent + decimals;  // digits of the scaled whole number
+  if (places > 18 || places < static_cast<int>(d.digits.size())) return false;
+  for (int i = 0; i < places; ++i)
+    out = out * 10 +
+          (static_cast<std::size_t>(i) < d.digits.size() ? d.digits[static_cast<std::size_t>(i)] - '0' : 0);
+  if (d.negative) out = -out;
+  return true;
+}
+
+}  // namespace
+
+double ShownDifference(double high, double low, int decimals, int significant) {
+  if (!std::isfinite(high) || !std::isfinite(low)) return high - low;
+  decimals = std::clamp(decimals, 0, 18);
+  const TDecimalDigits h = RoundedDecimalDigits(high, decimals, significant);
+  const TDecimalDigits l = RoundedDecimalDigits(low, decimals, significant);
+  long long hs = 0, ls = 0;
+  if (ScaledDigits(h, decimals, hs) && ScaledDigits(l, decimals, ls)) {
+    // Both below 10^18 in size: the difference fits, and its text is read back exactly rounded.
+    const long long diff = hs - ls;
+    const bool negative = diff < 0;
+    std::string digits = std::to_string(negative ? -diff : diff);
+    if (static_cast<int>(digits.size()) <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
+    std::string text = negative ? "-" : "";
+    text += digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
+    if (decimals > 0) text += "." + digits.substr(digits.size() - static_cast<std::size_t>(decimals));
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    return value;
+  }
+  // Too many digits for whole units: the difference of the two texts read back.
+  auto shown = [decimals](const TDecimalDigits& d) {
+    const std::string text = FixedDigitsText(d, decimals, '.');
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    return value;
+  };
+  return shown(h) - shown(l);
+}
+
 std::string FormatFixed(double x, int n) {
   if (n < 0) n = 0;
   if (!std::isfinite(x)) return FixedDot(x, n);

@@ -42,6 +42,10 @@ struct TDecimalDigits {
   bool negative = false;
 };
 TDecimalDigits RoundedDecimalDigits(double x, int decimals, int significant);
+// The difference high - low of the two numbers as shown: each rounded by the one rounding rule
+// (at most `significant` significant digits and `decimals` decimals, as RoundedDecimalDigits),
+// then subtracted exactly; the nearest double to that difference. Not finite when either is not.
+double ShownDifference(double high, double low, int decimals, int significant);
 // The fixed-point text of rounded digits: at least one digit before the point, `decimals`
 // digits after `separator`, the minus sign when negative.
 std::string FixedDigitsText(const TDecimalDigits& d, int decimals, char separator);

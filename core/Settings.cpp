@@ -210,6 +210,7 @@ void ReadSettings() {
   s.StandardReport = ReadSettingsBool(ini, kProgram, "StandardReport", true);
   s.LargeSampleReport = ReadSettingsBool(ini, kProgram, "LargeSampleReport", true);
   s.RawDataReport = ReadSettingsBool(ini, kProgram, "RawDataReport", true);
+  KeepOneReportKind(s.StandardReport, s.RawDataReport, s.LargeSampleReport);
   s.ColorShade = ColorFromIndex(ini.ReadInteger(kProgram, "ColorShade", 11));
   s.TitleReport = ini.ReadString(kProgram, "TitleReport", "");
   s.BurstMaxExpRate = ReadSettingsNumber(ini, kProgram, "BurstMaxExpRate", 2000.0f);
@@ -240,6 +241,15 @@ void ReadSettings() {
   CurveStripScale = 0.020757;
   FileTooLargeShown = false;
   LoadedDragTableName.clear();  // the next drag-table load reads its file again
+}
+
+void KeepOneReportKind(bool& standard, bool& raw, bool& largeSample) {
+  if (standard || !(raw || largeSample)) {
+    standard = true;
+    raw = largeSample = false;
+  } else if (raw) {
+    largeSample = false;
+  }
 }
 
 void WriteSettings() {

@@ -15,6 +15,10 @@ bool SetProgramFolderFromExecutable();
 // parameter tables and computes the derived values. A missing file sets FileErrorState := 2
 // and changes nothing else.
 void ReadSettings();
+// The report kinds made exclusive: the first one on of standard, raw data and standard with
+// multi-report summary stays on and the others go off; with none on, standard. ReadSettings
+// applies it to what the file says, and the options menu when it opens.
+void KeepOneReportKind(bool& standard, bool& raw, bool& largeSample);
 // Writes back the keys the operator can change; every error is swallowed.
 void WriteSettings();
 // Re-reads "Auto Generate Report", "Auto Report Folder", "Auto Export Test" and

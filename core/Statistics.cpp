@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 #include "AcousticTarget.h"
@@ -26,7 +27,8 @@ double SpreadOf(const SpreadRule& rule, double high, double low) {
     case SpreadRule::Difference:
       return high - low;
     case SpreadRule::WholeNumbers:
-      return std::nearbyint(high) - std::nearbyint(low);
+      // Rounded as every shown number is: halves away from zero.
+      return ShownDifference(high, low, 0, std::numeric_limits<int>::max() / 2);
     case SpreadRule::Decimals:
       return RoundDecimals(high, rule.decimals) - RoundDecimals(low, rule.decimals);
   }
@@ -195,6 +197,15 @@ void ClearResults(TResultsTable& results) {
     StoreStatistics(results, base, QuantityStatistics{});
   results[ResSpare] = kNoValue;
   results[ResRadialSD] = results[ResGroupSize] = results[ResMeanRadius] = 0;
+}
+
+double ShownSpread(const TResultsTable& results, int base, double factor, int significant, int decimals) {
+  const double high = results[static_cast<std::size_t>(base + ResHigh)];
+  const double low = results[static_cast<std::size_t>(base + ResLow)];
+  const double spread = results[static_cast<std::size_t>(base + ResSpread)];
+  const auto valid = [](double v) { return HasSignedValue(v) && std::isfinite(v); };
+  if (!valid(high) || !valid(low) || !valid(spread) || !std::isfinite(factor)) return spread * factor;
+  return ShownDifference(high * factor, low * factor, decimals, significant);
 }
 
 TDateTime CurrentDateTime() {

@@ -91,6 +91,12 @@ void StoreStatistics(TResultsTable& results, int base, const QuantityStatistics&
 // (low -99999 too), ResSpare no value, the group geometry 0.
 void ClearResults(TResultsTable& results);
 
+// The extreme spread of the quantity at base as it is shown beside its high and low: those two
+// times factor, each rounded by the one rounding rule to `significant` significant digits and
+// `decimals` decimals, and their difference. The stored spread times factor when the spread,
+// the high or the low holds no value.
+double ShownSpread(const TResultsTable& results, int base, double factor, int significant, int decimals);
+
 // The current local date and time as a TDateTime.
 TDateTime CurrentDateTime();
 

@@ -474,6 +474,10 @@ SheetContent SummarySheetContent(const TTestRecord& test, const TResultsTable& r
     const int row = 3 + i;
     out.Text(row, 0, kRowNames[i], true);
     auto r = [&](int base) { return results[static_cast<std::size_t>(base + i)]; };
+    // The row's value × factor as shown; the ES is the difference of the HI and LO as shown.
+    auto shown = [&](int base, double factor, int precision, int decimals) {
+      return i == ResSpread ? ShownSpread(results, base, factor, precision, decimals) : r(base) * factor;
+    };
     for (int c = 1; c <= k.ColumnCount && c <= 20; ++c) {
       const int col = sheetCol[static_cast<std::size_t>(c)];
       if (col < 0) continue;
@@ -482,56 +486,57 @@ SheetContent SummarySheetContent(const TTestRecord& test, const TResultsTable& r
           out.Text(row, col, r(ResTime) > 0 ? Ascii(TimeOfDayText(r(ResTime))) : kDashes, false);
           break;
         case Quantity::Velocity:
-          ValueCell(out, row, col, r(ResVelocity) >= 0, r(ResVelocity) * f.CvrtDist1, 8, f.VelocityDecimals);
+          ValueCell(out, row, col, r(ResVelocity) >= 0,
+                    shown(ResVelocity, f.CvrtDist1, 8, f.VelocityDecimals), 8, f.VelocityDecimals);
           break;
         case Quantity::Proof:
-          ValueCell(out, row, col, HasSignedValue(r(ResProof)), r(ResProof) * f.CvrtDist1, 8,
-                    f.VelocityDecimals);
+          ValueCell(out, row, col, HasSignedValue(r(ResProof)),
+                    shown(ResProof, f.CvrtDist1, 8, f.VelocityDecimals), 8, f.VelocityDecimals);
           break;
         case Quantity::TimeOfFlight:
-          ValueCell(out, row, col, r(ResTimeOfFlight) >= 0, r(ResTimeOfFlight) * 1000000, 9, 0);
+          ValueCell(out, row, col, r(ResTimeOfFlight) >= 0, shown(ResTimeOfFlight, 1000000, 9, 0), 9, 0);
           break;
         case Quantity::DownrangeVel:
-          ValueCell(out, row, col, r(ResDownrangeVel) >= 0, r(ResDownrangeVel) * f.CvrtDist1, 8,
-                    f.VelocityDecimals);
+          ValueCell(out, row, col, r(ResDownrangeVel) >= 0,
+                    shown(ResDownrangeVel, f.CvrtDist1, 8, f.VelocityDecimals), 8, f.VelocityDecimals);
           break;
         case Quantity::BC:
-          ValueCell(out, row, col, r(ResBC) >= 0, r(ResBC), 7, f.BCDecimals);
+          ValueCell(out, row, col, r(ResBC) >= 0, shown(ResBC, 1, 7, f.BCDecimals), 7, f.BCDecimals);
           break;
         case Quantity::Horizontal:
-          ValueCell(out, row, col, HasSignedValue(r(ResHorz)), r(ResHorz) * f.CvrtDist3to5, 7,
-                    f.TargetDecimals);
+          ValueCell(out, row, col, HasSignedValue(r(ResHorz)),
+                    shown(ResHorz, f.CvrtDist3to5, 7, f.TargetDecimals), 7, f.TargetDecimals);
           break;
         case Quantity::Vertical:
-          ValueCell(out, row, col, HasSignedValue(r(ResVert)), r(ResVert) * f.CvrtDist3to5, 7,
-                    f.TargetDecimals);
+          ValueCell(out, row, col, HasSignedValue(r(ResVert)),
+                    shown(ResVert, f.CvrtDist3to5, 7, f.TargetDecimals), 7, f.TargetDecimals);
           break;
         case Quantity::PeakA:
-          ValueCell(out, row, col, r(ResPeakA) >= 0, r(ResPeakA) * f.CvrtPress, 7, 0);
+          ValueCell(out, row, col, r(ResPeakA) >= 0, shown(ResPeakA, f.CvrtPress, 7, 0), 7, 0);
           break;
         case Quantity::PeakB:
-          ValueCell(out, row, col, r(ResPeakB) >= 0, r(ResPeakB) * f.CvrtPress, 7, 0);
+          ValueCell(out, row, col, r(ResPeakB) >= 0, shown(ResPeakB, f.CvrtPress, 7, 0), 7, 0);
           break;
         case Quantity::TimeA:
-          ValueCell(out, row, col, r(ResTimeA) >= 0, r(ResTimeA), 7, 0);
+          ValueCell(out, row, col, r(ResTimeA) >= 0, shown(ResTimeA, 1, 7, 0), 7, 0);
           break;
         case Quantity::TimeB:
-          ValueCell(out, row, col, r(ResTimeB) >= 0, r(ResTimeB), 7, 0);
+          ValueCell(out, row, col, r(ResTimeB) >= 0, shown(ResTimeB, 1, 7, 0), 7, 0);
           break;
         case Quantity::RiseA:
-          ValueCell(out, row, col, r(ResRiseA) >= 0, r(ResRiseA), 7, 0);
+          ValueCell(out, row, col, r(ResRiseA) >= 0, shown(ResRiseA, 1, 7, 0), 7, 0);
           break;
         case Quantity::RiseB:
-          ValueCell(out, row, col, r(ResRiseB) >= 0, r(ResRiseB), 7, 0);
+          ValueCell(out, row, col, r(ResRiseB) >= 0, shown(ResRiseB, 1, 7, 0), 7, 0);
           break;
         case Quantity::AreaA:
-          ValueCell(out, row, col, r(ResAreaA) >= 0, r(ResAreaA) * f.CvrtArea, 7, 0);
+          ValueCell(out, row, col, r(ResAreaA) >= 0, shown(ResAreaA, f.CvrtArea, 7, 0), 7, 0);
           break;
         case Quantity::AreaB:
-          ValueCell(out, row, col, r(ResAreaB) >= 0, r(ResAreaB) * f.CvrtArea, 7, 0);
+          ValueCell(out, row, col, r(ResAreaB) >= 0, shown(ResAreaB, f.CvrtArea, 7, 0), 7, 0);
           break;
         case Quantity::Rate:
-          ValueCell(out, row, col, r(ResRate) >= 0, r(ResRate), 7, 0);
+          ValueCell(out, row, col, r(ResRate) >= 0, shown(ResRate, 1, 7, 0), 7, 0);
           break;
         default:
           break;

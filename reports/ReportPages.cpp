@@ -461,10 +461,14 @@ void ReportPages::SummaryReportPage() {
     std::string line = Tab(std::to_string(r.counter));
     for (int k = 0; k < 5; ++k) {
       const double v = Results[static_cast<std::size_t>(r.base + k)];
+      const double factor = r.show == Times ? r.factor : 1;
       if (r.show == Clock)
         line += Tab(FormatTimeOfDay(v));
+      else if (k == ResSpread)  // the difference of the High and the Low as printed
+        line += Tab(
+            FormatFixedP(ShownSpread(Results, r.base, factor, r.precision, r.digits), r.precision, r.digits));
       else
-        line += Tab(FormatFixedP(r.show == Times ? v * r.factor : v, r.precision, r.digits));
+        line += Tab(FormatFixedP(v * factor, r.precision, r.digits));
     }
     c_->Print(line);
     c_->NewLine();

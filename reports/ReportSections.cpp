@@ -562,14 +562,20 @@ void ReportPages::PrintSummaryRow(int k) {
   c_->SetBold(false);
   ++LeadTabs;
   auto value = [&](int base) { return Results[U(base + k - 1)]; };
+  // The row's value × factor as printed with p significant digits and d decimals; the ES is the
+  // difference of the HI and LO as printed.
+  auto text = [&](int base, double factor, int p, int d) {
+    return FormatFixedP(k == 5 ? ShownSpread(Results, base, factor, p, d) : value(base) * factor, p, d);
+  };
+  auto velocity = [&](int base) { return text(base, Units.CvrtDist1, 8, VelocityDPFormat); };
   const int count = std::clamp(t.ColumnCount, 0, 20);
   std::string line;
   if (f.BurstRateOfFire) {
     for (int j = 1; j <= count; ++j) {
       if (j == t.ColVel)
-        line += Cell(value(ResVelocity) >= 0, Velocity(value(ResVelocity)));
+        line += Cell(value(ResVelocity) >= 0, velocity(ResVelocity));
       else if (j == t.ColRate)
-        line += Cell(value(ResRate) >= 0, FormatFixedP(value(ResRate), 7, 0));
+        line += Cell(value(ResRate) >= 0, text(ResRate, 1, 7, 0));
     }
     c_->Print(line);
     c_->NewLine();
@@ -579,36 +585,42 @@ void ReportPages::PrintSummaryRow(int k) {
     if (j == t.ColTime) {
       line += Cell(value(ResTime) > 0, FormatTimeOfDay(value(ResTime)));
     } else if (j == t.ColVel) {
-      line += Cell(value(ResVelocity) >= 0, Velocity(value(ResVelocity)));
+      line += Cell(value(ResVelocity) >= 0, velocity(ResVelocity));
       ++LeadTabs;
     } else if (j == t.ColPrf) {
-      line += Cell(HasSignedValue(value(ResProof)), Velocity(value(ResProof)));
+      line += Cell(HasSignedValue(value(ResProof)), velocity(ResProof));
       ++LeadTabs;
     } else if (j == t.ColTOF) {
-      line += Cell(value(ResTimeOfFlight) >= 0, FormatFixedP(value(ResTimeOfFlight) * 1000000, 9, 0));
+      line += Cell(value(ResTimeOfFlight) >= 0, text(ResTimeOfFlight, 1000000, 9, 0));
       ++LeadTabs;
     } else if (j == t.ColVelT) {
-      line += Cell(value(ResDownrangeVel) >= 0, Velocity(value(ResDownrangeVel)));
+      line += Cell(value(ResDownrangeVel) >= 0, velocity(ResDownrangeVel));
       ++LeadTabs;
     } else if (j == t.ColBC) {
-      line += Cell(value(ResBC) >= 0, FormatFixedP(value(ResBC), 7, ParamDPFormat[kParamBC]));
+      line += Cell(value(ResBC) >= 0, text(ResBC, 1, 7, ParamDPFormat[kParamBC]));
       ++LeadTabs;
     } else if (j == t.ColVert) {
       line += Cell(HasSignedValue(value(ResHorz)),
-                   FormatFixedP(value(ResHorz) * Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
+                   text(ResHorz, Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
       line += Cell(HasSignedValue(value(ResVert)),
-                   FormatFixedP(value(ResVert) * Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
+                   text(ResVert, Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
     } else {
-      AddPressureCell(line, j,
-                      {{t.ColPeakA, value(ResPeakA), Units.CvrtPress},
-                       {t.ColPeakB, value(ResPeakB), Units.CvrtPress},
-                       {t.ColAreaA, value(ResAreaA), Units.CvrtArea},
-                       {t.ColAreaB, value(ResAreaB), Units.CvrtArea},
-                       {t.ColRiseA, value(ResRiseA), 1},
-                       {t.ColRiseB, value(ResRiseB), 1},
-                       {t.ColTimeA, value(ResTimeA), 1},
-                       {t.ColTimeB, value(ResTimeB), 1}},
-                      [](double v) { return v >= 0; });
+      const struct {
+        int column, base;
+        double factor;
+      } pressures[] = {{t.ColPeakA, ResPeakA, Units.CvrtPress},
+                       {t.ColPeakB, ResPeakB, Units.CvrtPress},
+                       {t.ColAreaA, ResAreaA, Units.CvrtArea},
+                       {t.ColAreaB, ResAreaB, Units.CvrtArea},
+                       {t.ColRiseA, ResRiseA, 1},
+                       {t.ColRiseB, ResRiseB, 1},
+                       {t.ColTimeA, ResTimeA, 1},
+                       {t.ColTimeB, ResTimeB, 1}};
+      for (const auto& p : pressures)
+        if (j == p.column) {
+          line += Cell(value(p.base) >= 0, text(p.base, p.factor, 7, 0));
+          break;
+        }
     }
   }
   c_->Print(line);

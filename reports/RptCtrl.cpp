@@ -353,12 +353,19 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
                       "\r\nits measurements do not fit in the width of the report's heading"))
           return false;
       } else {
-        AddGroupToTestSummary();
-        if (Settings.LargeSampleReport) summaryItems_.push_back(statusItem);
+        // The summary holds the groups whose report went out: one cancelled or failed is in
+        // neither its list nor its statistics. The report leaves the group's shots and results
+        // as they were computed.
+        bool reported = true;
         if (printing) {
           const ReportRunResult r = RunReport(firstReport_);
           firstReport_ = false;
           if (cancelRemaining_ || ReportFailed(r)) return false;
+          reported = r.status == ReportRunResult::Done;
+        }
+        if (reported) {
+          AddGroupToTestSummary();
+          if (Settings.LargeSampleReport) summaryItems_.push_back(statusItem);
         }
       }
       if (AutoExportRequest && !ExportGroup()) return false;

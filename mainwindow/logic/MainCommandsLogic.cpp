@@ -8,6 +8,7 @@
 #include "Helpers.h"
 #include "RecordFiles.h"
 #include "RecordTransfer.h"
+#include "Settings.h"
 
 namespace {
 
@@ -63,10 +64,8 @@ class KeepCurrentTest {
 // ---- Options menu
 
 TReportKinds OpeningReportKinds(TReportKinds s) {
-  if (s.Standard) return {true, false, false};
-  if (s.Raw) return {false, true, false};
-  if (s.LargeSample) return {false, false, true};
-  return {true, false, false};
+  KeepOneReportKind(s.Standard, s.Raw, s.LargeSample);
+  return s;
 }
 
 TReportKinds ClickReportKind(TReportKinds marks, ReportKindItem clicked) {

@@ -211,6 +211,9 @@ TEST_P(SettingsFileLocale, ReadThenWriteChangesOnlyTheWrittenValues) {
       {"LoadLabel12=Maximum Average Pressure", "LoadLabel12=Maximum Avera"},
       {"MainFrmLeft=10", "MainFrmLeft=250"},
       {"SmallTarget=True", "SmallTarget=False"},
+      // One report kind, the first of standard, raw data, multi-report summary.
+      {"LargeSampleReport=True", "LargeSampleReport=False"},
+      {"RawDataReport=True", "RawDataReport=False"},
   };
   const std::vector<std::string> before = SplitLines(kGolden);
   const std::vector<std::string> after = SplitLines(SettingsText());
@@ -382,7 +385,8 @@ const SettingsCase kCases[] = {
        EXPECT_EQ(HeadingColor, 0xC0C0C0u);
        EXPECT_EQ(CurveColorA, 0x000000u);
        EXPECT_EQ(s.ColorShade, 0xFFFF00u);
-       EXPECT_TRUE(s.FillBulletHoles && s.StandardReport && s.LargeSampleReport && s.RawDataReport);
+       EXPECT_TRUE(s.FillBulletHoles && s.StandardReport);
+       EXPECT_FALSE(s.LargeSampleReport || s.RawDataReport);
        EXPECT_EQ(s.BurstMaxExpRate, 2000.0);
        EXPECT_EQ(s.BurstMinExpVel, 750.0);
        EXPECT_EQ(s.LoadLabel12, "Max Avg Press");
@@ -656,7 +660,8 @@ TEST_F(SettingsFile, EveryWrittenValueReadsBackTheSame) {
   ui.testNameField = "Template A";
   s.DefaultTestTemplate = "Template A";
   s.ColorPrint = s.PreviewMaximized = s.UseAltFont = s.PreviewAll = s.ShowGroupCenter = true;
-  s.FillBulletHoles = s.StandardReport = s.LargeSampleReport = s.RawDataReport = false;
+  s.FillBulletHoles = s.StandardReport = s.RawDataReport = false;
+  s.LargeSampleReport = true;
   s.ColorPressCurvA = 4;
   s.ColorPressCurvB = 5;
   s.ColorHeading = 6;
@@ -682,6 +687,37 @@ TEST_F(SettingsFile, EveryWrittenValueReadsBackTheSame) {
   EXPECT_TRUE(Settings == written);
 }
 
+// The report kinds as read are exclusive, whatever the file says: the first one on of
+// standard, raw data and standard with multi-report summary; with none on, standard.
+TEST_F(SettingsFile, ExactlyOneReportKindIsRead) {
+  struct Case {
+    const char* keys;  // the three keys' lines; a key left out takes its default (True)
+    bool standard, raw, largeSample;
+  };
+  const Case cases[] = {
+      {"StandardReport=True\nLargeSampleReport=True\nRawDataReport=True\n", true, false, false},
+      {"", true, false, false},
+      {"StandardReport=False\nLargeSampleReport=False\nRawDataReport=False\n", true, false, false},
+      {"StandardReport=False\nLargeSampleReport=True\nRawDataReport=True\n", false, true, false},
+      {"StandardReport=True\nLargeSampleReport=True\nRawDataReport=False\n", true, false, false},
+      {"StandardReport=True\nLargeSampleReport=False\nRawDataReport=True\n", true, false, false},
+      {"StandardReport=False\nRawDataReport=False\n", false, false, true},
+      {"StandardReport=False\nLargeSampleReport=False\nRawDataReport=True\n", false, true, false},
+      {"StandardReport=no\nLargeSampleReport=yes\nRawDataReport=no\n", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ResetProgramState();
+    ProgramFolder = dir.path();
+    WriteSettingsText(std::string("[Program Settings]\n") + c.keys);
+    ReadSettings();
+    ASSERT_EQ(FileErrorState, 0);
+    EXPECT_EQ(Settings.StandardReport, c.standard);
+    EXPECT_EQ(Settings.RawDataReport, c.raw);
+    EXPECT_EQ(Settings.LargeSampleReport, c.largeSample);
+  }
+}
+
 TEST_F(SettingsFile, ProgramFolderAndToday) {
   ASSERT_TRUE(SetProgramFolderFromExecutable());
   EXPECT_EQ(ProgramFolder, fs::canonical(QUELLON_DATA_DIR).string() + "/");
@@ -698,6 +734,13 @@ TEST_F(SettingsFile, ShippedSettingsFileReadsCleanly) {
   EXPECT_EQ(Settings.AutoReportFolder, ProgramFolder);
   EXPECT_EQ(Settings.DataDirBgnDate, static_cast<double>(TodayDayNumber()));
   EXPECT_EQ(Settings.DateFormat, SystemShortDateFormat());
+  // The standard report, as the file itself says.
+  const IniFile shipped(ProgramFolder + "qlnparam.ini");
+  EXPECT_EQ(shipped.ReadString("Program Settings", "StandardReport", "?"), "True");
+  EXPECT_EQ(shipped.ReadString("Program Settings", "RawDataReport", "?"), "False");
+  EXPECT_EQ(shipped.ReadString("Program Settings", "LargeSampleReport", "?"), "False");
+  EXPECT_TRUE(Settings.StandardReport);
+  EXPECT_FALSE(Settings.RawDataReport || Settings.LargeSampleReport);
   // Every named parameter has a range of its own that holds its default.
   for (int k = 1; k <= kParamCount; ++k) {
     if (*ParameterNames[static_cast<std::size_t>(k - 1)] == '\0') continue;

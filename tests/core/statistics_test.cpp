@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ExpectResults.h"
+#include "Helpers.h"
 #include "PrjConst.h"
 #include "ScriptedUserInterface.h"
 
@@ -48,13 +49,26 @@ TEST(QuantityStatistics, RulesOfSpreadDeviationAndSentinels) {
        kLowSentinel,
        kLowLimit,
        {2805.5, 10.2 / std::sqrt(2.0), 2810.6, 2800.4, 11}},
-      // Halves go to the even neighbour: 2.5 -> 2, 3.5 -> 4.
-      {"halves to even",
+      // Halves go away from zero, as every shown number: 2.5 -> 3, 3.5 -> 4; the ES is the
+      // difference of the high and low as shown (2971 - 2970, 2 - -3).
+      {"halves away from zero",
        {2.5, 3.5},
        SpreadRule::Whole(),
        kLowSentinel,
        kLowLimit,
-       {3, std::sqrt(0.5), 3.5, 2.5, 2}},
+       {3, std::sqrt(0.5), 3.5, 2.5, 1}},
+      {"halves of a velocity",
+       {2970.5, 2969.5},
+       SpreadRule::Whole(),
+       kLowSentinel,
+       kLowLimit,
+       {2970, std::sqrt(0.5), 2970.5, 2969.5, 1}},
+      {"negative halves",
+       {-2.5, 1.5},
+       SpreadRule::Whole(),
+       kLowSentinel,
+       kLowLimit,
+       {-0.5, std::sqrt(8.0), 1.5, -2.5, 5}},
       // 0.4504 and 0.4496 both round to 0.450.
       {"three decimals",
        {0.4504, 0.4496},
@@ -163,12 +177,12 @@ TEST_F(GroupStatistics, DownrangeBCAndTimeOfFlight) {
   ShotTable[2].BC = 0.4496;
   ShotTable[3].BC = -1;  // no BC found
   ShotTable[1].DownrangeVel = 2500.5;
-  ShotTable[2].DownrangeVel = 2499.5;  // 2500 - 2500 by halves to even: ES 0
+  ShotTable[2].DownrangeVel = 2499.5;  // 2501 - 2500, halves away from zero: ES 1
   ShotTable[1].TimeOfFlight = 0.0401234;
   ShotTable[2].TimeOfFlight = 0.0401226;
   ComputeGroupStatistics();
   ExpectEntries(ResBC, {0.45, 0.0008 / std::sqrt(2.0), 0.4504, 0.4496, 0}, 1e-7);
-  ExpectEntries(ResDownrangeVel, {2500, 1 / std::sqrt(2.0), 2500.5, 2499.5, 0});
+  ExpectEntries(ResDownrangeVel, {2500, 1 / std::sqrt(2.0), 2500.5, 2499.5, 1});
   // 0.040123 - 0.040123 after rounding to 6 decimals (single precision).
   EXPECT_NEAR(Results[ResTimeOfFlight + ResSpread], 0, 1e-9);
   EXPECT_NEAR(Results[ResTimeOfFlight + ResAverage], 0.040123, 1e-9);
@@ -325,6 +339,44 @@ TEST_F(GroupStatistics, NonFiniteValuesNeverReachTheBlock) {
   // The load's BC stands in for the average when BC is not measured.
   CurrentTest.Load.BC = std::nan("");
   EXPECT_EQ(AverageBC(), 0);
+}
+
+// The spread shown beside a high and a low is their difference as shown: each in the units and
+// at the decimals of the place that shows it, halves away from zero.
+TEST(ResultsBlock, TheShownSpreadIsTheDifferenceOfTheShownHighAndLow) {
+  struct Case {
+    const char* name;
+    double high, low, spread;  // as stored
+    double factor;
+    int significant, decimals;
+    double shown;
+  };
+  const Case cases[] = {
+      {"velocity halves", 2970.5, 2969.5, 1, 1, 8, 0, 1},             // 2971 - 2970
+      {"velocity below and above", 2970.44, 2969.56, 1, 1, 8, 0, 0},  // 2970 - 2970
+      {"one decimal", 2970.46, 2969.5, 1, 1, 8, 1, 1},                // 2970.5 - 2969.5
+      {"two decimals", 2970.375, 2969.5, 1, 1, 8, 2, 0.88},           // 2970.38 - 2969.50
+      {"metric", 2954.0, 2951.9, 2, 0.3048, 8, 0, 0},                 // 900 - 900, not 0.61
+      {"target halves", 1.25, 0.75, 0.5, 1, 7, 1, 0.5},               // 1.3 - 0.8
+      {"target around zero", 0.25, -0.25, 0.5, 1, 7, 1, 0.6},         // 0.3 - -0.3
+      {"pressure halves", 45000.5, 44999.5, 1, 1, 7, 0, 1},           // 45001 - 45000
+      {"significant digits", 123456.5, 123445.5, 11, 1, 5, 0, 10},    // 123460 - 123450
+      {"one value", 2970.5, 2970.5, 0, 1, 8, 0, 0},
+      {"no low", 150000, kNoValue, 0, 1, 7, 0, 0},  // the stored spread
+      {"no values", kNoValue, kNoValue, kNoValue, 1, 8, 0, kNoValue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TResultsTable r{};
+    r[ResVelocity + ResHigh] = c.high;
+    r[ResVelocity + ResLow] = c.low;
+    r[ResVelocity + ResSpread] = c.spread;
+    EXPECT_NEAR(ShownSpread(r, ResVelocity, c.factor, c.significant, c.decimals), c.shown, 1e-9);
+  }
+  // The difference itself is exact at the decimals: its shortest text has no stray digits.
+  EXPECT_EQ(ShownDifference(905.4084, 905.1036, 1, 8), 0.3);
+  EXPECT_EQ(ShownDifference(0.4504, 0.4496, 3, 7), 0);
+  EXPECT_EQ(ShownDifference(-1.25, -2.75, 1, 7), 1.5);  // -1.3 - -2.8
 }
 
 TEST(ResultsBlock, ClearingLeavesNoValueAnywhere) {

@@ -119,6 +119,57 @@ TEST(ExportSheets, DisplayUnitsAndVelocityWithoutDecimals) {
     for (const SheetContent::Cell& c : sheet.cells) EXPECT_TRUE(c.isText || std::isfinite(c.number));
 }
 
+// The ES of the summary sheet is the difference of the HI and LO stored beside it: each as
+// shown, in the display units and at the decimals of the export, halves away from zero.
+TEST(ExportSheets, TheSpreadIsTheDifferenceOfTheHighAndLowStored) {
+  LoadFixtureGroup("/x/");
+  // Shots 1 and 3 (2 is omitted); the gun corrects the velocities by 10 ft/s.
+  const double velocity[] = {2960.5, 2959.5}, proof[] = {-2.5, 1.5}, x[] = {1.25, 0.15},
+               peak[] = {45000.5, 44999.5};
+  for (int i = 0; i < 2; ++i) {
+    TShotResultRecord& s = ShotTable[i == 0 ? 1 : 3];
+    s.Velocity = velocity[i];
+    s.ProofDiff = proof[i];
+    s.TargetX = x[i];
+    s.TargetY = 0.5;
+    s.PeakA = peak[i];
+  }
+  MeasurementFlags = FlagsFromRecord(CurrentTest);
+  ComputeGroupStatistics();
+  struct Case {
+    const char* name;
+    int velocityDecimals, targetDecimals;
+    bool metric;
+    double spreads[4];  // velocity, proof, horizontal, PeakA
+  };
+  const Case cases[] = {
+      {"whole velocities", 0, 1, false, {1, 5, 1.2, 1}},  // 2971 - 2970, 2 - -3, 1.3 - 0.1, 45001 - 45000
+      {"one decimal", 1, 2, false, {1, 4, 1.1, 1}},
+      {"metric", 0, 1, true, {0, 1, 2.8, 0}},  // 905 - 905 m/s, 0 - -1 m/s, 3.2 - 0.4 cm, 3103 - 3103 bar
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportFormats f;
+    f.VelocityDecimals = c.velocityDecimals;
+    f.TargetDecimals = c.targetDecimals;
+    f.BCDecimals = 3;
+    if (c.metric) {
+      f.CvrtDist1 = 0.30480000376701355;
+      f.CvrtDist3to5 = 2.5399999618530273;
+      f.CvrtPress = 0.068947598338127136;
+    }
+    const SheetContent s = SummarySheetContent(CurrentTest, Results, FixtureColumns(), f);
+    const int columns[] = {2, 3, 7, 9};
+    for (int k = 0; k < 4; ++k) {
+      const SheetContent::Cell* hi = s.Find(5, columns[k]);
+      const SheetContent::Cell* lo = s.Find(6, columns[k]);
+      ASSERT_TRUE(hi && lo && !hi->isText && !lo->isText) << columns[k];
+      ExpectNumber(s, 7, columns[k], c.spreads[k]);
+      EXPECT_NEAR(hi->number - lo->number, c.spreads[k], 1e-9) << columns[k];
+    }
+  }
+}
+
 TEST(ExportSheets, BurstDataSummaryAndRawTimes) {
   Group g;
   MakeBurst(*g.test, 400);

@@ -363,7 +363,8 @@ TEST_F(PrintSystem, NoPrinterAtAllIsReportedOnceARun) {
     EXPECT_EQ(ui.shown[0].text,
               "Could not print the report of Lot U Group 1\r\nno printer is installed\r\n\r\n"
               "Cancel any remaining printouts?");
-    ASSERT_EQ(output.results.size(), 3u);  // both groups and the summary tried, and failed
+    // Both groups tried, and failed; no summary, as no group was printed.
+    ASSERT_EQ(output.results.size(), 2u);
     for (const ReportRunResult& r : output.results) EXPECT_TRUE(r.noPrinter);
   }
 }

@@ -234,6 +234,80 @@ TEST_F(ReportBatch, ARefusedGroupIsNotInTheSummary) {
   EXPECT_EQ(text.find("Pressure PeakB"), std::string::npos);
 }
 
+// The summary covers the groups printed: one whose setup dialog is cancelled, or whose printout
+// fails, is in neither the summary's list nor its statistics; the later reports and the summary
+// still go out as the batch goes on.
+TEST_F(ReportBatch, ACancelledOrFailedGroupIsNotInTheSummary) {
+  Settings.StandardReport = false;
+  Settings.LargeSampleReport = true;
+  const int three = VelocityGroup("Lot S", 1, 3), five = VelocityGroup("Lot S", 2, 5);
+  // The summary's line of a quantity: its label, then the count of values and the statistics.
+  auto summaryLine = [](const ReportDocument& doc, const std::string& label) {
+    const std::string text = doc.PageText(0);
+    const auto at = text.find(label + "\n");
+    if (at == std::string::npos) return std::string();
+    std::string line;
+    std::size_t from = at + label.size() + 1;
+    for (int k = 0; k < 6; ++k) {  // count, Avg, SD, High, Low, ES
+      const auto end = text.find('\n', from);
+      line += (k ? " " : "") + text.substr(from, end - from);
+      from = end + 1;
+    }
+    return line;
+  };
+
+  // Group 2 alone: what the summary must read when group 1 is left out.
+  Select({five});
+  output.answers = {{true, ReportDestination::Printer, ""}};
+  Manual();
+  ASSERT_EQ(output.documents.size(), 2u);
+  const std::string alone = summaryLine(output.documents.back(), "Instrument Velocity");
+  ASSERT_EQ(alone.substr(0, 2), "5 ") << alone;
+
+  struct Case {
+    const char* what;
+    bool previewAll, printerFails;
+    std::deque<ScriptedReportOutput::Answer> answers;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      // Cancel in "Output Options": group 2 and the summary go straight to the printer.
+      {"cancelled",
+       false,
+       false,
+       {{false, ReportDestination::Printer, ""}},
+       {"dialog", "printer", "printer"}},
+      // The printer fails group 1 (No: go on); group 2 and the summary are previewed.
+      {"failed",
+       true,
+       true,
+       {{true, ReportDestination::Printer, ""},
+        {true, ReportDestination::Preview, ""},
+        {true, ReportDestination::Preview, ""}},
+       {"dialog", "printer", "dialog", "preview", "dialog", "preview"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings.PreviewAll = c.previewAll;
+    output.printerFails = c.printerFails;
+    output.answers = c.answers;
+    output.events.clear();
+    output.documents.clear();
+    ui.shown.clear();
+    ui.answers = {MsgResult::No};
+    Select({three, five});
+    Manual();
+    EXPECT_EQ(output.events, c.events);
+    ASSERT_FALSE(output.documents.empty());
+    const ReportDocument& summary = output.documents.back();
+    const std::string text = summary.PageText(0);
+    EXPECT_NE(text.find("1 Tests Included in Summary"), std::string::npos) << text;
+    EXPECT_NE(text.find("Lot S |2"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Lot S |1"), std::string::npos) << text;
+    EXPECT_EQ(summaryLine(summary, "Instrument Velocity"), alone) << text;
+  }
+}
+
 TEST_F(ReportBatch, YesAtTheQuestionStopsAtThatGroup) {
   const int a = VelocityGroup("Lot E", 1, 3), b = VelocityGroup("Lot E", 2, 3);
   // The drag table of the second group is missing: the drag-table error with the question.

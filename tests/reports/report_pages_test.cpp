@@ -202,6 +202,114 @@ TEST_F(ReportPagesTest, StandardPageWithoutTarget) {
   EXPECT_NEAR(comment->yMax - ReportMetric().Descent(bold), expected, 0.01);
 }
 
+namespace {
+
+// The texts printed on the baseline of the first text `label` of the page, left to right, the
+// label left out.
+std::vector<std::string> RowTexts(const ReportDocument& doc, const std::string& label) {
+  const ReportItem* at = doc.FindText(0, label);
+  if (!at) return {};
+  std::vector<const ReportItem*> row;
+  for (const ReportItem& it : doc.pages[0].items)
+    if (it.kind == ReportItem::Text && &it != at && std::fabs(it.y1 - at->y1) < 1e-9 && it.x1 > at->x1)
+      row.push_back(&it);
+  std::sort(row.begin(), row.end(), [](const ReportItem* a, const ReportItem* b) { return a->x1 < b->x1; });
+  std::vector<std::string> texts;
+  for (const ReportItem* it : row) texts.push_back(it->text);
+  return texts;
+}
+
+// high - low as a text with the decimals of `like`.
+std::string Difference(const std::string& high, const std::string& low, const std::string& like) {
+  const auto point = like.find('.');
+  const int decimals = point == std::string::npos ? 0 : static_cast<int>(like.size() - point - 1);
+  return FormatFixed(std::stod(high) - std::stod(low), decimals);
+}
+
+}  // namespace
+
+// The ES printed beside a HI and a LO is their difference as printed, at the decimals and in the
+// units of the page, halves away from zero: in the statistics rows of a group and on the
+// multi-report summary page.
+TEST_F(ReportPagesTest, TheSpreadIsTheDifferenceOfTheHighAndLowPrinted) {
+  struct Case {
+    const char* name;
+    int velocityDecimals, targetDecimals;
+    bool metric;
+    std::vector<std::string> spreads;  // velocity, proof, horizontal, PeakA in the group's rows
+  };
+  const Case cases[] = {
+      {"whole velocities", 0, 1, false, {"1", "5", "1.2", "1"}},
+      {"one decimal", 1, 2, false, {"1.0", "4.0", "1.10", "1"}},
+      {"metric", 0, 1, true, {"0", "1", "2.8", "0"}},  // cm: 3.2 - 0.4
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings.UseEnglishUnits = !c.metric;
+    ReadMeasurementUnits();
+    NewGroup("Halves Lot", 3, [](TMeasurementFlags& f) {
+      f.EquipPressXducers = f.EquipAcousticTarget = true;
+      f.InstrumentalVelocity = f.ProofDifference = f.TargetCoordinates = true;
+      f.PressCurveA = f.PeakPressA = true;
+    });
+    TargetShots();
+    CurrentTest.ShotCount = 2;
+    Recompute();
+    VelocityDPFormat = c.velocityDecimals;
+    ParamDPFormat[kParamTarget] = c.targetDecimals;
+    // Halves where the rule matters, the gun's correction on the velocities.
+    CurrentTest.Gun.VelCrctn = 0;
+    const double velocity[] = {2970.5, 2969.5}, proof[] = {-2.5, 1.5}, x[] = {1.25, 0.15}, y[] = {0.5, -0.5},
+                 peak[] = {45000.5, 44999.5};
+    for (int n = 1; n <= 2; ++n) {
+      TShotResultRecord& s = ShotTable[n];
+      s.Velocity = velocity[n - 1];
+      s.ProofDiff = proof[n - 1];
+      s.TargetX = x[n - 1];
+      s.TargetY = y[n - 1];
+      s.PeakA = peak[n - 1];
+    }
+    ComputeGroupStatistics();
+    const ReportDocument doc = Draw();
+    const std::vector<std::string> hi = RowTexts(doc, "HI"), lo = RowTexts(doc, "LO"),
+                                   es = RowTexts(doc, "ES");
+    ASSERT_EQ(hi.size(), es.size());
+    ASSERT_EQ(lo.size(), es.size());
+    ASSERT_GE(es.size(), 5u) << doc.PageText(0);
+    for (std::size_t k = 0; k < es.size(); ++k) {
+      if (es[k] == "----") continue;
+      EXPECT_EQ(es[k], Difference(hi[k], lo[k], es[k])) << hi[k] << " - " << lo[k];
+    }
+    // Velocity, proof, horizontal and vertical, peak pressure.
+    EXPECT_EQ((std::vector<std::string>{es[0], es[1], es[2], es[4]}), c.spreads);
+    if (!c.metric && c.velocityDecimals == 0) {
+      EXPECT_EQ(hi[0], "2971");
+      EXPECT_EQ(lo[0], "2970");
+    }
+
+    // The same shots as the whole of a multi-report run.
+    Settings.StandardReport = false;
+    Settings.LargeSampleReport = true;
+    ClearTestSummary();
+    AddGroupToTestSummary();
+    ComputeTestSummaryStatistics();
+    pages.SummaryItems = {"Halves Lot |3"};
+    pages.SummaryPage = true;
+    const ReportDocument summary = Draw();
+    pages.SummaryPage = false;
+    Settings.StandardReport = true;
+    Settings.LargeSampleReport = false;
+    for (const char* line :
+         {"Instrument Velocity", "Instrument Proof Velocity", "Pressure PeakA", "Target Horz"}) {
+      SCOPED_TRACE(line);
+      const std::vector<std::string> r = RowTexts(summary, line);  // shots, Avg, SD, High, Low, ES
+      ASSERT_EQ(r.size(), 6u) << summary.PageText(0);
+      EXPECT_EQ(r[5], Difference(r[3], r[4], r[5]));
+    }
+    EXPECT_EQ(RowTexts(summary, "Instrument Velocity")[5], c.spreads[0]);
+  }
+}
+
 TEST_F(ReportPagesTest, RawDataPage) {
   Settings.StandardReport = false;
   Settings.RawDataReport = true;

@@ -182,7 +182,8 @@ TEST(FillSummaryValues, EveryQuantityWithItsFormatFactorAndMissingValues) {
   in.CvrtPress = 0.068947598338127136;
   in.VelocityDecimals = 1;
   v = FillSummaryValues(in);
-  EXPECT_EQ(Column(v, t.ColVel - 1), (Texts{"856.6", "1.3", "858.3", "854.8", "3.4"}));
+  // The ES is the difference of the high and the low shown beside it: 858.3 - 854.8.
+  EXPECT_EQ(Column(v, t.ColVel - 1), (Texts{"856.6", "1.3", "858.3", "854.8", "3.5"}));
   EXPECT_EQ(Column(v, t.ColVel), (Texts{"0.0", "0.5", "0.6", "----", "----"}));
   EXPECT_EQ(Column(v, t.ColVert - 2), (Texts{"-0.32", "1.27", "3.17", "-3.81", "6.98"}));
   EXPECT_EQ(Column(v, t.ColVert - 1), (Texts{"----", "0.00", "----", "----", "0.00"}));
@@ -199,6 +200,61 @@ TEST(FillSummaryValues, EveryQuantityWithItsFormatFactorAndMissingValues) {
   // A quantity whose flag is off writes nothing.
   in.Measured[16] = false;
   EXPECT_EQ(FillSummaryValues(in).Cells.count({1, t.ColBC - 1}), 0u);
+}
+
+// The High, Low and ES rows of the statistics the group computes: the ES is the difference of
+// the High and the Low as shown, in the units and at the decimals shown, halves away from zero.
+TEST(FillSummaryValues, TheSpreadIsTheDifferenceOfTheHighAndLowShown) {
+  LocaleDecimalChar = '.';
+  const TMeasurementFlags f =
+      Only({&F::RoundNumber, &F::InstrumentalVelocity, &F::ProofDifference, &F::BallisticCoefficient,
+            &F::TargetCoordinates, &F::PressCurveA, &F::PeakPressA});
+  const TColumnTable t = TableFor(f);
+  enum Where { Vel, Proof, BC, Horz, PeakA };
+  struct Case {
+    const char* name;
+    Where where;
+    std::vector<double> values;
+    bool metric;
+    int decimals;  // of velocities or target values
+    Texts shown;   // High, Low, ES
+  };
+  const Case cases[] = {
+      {"velocity halves", Vel, {2970.5, 2969.5}, false, 0, {"2971", "2970", "1"}},
+      {"velocity, one decimal", Vel, {2970.46, 2969.5}, false, 1, {"2970.5", "2969.5", "1.0"}},
+      {"velocity in m/s", Vel, {2954.0, 2951.9}, true, 0, {"900", "900", "0"}},
+      {"proof halves around zero", Proof, {-2.5, 1.5}, false, 0, {"2", "-3", "5"}},
+      {"BC", BC, {0.4375, 0.3125}, false, 0, {"0.438", "0.313", "0.125"}},
+      {"target at one decimal", Horz, {1.25, 0.15}, false, 1, {"1.3", "0.1", "1.2"}},
+      {"peak pressure halves", PeakA, {45000.5, 44999.5}, false, 0, {"45001", "45000", "1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Place {
+      int base, col;
+      SpreadRule rule;
+    };
+    const Place places[] = {{ResVelocity, t.ColVel - 1, SpreadRule::Whole()},
+                            {ResProof, t.ColVel, SpreadRule::Whole()},
+                            {ResBC, t.ColBC - 1, SpreadRule::Places(3)},
+                            {ResHorz, t.ColVert - 2, SpreadRule::Places(c.decimals + 1)},
+                            {ResPeakA, t.ColPeakA - 1, SpreadRule::Whole()}};
+    const Place& at = places[c.where];
+    TResultsTable r;
+    r.fill(-99999);
+    StoreStatistics(r, at.base, StatisticsOf(c.values, at.rule));
+    SummaryInput in;
+    in.Results = &r;
+    in.Measured = MeasuredFor(f);
+    in.Table = &t;
+    in.VelColumn = t.ColVel;
+    in.ColumnCount = t.ColumnCount;
+    in.BCDecimals = 3;
+    in.VelocityDecimals = in.TargetDecimals = c.decimals;
+    if (c.metric) in.CvrtDist1 = 0.30480000376701355;
+    const Texts column = Column(FillSummaryValues(in), at.col);
+    EXPECT_EQ((Texts{column[2], column[3], column[4]}), c.shown);
+  }
 }
 
 TEST(FillSummaryValues, BurstVelocityAndRateOnly) {

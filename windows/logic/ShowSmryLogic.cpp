@@ -32,12 +32,19 @@ struct Writer {
     if (Column(col)) out.Cells[{row, col}] = std::move(text);
   }
 
+  // Entry i of the quantity at base, × factor, as shown with fixed p and d decimals: the ES is
+  // the difference of the high and the low as they are shown.
+  std::string Text(int base, int i, double factor, int p, int d) const {
+    const double v = (*in.Results)[static_cast<std::size_t>(base + i)];
+    return FormatFloatFixed(i == ResSpread ? ShownSpread(*in.Results, base, factor, p, d) : v * factor, p, d);
+  }
+
   // The five entries from `base` into column col: value × factor, fixed p with d decimals.
   void Quantity(int base, int col, double factor, int p, int d, Missing rule = Missing::BelowZero) const {
     if (!Column(col)) return;
     for (int i = 0; i < 5; ++i) {
       const double v = (*in.Results)[static_cast<std::size_t>(base + i)];
-      Cell(i + 1, col, IsMissing(v, rule) ? kMissingValue : FormatFloatFixed(v * factor, p, d));
+      Cell(i + 1, col, IsMissing(v, rule) ? kMissingValue : Text(base, i, factor, p, d));
     }
   }
 };
@@ -101,7 +108,7 @@ void FillVelocityValues(const SummaryInput& in, SummaryValues& out) {
       const double v = (*in.Results)[static_cast<std::size_t>(ResProof + i)];
       const bool spread = i == ResDeviation || i == ResSpread;
       const bool missing = IsMissing(v, spread ? Missing::BelowZero : Missing::NoSignedValue);
-      w.Cell(i + 1, col, missing ? kMissingValue : FormatFloatFixed(v * in.CvrtDist1, 8, d));
+      w.Cell(i + 1, col, missing ? kMissingValue : w.Text(ResProof, i, in.CvrtDist1, 8, d));
     }
   }
 }
