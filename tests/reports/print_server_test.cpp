@@ -544,14 +544,15 @@ std::string BoxText(const std::string& report, const std::string& printer, const
 // A printer that fails every job (its backend fails at once and the queue aborts the job): the
 // print waits for the print system to do with the job, and its failure is told in the batch's
 // error box with the report, the printer and the print system's reason, for a print straight
-// from "Output Options" (the group's report, then the summary, each told) and for one from the
-// preview's Print... Nothing here waits for the job but the program.
+// from "Output Options" and for one from the preview's Print... The summary of a run whose only
+// group did not print is not tried: it would hold no group. Nothing here waits for the job but
+// the program.
 TEST_F(PrintSystem, AJobThePrinterFailsIsToldWithTheReportThePrinterAndTheReason) {
   START_PRINT_SERVER_OR_SKIP(server, "Broken:Letter:fail Keep:Letter");
   const bool fromPreview[] = {false, true};
   int group = 0;
   for (const bool preview : fromPreview) {
-    SCOPED_TRACE(preview ? "from the preview" : "straight from Output Options, with the summary");
+    SCOPED_TRACE(preview ? "from the preview" : "straight from Output Options");
     ui.shown.clear();
     output.results.clear();
     Settings.StandardReport = preview;
@@ -566,7 +567,7 @@ TEST_F(PrintSystem, AJobThePrinterFailsIsToldWithTheReportThePrinterAndTheReason
       ui.answers = {MsgResult::Yes};
     } else {
       AnswerWithPrinter(1);
-      ui.answers = {MsgResult::No, MsgResult::Ok};
+      ui.answers = {MsgResult::No};
     }
     Manual();
     std::vector<std::pair<std::string, int>> jobs;
@@ -578,8 +579,8 @@ TEST_F(PrintSystem, AJobThePrinterFailsIsToldWithTheReportThePrinterAndTheReason
     }
     DescribeHistory(server, jobs);
     for (const auto& box : ui.shown) std::cout << "[print server] box: " << box.text << "\n";
-    ASSERT_EQ(output.results.size(), preview ? 1u : 2u);
-    ASSERT_EQ(ui.shown.size(), preview ? 1u : 2u);
+    ASSERT_EQ(output.results.size(), 1u);
+    ASSERT_EQ(ui.shown.size(), 1u);
     const std::string group1 = "the report of Lot F Group " + std::to_string(group);
     auto aborted = [&](std::size_t run) {
       return "the print system aborted job " + std::to_string(output.results[run].job) +
@@ -587,10 +588,6 @@ TEST_F(PrintSystem, AJobThePrinterFailsIsToldWithTheReportThePrinterAndTheReason
     };
     EXPECT_EQ(ui.shown[0].text, BoxText(group1, "Broken", aborted(0), true));
     EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
-    if (!preview) {
-      EXPECT_EQ(ui.shown[1].text, BoxText("the summary report", "Broken", aborted(1), false));
-      EXPECT_EQ(ui.shown[1].buttons, MsgButtons::Ok);
-    }
   }
   EXPECT_TRUE(server.Jobs().empty());
 }
