@@ -102,6 +102,8 @@ constexpr char kOldMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '1'};
 // its old or its new bytes as a whole, and which a killed write never ends inside of (the system
 // copies a write into the page cache a page at a time).
 constexpr std::int64_t kSector = 512;
+// The undo journal's fixed fields, up to and with its number.
+constexpr std::size_t kJournalHead = 40;
 
 // The end of the sector piece that starts at p, within a part that ends at end.
 std::int64_t SectorEnd(std::int64_t p, std::int64_t end) {
@@ -272,6 +274,7 @@ std::uint64_t NextJournalNumber() {
     std::random_device seed;
     return (static_cast<std::uint64_t>(seed()) << 32) ^ seed();
   }();
+  if (next == 0) ++next;  // zero is the spoiled journal's
   return next++;
 }
 
@@ -733,10 +736,13 @@ std::int64_t FileBatch::Read(int fd, std::int64_t offset, void* dest, std::size_
 
 namespace {
 
-// Spoils the start of a journal whose change has ended and flushes it: its checksum no longer
-// matches, so it describes no change, and its blocks stay for the next journal.
+// Spoils the start of a journal whose change has ended and flushes it: its magic, lengths, count
+// and number zeroed, its checksum no longer matches, so it describes no change, and its blocks
+// stay for the next journal. The number goes too: the next journal, written over this one, may
+// reach the disk with no more than a torn first sector, whose new bytes end anywhere in the
+// header; whatever follows them must then never be this journal's own.
 bool SpoilJournal(int jfd) {
-  const std::uint8_t zeros[sizeof kMagic] = {};
+  const std::uint8_t zeros[kJournalHead] = {};
   return WriteBytesAt(jfd, zeros, sizeof zeros, 0) == sizeof zeros && FlushFile(jfd);
 }
 
