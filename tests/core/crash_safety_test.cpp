@@ -578,6 +578,18 @@ TEST_F(CrashSafety, AWriterKilledAtRandomMomentsLeavesWholeRecordsAndEveryFinish
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
+// The rounds of a sweep: `plain`, or `sanitized` in a sanitizer build; QUELLON_CRASH_ROUNDS
+// gives another number (a long run for evidence).
+int Rounds(int plain, int sanitized) {
+  if (const char* env = std::getenv("QUELLON_CRASH_ROUNDS")) return std::max(1, std::atoi(env));
+#if defined(__SANITIZE_ADDRESS__)
+  return sanitized;
+#else
+  static_cast<void>(sanitized);
+  return plain;
+#endif
+}
+
 // ---------------------------------------------------------------------------------------------
 // Power cut
 
@@ -737,7 +749,7 @@ class PowerCut : public WriteLayerHook {
 };
 
 TEST_F(CrashSafety, APowerCutAtAnySectorLeavesTheOldOrTheNewFile) {
-  constexpr int kCutsPerScenario = 120;
+  const int cutsPerScenario = Rounds(120, 120);
   std::mt19937 random(77);
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.name);
@@ -750,11 +762,11 @@ TEST_F(CrashSafety, APowerCutAtAnySectorLeavesTheOldOrTheNewFile) {
       total = count.Used();
     }
     int old = 0, fresh = 0;
-    for (int i = 0; i < kCutsPerScenario; ++i) {
+    for (int i = 0; i < cutsPerScenario; ++i) {
       // Every cut point of a short operation, else the first and last ones; then random ones.
       const std::int64_t ends[] = {0, 1, total - 1, total};
-      const std::int64_t at = total < kCutsPerScenario && i <= total ? i
-                              : i < 4                                ? ends[i]
+      const std::int64_t at = total < cutsPerScenario && i <= total ? i
+                              : i < 4                               ? ends[i]
                                       : std::uniform_int_distribution<std::int64_t>(0, total)(random);
       Prepare(s);
       // The disk keeps of the unflushed sectors any, the first only, a prefix or a suffix, and
@@ -786,7 +798,7 @@ TEST_F(CrashSafety, APowerCutAtAnySectorLeavesTheOldOrTheNewFile) {
       EXPECT_FALSE(JournalPending(s.file));
       (found == 0 ? old : fresh)++;
     }
-    std::cout << "  " << s.name << ": " << total << " steps, " << kCutsPerScenario << " cuts, " << old
+    std::cout << "  " << s.name << ": " << total << " steps, " << cutsPerScenario << " cuts, " << old
               << " left the old file, " << fresh << " the new one\n";
   }
 }
@@ -977,23 +989,12 @@ class KillAt : public WriteLayerHook {
   bool failed_ = false;
 };
 
-// The rounds of a sweep; QUELLON_CRASH_ROUNDS gives another number (a long run for evidence).
-// A sanitizer build runs a quarter of them.
-int Rounds(int plain) {
-  if (const char* env = std::getenv("QUELLON_CRASH_ROUNDS")) return std::max(1, std::atoi(env));
-#if defined(__SANITIZE_ADDRESS__)
-  return std::max(1, plain / 4);
-#else
-  return plain;
-#endif
-}
-
 // Kills at any byte of any write of an operation, the recoveries that follow killed too: the
 // operation killed at any step, in a write into the file, or in its own rollback after a write
 // into the file failed; then up to three opens, each killed at any step or in a write into the
 // file. The next open finds the file as before the operation or, once it reported done, after it.
 TEST_F(CrashSafety, AKillAtAnyByteWithItsRecoveriesKilledTooLeavesTheOldOrTheNewFile) {
-  const int rounds = Rounds(160);
+  const int rounds = Rounds(160, 40);
   std::mt19937 random(36);
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.name);

@@ -568,7 +568,7 @@ TEST_F(DurableWrites, AJournalBesideAFileOfAnotherLengthIsDropped) {
     EXPECT_FALSE(WriteGunRecord(file, 5));
   }
   const Bytes programs = ReadBytes(JournalPathOf(file));
-  ASSERT_EQ(std::string(programs.begin(), programs.begin() + 8), "QLNJRNL4");
+  EXPECT_EQ(std::string(programs.begin(), programs.begin() + 8), "QLNJRNL4");
   for (const char* magic : {"QLNJRNL4", "QLNJRNL3", "QLNJRNL2", "QLNJRNL1"}) {
     const Bytes journal = std::string(magic) == "QLNJRNL4"
                               ? programs
@@ -656,6 +656,11 @@ TEST_F(DurableWrites, AnUndoJournalIsTrustedOnlyAsTheProgramWritesIt) {
       FileErrorState = 0;
       EXPECT_EQ(LastGunRecord(file), 10);  // record 10 stays live
       EXPECT_EQ(FileErrorState, 0);
+      EXPECT_FALSE(JournalPending(file));
+      // Not read when it grew (to a sparse terabyte).
+      const auto size = std::filesystem::file_size(file);
+      EXPECT_EQ(size, all.size());
+      if (size != all.size()) continue;
       const Bytes after = ReadBytes(file);
       int count = 0;
       for (std::int64_t at = 0; at + kGun <= std::ssize(after); at += kGun)
@@ -664,7 +669,6 @@ TEST_F(DurableWrites, AnUndoJournalIsTrustedOnlyAsTheProgramWritesIt) {
       if (c.liveAfter == 10) {
         EXPECT_EQ(after, all);
       }
-      EXPECT_FALSE(JournalPending(file));
     }
   }
 }
