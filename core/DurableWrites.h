@@ -189,7 +189,8 @@ enum class CommitResult {
 
 // A run of commits to one file (the pieces of a copy) that keeps the file's journal open from
 // one commit to the next. Each commit writes its journal over the one before, and ends it by
-// spoiling its start (flushed) rather than emptying and removing it: the journal's blocks are
+// spoiling its start (its fixed fields with its number zeroed, flushed) rather than emptying and
+// removing it: the journal's blocks are
 // written again in place instead of being given back and taken anew, and its name lasts from
 // the first commit on. A spoiled journal describes no change: an open after a crash between
 // two commits drops it. End empties it, keeping its room, as a lone commit does. The caller

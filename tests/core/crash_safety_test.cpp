@@ -583,6 +583,7 @@ TEST_F(CrashSafety, AWriterKilledAtRandomMomentsLeavesWholeRecordsAndEveryFinish
 int Rounds(int plain, int sanitized) {
   if (const char* env = std::getenv("QUELLON_CRASH_ROUNDS")) return std::max(1, std::atoi(env));
 #if defined(__SANITIZE_ADDRESS__)
+  static_cast<void>(plain);
   return sanitized;
 #else
   static_cast<void>(sanitized);
