@@ -856,12 +856,17 @@ UndoCheck CheckUndo(int fd, const UndoJournal& j, std::int64_t length) {
   return mixed ? UndoCheck::Mixed : UndoCheck::Old;
 }
 
+enum class ByteForm {
+  Made,     // the journal is in its byte-by-byte form
+  Skipped,  // no room on the disk for it, or no side file there: the journal is as it was
+  Failed,   // an error: the journal is as it was, or renamed but its name not flushed
+};
+
 // Puts the journal in its byte-by-byte form, with the bytes the file holds now as the other
 // bytes, before a rollback writes over bytes that are not old: written beside the journal,
 // flushed and renamed over it (the folder flushed), so that the file's name always has a
-// journal that describes it. jfd then holds the new journal. False (errno set) when it could not
-// be made; the journal is then as it was unless the rename was made (jfd tells).
-bool PutInByteForm(int fd, FileHandle& jfd, const std::string& journal, const UndoJournal& j) {
+// journal that describes it. jfd then holds the new journal.
+ByteForm PutInByteForm(int fd, FileHandle& jfd, const std::string& journal, const UndoJournal& j) {
   std::size_t size = 8 + 8 + 8 + 4 + 4 + 8;
   for (const UndoRange& r : j.ranges)
     size += 16 + static_cast<std::size_t>(r.length) + static_cast<std::size_t>(r.kept);
@@ -877,26 +882,26 @@ bool PutInByteForm(int fd, FileHandle& jfd, const std::string& journal, const Un
     out.insert(out.end(), r.old, r.old + r.length);
     const std::size_t at = out.size();
     out.resize(at + static_cast<std::size_t>(r.kept));
-    errno = EIO;
-    if (!ReadExactly(fd, out.data() + at, static_cast<std::size_t>(r.kept), r.offset)) return false;
+    if (!ReadExactly(fd, out.data() + at, static_cast<std::size_t>(r.kept), r.offset))
+      return ByteForm::Failed;
   }
   Put64(out, Hash(out.data(), out.size()));
 
   struct stat st;
-  if (::fstat(fd, &st) != 0) return false;
+  if (::fstat(fd, &st) != 0) return ByteForm::Failed;
   const std::string side = ByteFormPathOf(journal);
+  // A folder that takes no side file, or something else under its name (a link, a folder).
   FileHandle sfd = CreateJournal(side, st, O_TRUNC);
-  if (sfd.fd() < 0) return false;
+  if (sfd.fd() < 0) return ByteForm::Skipped;
   if (WriteBytesAt(sfd.fd(), out.data(), out.size(), 0) != out.size() || !FlushFile(sfd.fd()) ||
       !RenameFile(side, journal)) {
-    const int e = errno;
+    const bool full = IsFullError(errno);
     sfd.close();
     RemoveFile(side);
-    errno = e;
-    return false;
+    return full ? ByteForm::Skipped : ByteForm::Failed;
   }
   jfd = std::move(sfd);
-  return FlushFolderOf(journal);
+  return FlushFolderOf(journal) ? ByteForm::Made : ByteForm::Failed;
 }
 
 // Undoes the change that an undo journal (open as jfd, checksum verified) describes, or drops
@@ -919,10 +924,8 @@ Recovery RollBackUndo(int fd, FileHandle& jfd, const std::string& journal, const
     case UndoCheck::Old:
       break;
     case UndoCheck::Mixed:
-      // A full disk or a folder that takes no side file: back without it, as well as it goes.
-      if (j.sectors && !PutInByteForm(fd, jfd, journal, j) && !IsFullError(errno) &&
-          !IsPermissionError(errno))
-        return Recovery::Failed;
+      // Without room or a place for the byte-by-byte form, back without it, as well as it goes.
+      if (j.sectors && PutInByteForm(fd, jfd, journal, j) == ByteForm::Failed) return Recovery::Failed;
       break;
   }
   for (const UndoRange& r : j.ranges)

@@ -739,6 +739,20 @@ TEST_F(DurableWrites, ARollbackCutShortIsFinishedByTheNextOpen) {
     EXPECT_EQ(ReadBytes(file), Join(old));
     EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tests.qln"});
   }
+  // A link where the rollback would write the journal's byte-by-byte form keeps no file from
+  // opening: it is rolled back without it.
+  WriteBytes(file, Join(old));
+  {
+    CutWriteInto cut(file, 1, 30000);
+    EXPECT_FALSE(WriteTestRecord(file, 2));
+  }
+  const std::string side = JournalPathOf(file) + ".new";
+  std::filesystem::remove(side);  // what the cut-short commit began of it
+  ASSERT_EQ(::symlink("elsewhere", side.c_str()), 0);
+  EXPECT_EQ(LastTestRecord(file), 3);
+  EXPECT_EQ(ReadBytes(file), Join(old));
+  EXPECT_FALSE(JournalPending(file));
+  EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"tests.qln", "tests.qln.jnl.new"}));
 }
 
 // A series of commits keeps one journal: each commit ends it spoiled, which an open after a crash
