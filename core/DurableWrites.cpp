@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <random>
 
 #include "FileHandle.h"
 
@@ -89,15 +90,20 @@ std::uint64_t OldHash(const std::uint8_t* p, std::size_t n) {
 }
 using HashFunction = std::uint64_t (*)(const std::uint8_t*, std::size_t);
 
-// The undo journal: old bytes with a checksum of every sector of the new ones; the journals of
-// earlier versions kept the new bytes themselves (XXH3, and before that FNV-1a).
-constexpr char kMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '3'};
+// The undo journal: old bytes with a checksum of every sector of the new ones and a number of its
+// own; the version before it had no number. The byte-by-byte journal keeps the other bytes
+// themselves (XXH3): a recovery writes it before its rollback, and earlier versions wrote it for
+// every change (with FNV-1a before that).
+constexpr char kMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '4'};
+constexpr char kUnnumberedMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '3'};
 constexpr char kNewBytesMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '2'};
 constexpr char kOldMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '1'};
 // The unit of the new bytes' checksums: a disk sector of the file, which a power cut leaves with
 // its old or its new bytes as a whole, and which a killed write never ends inside of (the system
 // copies a write into the page cache a page at a time).
 constexpr std::int64_t kSector = 512;
+// The undo journal's fixed fields, up to and with its number.
+constexpr std::size_t kJournalHead = 40;
 
 // The end of the sector piece that starts at p, within a part that ends at end.
 std::int64_t SectorEnd(std::int64_t p, std::int64_t end) {
@@ -259,6 +265,19 @@ const std::uint8_t* NewBytesAt(const FileBatch& batch, std::int64_t offset, std:
   return scratch;
 }
 
+// The number of a new journal: never that of the journal before it. A series writes each journal
+// over the last one, so a journal's first sector may be all that reaches the disk of it before a
+// power cut; with a number of its own there (covered by its checksum), the rest of the journal
+// before it can never pass for this one.
+std::uint64_t NextJournalNumber() {
+  static std::uint64_t next = [] {
+    std::random_device seed;
+    return (static_cast<std::uint64_t>(seed()) << 32) ^ seed();
+  }();
+  if (next == 0) ++next;  // zero is the spoiled journal's
+  return next++;
+}
+
 // Writes the journal of the change into `out`: the old bytes of every range the change touches,
 // read once from the file, with a checksum of every sector of the part it keeps. A range whose
 // bytes the change leaves as they are (a record copied again) is left out and goes to
@@ -273,6 +292,7 @@ bool BuildJournal(int fd, const FileBatch& batch, std::int64_t oldLength, std::i
   const std::size_t countAt = out.size();
   out.Put(0, 4);  // the count, once known
   out.Put(static_cast<std::uint64_t>(kSector), 4);
+  out.Put(NextJournalNumber(), 8);
   std::uint8_t scratch[kSector];
   for (const auto& [begin, end] : TouchedRanges(batch, oldLength, finalLength)) {
     const std::int64_t length = end - begin;
@@ -366,11 +386,20 @@ bool ReserveRoom(int jfd, std::int64_t bytes) {
   return r == 0;
 }
 
+// The side file in which a recovery writes the journal's byte-by-byte form, renamed over it.
+std::string ByteFormPathOf(const std::string& journal) {
+  return journal + ".new";
+}
+
 // Ends a journal that no longer describes a pending change: empties it on the disk first, so
 // that it can never undo a finished change even if its removal is lost. With `keep` bytes to
 // keep, the emptied journal stays with that much of the disk for the next change; otherwise it
 // is removed.
 bool EndJournal(int jfd, const std::string& journal, std::int64_t keep = 0) {
+  // A byte-by-byte form that a recovery did not get to rename over the journal counts for nothing.
+  struct stat ss;
+  if (::lstat(ByteFormPathOf(journal).c_str(), &ss) == 0 && S_ISREG(ss.st_mode))
+    RemoveFile(ByteFormPathOf(journal));
   bool emptied = CutFile(jfd, 0) && FlushFile(jfd);
   if (emptied && keep > 0) {
     // Where the file system gives no room ahead, no empty journal is left behind.
@@ -389,8 +418,8 @@ CommitResult FailureOf(int e) {
 // Creates the journal of a change of the file that st describes, or opens the emptied one that
 // keeps room for it (never a journal that holds a change: that is settled first); empty (errno
 // set) when the folder takes none.
-FileHandle CreateJournal(const std::string& journal, const struct stat& st) {
-  FileHandle jfd(OpenRetrying(journal.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600));
+FileHandle CreateJournal(const std::string& journal, const struct stat& st, int flags = 0) {
+  FileHandle jfd(OpenRetrying(journal.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | flags, 0600));
   if (jfd.fd() < 0) return jfd;
   // Whoever may change the file may read its journal to settle it.
   ::fchmod(jfd.fd(), st.st_mode & 0666);
@@ -600,7 +629,7 @@ void KeepJournalRoom(int fd, const std::string& file, std::int64_t recordSize) {
 
 void DiscardSideFiles(const std::string& file) {
   const std::string real = RealPathOf(file);
-  for (const char* ext : {".jnl", ".new"}) {
+  for (const char* ext : {".jnl", ".new", ".jnl.new"}) {
     const std::string side = real + ext;
     struct stat st;
     if (::lstat(side.c_str(), &st) == 0 && S_ISREG(st.st_mode)) RemoveFile(side);
@@ -707,11 +736,253 @@ std::int64_t FileBatch::Read(int fd, std::int64_t offset, void* dest, std::size_
 
 namespace {
 
-// Spoils the start of a journal whose change has ended and flushes it: its checksum no longer
-// matches, so it describes no change, and its blocks stay for the next journal.
+// Spoils the start of a journal whose change has ended and flushes it: its magic, lengths, count
+// and number zeroed, its checksum no longer matches, so it describes no change, and its blocks
+// stay for the next journal. The number goes too: the next journal, written over this one, may
+// reach the disk with no more than a torn first sector, whose new bytes end anywhere in the
+// header; whatever follows them must then never be this journal's own.
 bool SpoilJournal(int jfd) {
-  const std::uint8_t zeros[sizeof kMagic] = {};
+  const std::uint8_t zeros[kJournalHead] = {};
   return WriteBytesAt(jfd, zeros, sizeof zeros, 0) == sizeof zeros && FlushFile(jfd);
+}
+
+// A range of an undo journal, pointing into the journal's bytes.
+struct UndoRange {
+  std::int64_t offset;
+  std::int64_t length;
+  const std::uint8_t* old;
+  std::int64_t kept;          // bytes of it that the change keeps (below the new length), from its start
+  const std::uint8_t* fresh;  // their other bytes (the byte-by-byte form), or
+  const std::uint8_t* sums;   // the checksum of the new bytes of each of their sectors
+};
+
+struct UndoJournal {
+  std::int64_t oldLength = 0;
+  std::int64_t finalLength = 0;
+  bool sectors = false;  // sector checksums of the new bytes, else the other bytes whole
+  std::vector<UndoRange> ranges;
+};
+
+// Reads an undo journal whose checksum holds (body: the bytes before it). False when it is none
+// that the program writes: no range (a change that replaces nothing has no journal), ranges out
+// of offset order, overlapping, empty or reaching past the old length, or a change that cuts the
+// file without keeping every byte it cuts off.
+bool ReadUndoJournal(const std::vector<std::uint8_t>& data, std::size_t body, bool sectors, bool numbered,
+                     UndoJournal& j) {
+  JournalReader in(data, body);
+  in.Take(sizeof kMagic);
+  j.sectors = sectors;
+  j.oldLength = static_cast<std::int64_t>(in.Get(8));
+  j.finalLength = static_cast<std::int64_t>(in.Get(8));
+  const std::uint32_t count = static_cast<std::uint32_t>(in.Get(4));
+  const std::uint32_t sector = static_cast<std::uint32_t>(in.Get(4));
+  if (numbered) in.Get(8);  // the journal's own number: it only keeps the journal before it out
+  if (!in.ok() || j.oldLength < 0 || j.finalLength < 0 || count == 0) return false;
+  if (sectors && sector != kSector) return false;
+  std::int64_t end = 0;  // of the range before
+  for (std::uint32_t i = 0; i < count && in.ok(); ++i) {
+    UndoRange r{};
+    r.offset = static_cast<std::int64_t>(in.Get(8));
+    r.length = static_cast<std::int64_t>(in.Get(8));
+    if (!in.ok() || r.offset < end || r.offset > j.oldLength || r.length <= 0 ||
+        r.length > j.oldLength - r.offset)
+      return false;
+    end = r.offset + r.length;
+    r.kept = std::clamp<std::int64_t>(j.finalLength - r.offset, 0, r.length);
+    r.old = in.Take(static_cast<std::uint64_t>(r.length));
+    if (sectors)
+      r.sums = in.Take(8 * static_cast<std::uint64_t>(SectorsOf(r.offset, r.kept)));
+    else
+      r.fresh = in.Take(static_cast<std::uint64_t>(r.kept));
+    j.ranges.push_back(r);
+  }
+  if (!in.ok() || !in.AtEnd()) return false;
+  // What a cut takes off the file lies in the last range, which ends at the old length.
+  const UndoRange& last = j.ranges.back();
+  return j.finalLength >= j.oldLength || (last.offset <= j.finalLength && end == j.oldLength);
+}
+
+// What the file holds in the journal's ranges.
+enum class UndoCheck {
+  Foreign,  // bytes that neither the change nor its rollback leaves: the file was changed by other means
+  Old,      // every byte old: nothing to write back but the length
+  Mixed,    // old and new bytes, as a change or a rollback cut short leaves them
+  Error,    // the file could not be read
+};
+
+// Checks that the file holds what a change or a rollback of it cut short may leave: in the part
+// the change keeps, every byte old or new, and only bytes it cuts off missing (a cut-short
+// rollback writes them back in order, old). Checked against sector checksums, a sector holds its
+// old bytes or its new ones whole, but for one sector that a write cut short left torn, wherever
+// it lies (a power cut may keep later sectors of the same write). A rollback starts only once
+// the journal holds the file's bytes whole (PutInByteForm): a rollback cut short is then
+// checked byte by byte, in whatever order its bytes reached the disk.
+UndoCheck CheckUndo(int fd, const UndoJournal& j, std::int64_t length) {
+  std::vector<std::uint8_t> now(1 << 16);
+  int torn = 0;
+  bool mixed = false;
+  for (const UndoRange& r : j.ranges) {
+    std::int64_t checked = 0;  // bytes of the range checked sector by sector
+    if (j.sectors) {
+      if (r.offset + r.kept > length) return UndoCheck::Foreign;
+      const std::uint8_t* sum = r.sums;
+      for (std::int64_t p = r.offset, q; p < r.offset + r.kept; p = q, sum += 8) {
+        q = SectorEnd(p, r.offset + r.kept);
+        const std::size_t n = static_cast<std::size_t>(q - p);
+        if (!ReadExactly(fd, now.data(), n, p)) return UndoCheck::Error;
+        if (std::memcmp(now.data(), r.old + (p - r.offset), n) == 0) continue;
+        mixed = true;
+        if (Hash(now.data(), n) == Get64(sum)) continue;
+        if (++torn > 1) return UndoCheck::Foreign;
+      }
+      checked = r.kept;
+    }
+    for (std::int64_t at = checked; at < r.length; at += static_cast<std::int64_t>(now.size())) {
+      const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(now.size()), r.length - at);
+      const std::int64_t present = std::clamp<std::int64_t>(length - (r.offset + at), 0, n);
+      if (present < n && r.offset + at + present < j.finalLength) return UndoCheck::Foreign;
+      if (present > 0 && !ReadExactly(fd, now.data(), static_cast<std::size_t>(present), r.offset + at))
+        return UndoCheck::Error;
+      const std::uint8_t* old = r.old + at;
+      if (std::memcmp(now.data(), old, static_cast<std::size_t>(present)) == 0) continue;
+      for (std::int64_t i = 0; i < present; ++i) {
+        const std::uint8_t b = now[static_cast<std::size_t>(i)];
+        if (b == old[i]) continue;
+        if (j.sectors || at + i >= r.kept || b != r.fresh[at + i]) return UndoCheck::Foreign;
+        mixed = true;
+      }
+    }
+  }
+  return mixed ? UndoCheck::Mixed : UndoCheck::Old;
+}
+
+enum class ByteForm {
+  Made,     // the journal is in its byte-by-byte form
+  Skipped,  // no room on the disk for it, or no side file there: the journal is as it was
+  Failed,   // an error: the journal is as it was, or renamed but its name not flushed
+};
+
+// Puts the journal in its byte-by-byte form, with the bytes the file holds now as the other
+// bytes, before a rollback writes over bytes that are not old: written beside the journal,
+// flushed and renamed over it (the folder flushed), so that the file's name always has a
+// journal that describes it. jfd then holds the new journal.
+ByteForm PutInByteForm(int fd, FileHandle& jfd, const std::string& journal, const UndoJournal& j) {
+  std::size_t size = 8 + 8 + 8 + 4 + 4 + 8;
+  for (const UndoRange& r : j.ranges)
+    size += 16 + static_cast<std::size_t>(r.length) + static_cast<std::size_t>(r.kept);
+  std::vector<std::uint8_t> out(std::begin(kNewBytesMagic), std::end(kNewBytesMagic));
+  out.reserve(size);
+  Put64(out, static_cast<std::uint64_t>(j.oldLength));
+  Put64(out, static_cast<std::uint64_t>(j.finalLength));
+  Put32(out, static_cast<std::uint32_t>(j.ranges.size()));
+  Put32(out, 0);
+  for (const UndoRange& r : j.ranges) {
+    Put64(out, static_cast<std::uint64_t>(r.offset));
+    Put64(out, static_cast<std::uint64_t>(r.length));
+    out.insert(out.end(), r.old, r.old + r.length);
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(r.kept));
+    if (!ReadExactly(fd, out.data() + at, static_cast<std::size_t>(r.kept), r.offset))
+      return ByteForm::Failed;
+  }
+  Put64(out, Hash(out.data(), out.size()));
+
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return ByteForm::Failed;
+  const std::string side = ByteFormPathOf(journal);
+  // A folder that takes no side file, or something else under its name (a link, a folder).
+  FileHandle sfd = CreateJournal(side, st, O_TRUNC);
+  if (sfd.fd() < 0) return ByteForm::Skipped;
+  if (WriteBytesAt(sfd.fd(), out.data(), out.size(), 0) != out.size() || !FlushFile(sfd.fd()) ||
+      !RenameFile(side, journal)) {
+    const bool full = IsFullError(errno);
+    sfd.close();
+    RemoveFile(side);
+    return full ? ByteForm::Skipped : ByteForm::Failed;
+  }
+  jfd = std::move(sfd);
+  return FlushFolderOf(journal) ? ByteForm::Made : ByteForm::Failed;
+}
+
+// Undoes the change that an undo journal (open as jfd, checksum verified) describes, or drops
+// it when it does not describe the file; the journal ends keeping `keep` bytes of room.
+Recovery RollBackUndo(int fd, FileHandle& jfd, const std::string& journal, const UndoJournal& j,
+                      std::int64_t keep) {
+  auto drop = [&] { return EndJournal(jfd.fd(), journal) ? Recovery::Clean : Recovery::Failed; };
+  // A change leaves the file at its old length, at its new one, or between them (a growing write
+  // cut short, a rollback that writes back what a cut took off); a file of any other length has
+  // been replaced or changed by other means since, and stays as it is.
+  const std::int64_t length = LengthOf(fd);
+  if (length < 0) return Recovery::Failed;
+  if (length < std::min(j.oldLength, j.finalLength) || length > std::max(j.oldLength, j.finalLength))
+    return drop();
+  switch (CheckUndo(fd, j, length)) {
+    case UndoCheck::Foreign:
+      return drop();
+    case UndoCheck::Error:
+      return Recovery::Failed;
+    case UndoCheck::Old:
+      break;
+    case UndoCheck::Mixed:
+      // Without room or a place for the byte-by-byte form, back without it, as well as it goes.
+      if (j.sectors && PutInByteForm(fd, jfd, journal, j) == ByteForm::Failed) return Recovery::Failed;
+      break;
+  }
+  for (const UndoRange& r : j.ranges)
+    if (WriteBytesAt(fd, r.old, static_cast<std::size_t>(r.length), r.offset) !=
+        static_cast<std::size_t>(r.length))
+      return Recovery::Failed;
+  if ((length != j.oldLength && !CutFile(fd, j.oldLength)) || !FlushFile(fd)) return Recovery::Failed;
+  return EndJournal(jfd.fd(), journal, keep) ? Recovery::RolledBack : Recovery::Failed;
+}
+
+// RecoverInterruptedWrite, with the room an ended journal keeps.
+Recovery Recover(int fd, const std::string& file, std::int64_t keep) {
+  const std::string journal = JournalPathOf(file);
+  FileHandle jfd(OpenRetrying(journal.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK));
+  if (jfd.fd() < 0) {
+    if (errno == ENOENT) return Recovery::Clean;
+    // A link or a folder under the name is none of the program's journals.
+    if (errno == ELOOP || errno == EISDIR) return Recovery::Clean;
+    // Not writable for us: it can still be read to put the file back, but not emptied.
+    jfd = FileHandle(OpenRetrying(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+    if (jfd.fd() < 0) return errno == ENOENT || errno == ELOOP ? Recovery::Clean : Recovery::Failed;
+  }
+  struct stat js;
+  if (::fstat(jfd.fd(), &js) != 0) return Recovery::Failed;
+  if (!S_ISREG(js.st_mode)) return Recovery::Clean;  // not one of ours
+  if (js.st_size == 0) return Recovery::Clean;       // emptied, kept for its room
+  auto drop = [&] { return EndJournal(jfd.fd(), journal) ? Recovery::Clean : Recovery::Failed; };
+
+  // Far larger than any journal the program writes (a piece of a copy, a compaction's plan): not
+  // read into memory, but set aside as damaged beside the file, which then opens as it is.
+  struct stat fs;
+  if (::fstat(fd, &fs) != 0) return Recovery::Failed;
+  if (static_cast<std::int64_t>(js.st_size) > kLargestJournal + static_cast<std::int64_t>(fs.st_size) / 8) {
+    if (!RenameFile(journal, journal + ".damaged")) return Recovery::Failed;
+    FlushFolderOf(journal);
+    return Recovery::Clean;
+  }
+
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(js.st_size));
+  if (!data.empty() && !ReadExactly(jfd.fd(), data.data(), data.size(), 0)) return Recovery::Failed;
+  // Incomplete or damaged: written in full and flushed before any change, so none was made.
+  if (data.size() < sizeof kMagic + 8) return drop();
+  auto is = [&](const char(&magic)[8]) { return std::memcmp(data.data(), magic, sizeof magic) == 0; };
+  const bool numbered = is(kMagic);
+  const bool sectors = numbered || is(kUnnumberedMagic);  // else the other bytes whole
+  const bool undo = sectors || is(kNewBytesMagic) || is(kOldMagic);
+  if (!undo && !is(kMoveMagic) && !is(kOldMoveMagic)) return drop();
+  // Journals of earlier versions carry FNV-1a checksums.
+  const HashFunction hash = is(kOldMagic) || is(kOldMoveMagic) ? OldHash : Hash;
+  const std::size_t body = data.size() - 8;
+  JournalReader tail(data, data.size());
+  tail.Take(body);
+  if (tail.Get(8) != hash(data.data(), body)) return drop();
+  if (!undo) return FinishMoves(fd, jfd.fd(), journal, data, body, hash);
+  UndoJournal j;
+  if (!ReadUndoJournal(data, body, sectors, numbered, j)) return drop();
+  return RollBackUndo(fd, jfd, journal, j, keep);
 }
 
 }  // namespace
@@ -780,7 +1051,9 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
 
   if (!Apply(fd, batch, finalLength, unchanged)) {
     int e = errno;
-    if (RollBack(fd, kept, bytes.data(), oldLength)) EndJournal(jfd, journal, room);
+    // Put back through the journal on the disk, as the next open would: a rollback cut short
+    // here is then settled as safely as one cut short there.
+    Recover(fd, file, room);
     if (held) series->LetGo();  // ended, or pending for the next open
     return failure(e);
   }
@@ -861,128 +1134,7 @@ CommitResult CommitRecordMoves(int fd, const std::string& file, std::int64_t rec
 }
 
 Recovery RecoverInterruptedWrite(int fd, const std::string& file) {
-  const std::string journal = JournalPathOf(file);
-  FileHandle jfd(OpenRetrying(journal.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK));
-  if (jfd.fd() < 0) {
-    if (errno == ENOENT) return Recovery::Clean;
-    // A link or a folder under the name is none of the program's journals.
-    if (errno == ELOOP || errno == EISDIR) return Recovery::Clean;
-    // Not writable for us: it can still be read to put the file back, but not emptied.
-    jfd = FileHandle(OpenRetrying(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
-    if (jfd.fd() < 0) return errno == ENOENT || errno == ELOOP ? Recovery::Clean : Recovery::Failed;
-  }
-  struct stat js;
-  if (::fstat(jfd.fd(), &js) != 0) return Recovery::Failed;
-  if (!S_ISREG(js.st_mode)) return Recovery::Clean;  // not one of ours
-  if (js.st_size == 0) return Recovery::Clean;       // emptied, kept for its room
-
-  auto drop = [&] { return EndJournal(jfd.fd(), journal) ? Recovery::Clean : Recovery::Failed; };
-
-  // Far larger than any journal the program writes (a piece of a copy, a compaction's plan): not
-  // read into memory, but set aside as damaged beside the file, which then opens as it is.
-  struct stat fs;
-  if (::fstat(fd, &fs) != 0) return Recovery::Failed;
-  if (static_cast<std::int64_t>(js.st_size) > kLargestJournal + static_cast<std::int64_t>(fs.st_size) / 8) {
-    if (!RenameFile(journal, journal + ".damaged")) return Recovery::Failed;
-    FlushFolderOf(journal);
-    return Recovery::Clean;
-  }
-
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(js.st_size));
-  if (!data.empty() && !ReadExactly(jfd.fd(), data.data(), data.size(), 0)) return Recovery::Failed;
-  // Incomplete or damaged: written in full and flushed before any change, so none was made.
-  if (data.size() < sizeof kMagic + 8) return drop();
-  auto is = [&](const char(&magic)[8]) { return std::memcmp(data.data(), magic, sizeof magic) == 0; };
-  const bool sectors = is(kMagic);  // else the new bytes themselves
-  const bool undo = sectors || is(kNewBytesMagic) || is(kOldMagic);
-  if (!undo && !is(kMoveMagic) && !is(kOldMoveMagic)) return drop();
-  // Journals of earlier versions carry FNV-1a checksums.
-  const HashFunction hash = is(kOldMagic) || is(kOldMoveMagic) ? OldHash : Hash;
-  const std::size_t body = data.size() - 8;
-  JournalReader tail(data, data.size());
-  tail.Take(body);
-  if (tail.Get(8) != hash(data.data(), body)) return drop();
-  if (!undo) return FinishMoves(fd, jfd.fd(), journal, data, body, hash);
-
-  JournalReader in(data, body);
-  in.Take(sizeof kMagic);
-  const std::int64_t oldLength = static_cast<std::int64_t>(in.Get(8));
-  const std::int64_t finalLength = static_cast<std::int64_t>(in.Get(8));
-  const std::uint32_t count = static_cast<std::uint32_t>(in.Get(4));
-  const std::uint32_t sector = static_cast<std::uint32_t>(in.Get(4));
-  if (!in.ok() || oldLength < 0 || finalLength < 0) return drop();
-  if (sectors && sector != kSector) return drop();
-
-  struct Range {
-    std::int64_t offset;
-    std::int64_t length;
-    const std::uint8_t* old;
-    std::int64_t kept;          // bytes of it that the change keeps, from its start
-    const std::uint8_t* fresh;  // their new bytes (earlier versions), or
-    const std::uint8_t* sums;   // the checksum of each of their sectors
-  };
-  std::vector<Range> ranges;
-  for (std::uint32_t i = 0; i < count && in.ok(); ++i) {
-    Range r{};
-    r.offset = static_cast<std::int64_t>(in.Get(8));
-    r.length = static_cast<std::int64_t>(in.Get(8));
-    if (!in.ok() || r.offset < 0 || r.length < 0 || r.length > oldLength - r.offset) return drop();
-    r.kept = std::clamp<std::int64_t>(finalLength - r.offset, 0, r.length);
-    r.old = in.Take(static_cast<std::uint64_t>(r.length));
-    if (sectors)
-      r.sums = in.Take(8 * static_cast<std::uint64_t>(SectorsOf(r.offset, r.kept)));
-    else
-      r.fresh = in.Take(static_cast<std::uint64_t>(r.kept));
-    ranges.push_back(r);
-  }
-  if (!in.ok() || !in.AtEnd()) return drop();
-
-  // Every byte must hold its old or its new value, and only bytes the change cuts off may be
-  // missing; otherwise the journal belongs to another state of the file (which was changed by
-  // other means since), and the file is left as it is. Checked against sector checksums, a
-  // sector holds its old bytes or its new ones whole, but for the one sector a write cut short
-  // inside it: that write was the last, so every sector after it still holds its old bytes.
-  const std::int64_t length = LengthOf(fd);
-  if (length < 0) return Recovery::Failed;
-  std::vector<std::uint8_t> now(1 << 16);
-  bool cutShort = false;  // the sector of a write cut short has been met
-  for (const Range& r : ranges) {
-    std::int64_t checked = 0;  // bytes of the range checked sector by sector
-    if (sectors) {
-      if (r.kept > 0 && r.offset + r.kept > length) return drop();
-      const std::uint8_t* sum = r.sums;
-      for (std::int64_t p = r.offset, q; p < r.offset + r.kept; p = q, sum += 8) {
-        q = SectorEnd(p, r.offset + r.kept);
-        const std::size_t n = static_cast<std::size_t>(q - p);
-        if (!ReadExactly(fd, now.data(), n, p)) return Recovery::Failed;
-        if (std::memcmp(now.data(), r.old + (p - r.offset), n) == 0) continue;
-        if (cutShort) return drop();
-        if (Hash(now.data(), n) == Get64(sum)) continue;
-        cutShort = true;
-      }
-      checked = r.kept;
-    }
-    for (std::int64_t at = checked; at < r.length; at += static_cast<std::int64_t>(now.size())) {
-      const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(now.size()), r.length - at);
-      const std::int64_t present = std::clamp<std::int64_t>(length - (r.offset + at), 0, n);
-      if (present < n && r.offset + at + present < finalLength) return drop();
-      if (present > 0 && !ReadExactly(fd, now.data(), static_cast<std::size_t>(present), r.offset + at))
-        return Recovery::Failed;
-      for (std::int64_t i = 0; i < present; ++i) {
-        const std::uint8_t b = now[static_cast<std::size_t>(i)];
-        if (b == r.old[at + i]) continue;
-        if (!sectors && at + i < r.kept && b == r.fresh[at + i]) continue;
-        return drop();
-      }
-    }
-  }
-
-  for (const Range& r : ranges)
-    if (WriteBytesAt(fd, r.old, static_cast<std::size_t>(r.length), r.offset) !=
-        static_cast<std::size_t>(r.length))
-      return Recovery::Failed;
-  if ((length != oldLength && !CutFile(fd, oldLength)) || !FlushFile(fd)) return Recovery::Failed;
-  return EndJournal(jfd.fd(), journal) ? Recovery::RolledBack : Recovery::Failed;
+  return Recover(fd, file, 0);
 }
 
 bool RecoverFileIfInterrupted(const std::string& file) {

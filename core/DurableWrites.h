@@ -32,20 +32,32 @@
 // - Plain appends: a FileBatch whose writes all lie past the end goes straight to the file and is
 //   flushed before the commit reports it done.
 //
-// The journal format (little-endian): "QLNJRNL3", the file's length before and after the change
-// (8 bytes each), the count of kept ranges (4 bytes) and the sector size (4 bytes, 512); per
-// range its offset and length (8 bytes each), its old bytes, and the XXH3 (64-bit) checksum of
-// the new bytes of every sector of it (a piece of the range within one 512-byte sector of the
-// file) up to the new length (the rest the change cuts off); last the XXH3 checksum of
-// everything before it. A journal that is incomplete or whose checksum fails was never followed
-// by a change of the file and is dropped. Before rolling back, every sector of the ranges must
-// hold its old bytes or match its new checksum, but for one sector that a write cut short may
-// have left torn, after which every sector still holds its old bytes (a kill stops the writes
-// there; a power cut leaves whole sectors); only bytes the change cuts off may be missing. A
-// journal that does not describe the file (changed meanwhile by other means) is dropped and the
-// file left alone. Journals of earlier versions ("QLNJRNL2" with XXH3, "QLNJRNL1" with FNV-1a)
-// keep the new bytes themselves instead of their checksums and 4 reserved bytes for the sector
-// size; they are checked byte by byte.
+// The journal format (little-endian): "QLNJRNL4", the file's length before and after the change
+// (8 bytes each), the count of kept ranges (4 bytes), the sector size (4 bytes, 512) and the
+// journal's own number (8 bytes: never that of the journal before it, which a series writes it
+// over, so that its first sector alone never makes that one whole again); per range its offset
+// and length (8 bytes each), its old bytes, and the XXH3 (64-bit) checksum of the new bytes of
+// every sector of it (a piece of the range within one 512-byte sector of the file) up to the new
+// length (the rest the change cuts off); last the XXH3 checksum of everything before it.
+//
+// A journal that is incomplete or whose checksum fails was never followed by a change of the file
+// and is dropped; so is one that the program never writes: no range, ranges out of offset order,
+// overlapping or past the old length, or a cut whose bytes it does not keep. A journal describes
+// the file only while the file's length is its old or its new length or between them (a growing
+// write cut short, a rollback that writes back what a cut took off), every sector of the ranges
+// holds its old bytes or matches its new checksum, but for one sector that a write cut short
+// left torn (anywhere: a power cut may keep later sectors of the same write), and only bytes the
+// change cuts off are missing. A journal that does not describe the file (changed or replaced
+// meanwhile by other means) is dropped and the file left alone.
+//
+// Before a rollback writes over bytes that are not old, the recovery writes the journal in its
+// byte-by-byte form beside it ("<file>.jnl.new", flushed) and renames it over the journal: the
+// layout of "QLNJRNL2" below, with the bytes the file holds then in place of the new ones. A
+// rollback cut short anywhere (inside a sector, with new bytes after its tear) is then checked
+// byte by byte at the next open and finished. Journals of earlier versions are still rolled back:
+// "QLNJRNL3" (as "QLNJRNL4" without the number), "QLNJRNL2" (the new bytes themselves instead of
+// their checksums, XXH3, 4 reserved bytes for the sector size; checked byte by byte) and
+// "QLNJRNL1" (the same with FNV-1a).
 //
 // The journal of a compaction: "QLNMOVE2", the record size, the file's length before and after
 // it (8 bytes each), the count of moves (4 bytes) and 4 reserved bytes; per move the record
@@ -177,7 +189,8 @@ enum class CommitResult {
 
 // A run of commits to one file (the pieces of a copy) that keeps the file's journal open from
 // one commit to the next. Each commit writes its journal over the one before, and ends it by
-// spoiling its start (flushed) rather than emptying and removing it: the journal's blocks are
+// spoiling its start (its fixed fields with its number zeroed, flushed) rather than emptying and
+// removing it: the journal's blocks are
 // written again in place instead of being given back and taken anew, and its name lasts from
 // the first commit on. A spoiled journal describes no change: an open after a crash between
 // two commits drops it. End empties it, keeping its room, as a lone commit does. The caller

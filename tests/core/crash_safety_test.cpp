@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -576,6 +578,19 @@ TEST_F(CrashSafety, AWriterKilledAtRandomMomentsLeavesWholeRecordsAndEveryFinish
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
+// The rounds of a sweep: `plain`, or `sanitized` in a sanitizer build; QUELLON_CRASH_ROUNDS
+// gives another number (a long run for evidence).
+int Rounds(int plain, int sanitized) {
+  if (const char* env = std::getenv("QUELLON_CRASH_ROUNDS")) return std::max(1, std::atoi(env));
+#if defined(__SANITIZE_ADDRESS__)
+  static_cast<void>(plain);
+  return sanitized;
+#else
+  static_cast<void>(sanitized);
+  return plain;
+#endif
+}
+
 // ---------------------------------------------------------------------------------------------
 // Power cut
 
@@ -622,19 +637,52 @@ class PowerCut : public WriteLayerHook {
   // The steps taken so far.
   std::int64_t Used() const { return start_ - budget_; }
 
-  // The disk after the cut: unflushed sectors lost or kept at random.
-  void LoseUnflushed(std::mt19937& random) {
+  // Which of the sectors written since their file's last flush the disk keeps.
+  enum class Loss {
+    Random,     // each at random
+    FirstOnly,  // the first one only
+    Prefix,     // those before a random one
+    Suffix,     // those from a random one on
+  };
+
+  // The disk after the cut: unflushed sectors lost or kept as `loss` says. With `tear`, one sector
+  // of those kept keeps only a piece of its new bytes: a sector torn while later ones lasted.
+  void LoseUnflushed(std::mt19937& random, Loss loss = Loss::Random, bool tear = false) {
+    std::vector<std::pair<int, std::int64_t>> kept;  // file's descriptor, sector
     for (auto& [key, f] : files_) {
-      for (auto& [sector, old] : f.old)
-        if (random() % 2 == 0 && ::pwrite(f.fd, old.data(), old.size(), static_cast<off_t>(sector * 512)) < 0)
+      const std::int64_t n = static_cast<std::int64_t>(f.old.size());
+      const std::int64_t from = std::uniform_int_distribution<std::int64_t>(0, n)(random);
+      std::int64_t i = 0;
+      for (auto& [sector, old] : f.old) {
+        bool keep = random() % 2 == 0;
+        if (loss == Loss::FirstOnly) keep = i == 0;
+        if (loss == Loss::Prefix) keep = i < from;
+        if (loss == Loss::Suffix) keep = i >= from;
+        ++i;
+        if (keep) {
+          kept.emplace_back(f.fd, sector);
+          continue;
+        }
+        if (::pwrite(f.fd, old.data(), old.size(), static_cast<off_t>(sector * 512)) < 0)
           ADD_FAILURE() << "pwrite";
+      }
       struct stat st;
       if (::fstat(f.fd, &st) != 0 || st.st_size <= f.flushedSize || random() % 2 != 0) continue;
       // What was written past the flushed end is lost from a random sector on.
-      const std::int64_t from = (f.flushedSize + 511) / 512, to = (st.st_size + 511) / 512;
+      const std::int64_t first = (f.flushedSize + 511) / 512, last = (st.st_size + 511) / 512;
       const std::int64_t at = std::clamp<std::int64_t>(
-          512 * std::uniform_int_distribution<std::int64_t>(from, to)(random), f.flushedSize, st.st_size);
+          512 * std::uniform_int_distribution<std::int64_t>(first, last)(random), f.flushedSize, st.st_size);
       if (::ftruncate(f.fd, static_cast<off_t>(at)) != 0) ADD_FAILURE() << "ftruncate";
+    }
+    if (!tear || kept.empty()) return;
+    const auto [fd, sector] = kept[random() % kept.size()];
+    for (auto& [key, f] : files_) {
+      if (f.fd != fd) continue;
+      const Bytes& old = f.old.at(sector);
+      if (old.size() < 2) return;
+      const std::size_t from = 1 + random() % (old.size() - 1);
+      if (::pwrite(fd, old.data() + from, old.size() - from, static_cast<off_t>(sector * 512 + from)) < 0)
+        ADD_FAILURE() << "pwrite";
     }
   }
 
@@ -702,7 +750,7 @@ class PowerCut : public WriteLayerHook {
 };
 
 TEST_F(CrashSafety, APowerCutAtAnySectorLeavesTheOldOrTheNewFile) {
-  constexpr int kCutsPerScenario = 120;
+  const int cutsPerScenario = Rounds(120, 120);
   std::mt19937 random(77);
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.name);
@@ -715,24 +763,28 @@ TEST_F(CrashSafety, APowerCutAtAnySectorLeavesTheOldOrTheNewFile) {
       total = count.Used();
     }
     int old = 0, fresh = 0;
-    for (int i = 0; i < kCutsPerScenario; ++i) {
+    for (int i = 0; i < cutsPerScenario; ++i) {
       // Every cut point of a short operation, else the first and last ones; then random ones.
       const std::int64_t ends[] = {0, 1, total - 1, total};
-      const std::int64_t at = total < kCutsPerScenario && i <= total ? i
-                              : i < 4                                ? ends[i]
+      const std::int64_t at = total < cutsPerScenario && i <= total ? i
+                              : i < 4                               ? ends[i]
                                       : std::uniform_int_distribution<std::int64_t>(0, total)(random);
       Prepare(s);
+      // The disk keeps of the unflushed sectors any, the first only, a prefix or a suffix, and
+      // on every third cut one of them torn.
+      const auto loss = static_cast<PowerCut::Loss>(i % 4);
+      const bool tear = i % 3 == 2;
       bool ok;
       {
         PowerCut power(at);
         ok = s.operation(1);
-        power.LoseUnflushed(random);
+        power.LoseUnflushed(random, loss, tear);
       }
       // Half of the time the power goes again while the next start undoes the change.
       if (i % 2 == 1 && JournalPending(s.file)) {
         PowerCut again(std::uniform_int_distribution<std::int64_t>(0, 2 * total)(random));
         RecoverFileIfInterrupted(s.file);
-        again.LoseUnflushed(random);
+        again.LoseUnflushed(random, loss, tear);
       }
       FileErrorState = 0;
       OpenAfterCrash(s.file, i);
@@ -747,7 +799,7 @@ TEST_F(CrashSafety, APowerCutAtAnySectorLeavesTheOldOrTheNewFile) {
       EXPECT_FALSE(JournalPending(s.file));
       (found == 0 ? old : fresh)++;
     }
-    std::cout << "  " << s.name << ": " << total << " steps, " << kCutsPerScenario << " cuts, " << old
+    std::cout << "  " << s.name << ": " << total << " steps, " << cutsPerScenario << " cuts, " << old
               << " left the old file, " << fresh << " the new one\n";
   }
 }
@@ -789,16 +841,18 @@ TEST_F(CrashSafety, APowerCutInASeriesOfCommitsLosesNoCommitReportedDone) {
   for (std::int64_t at = 0; at <= total; ++at) {
     DiscardSideFiles(file);
     WriteBytes(file, state(0));
+    const auto loss = static_cast<PowerCut::Loss>(at % 4);
+    const bool tear = at % 3 == 2;
     int done;
     {
       PowerCut power(at);
       done = commits();
-      power.LoseUnflushed(random);
+      power.LoseUnflushed(random, loss, tear);
     }
     if (at % 2 == 1 && JournalPending(file)) {
       PowerCut again(std::uniform_int_distribution<std::int64_t>(0, total)(random));
       RecoverFileIfInterrupted(file);
-      again.LoseUnflushed(random);
+      again.LoseUnflushed(random, loss, tear);
     }
     OpenAfterCrash(file, static_cast<int>(at));
     const Bytes now = FileBytes(file);
@@ -806,6 +860,199 @@ TEST_F(CrashSafety, APowerCutInASeriesOfCommitsLosesNoCommitReportedDone) {
         << "cut after " << at << " of " << total << " steps, " << done << " commits done";
     EXPECT_FALSE(JournalPending(file));
   }
+}
+
+// A series of commits over the same places (the pieces of a copy that replace the same records
+// again), of records that keep their first bytes from one version to the next: the first sector of
+// each journal then holds the same lengths, ranges and old bytes as the one before it. The power
+// goes at every step of the series, and the disk keeps of the unflushed sectors the first one
+// only, a prefix, a suffix or any, with or without one of them torn; on every other cut the power
+// goes again during the recovery. The file always holds the commits reported done, or one more.
+TEST_F(CrashSafety, APowerCutInASeriesOverTheSamePlacesNeverRevivesTheJournalBefore) {
+  const std::string file = folder.path() + "records.bin";
+  constexpr std::size_t kRecord = 1300;
+  constexpr int kCommits = 4;
+  // Records 1-3 as commit `done` leaves them: the first 900 bytes of each the same in every version.
+  auto state = [](int done) {
+    Bytes out;
+    for (int n = 1; n <= 3; ++n)
+      for (std::size_t p = 0; p < kRecord; ++p)
+        out.push_back(static_cast<std::uint8_t>(n * 29 + p + (p < 900 ? 0 : 71 * done)));
+    return out;
+  };
+  auto commits = [&] {
+    FileHandle h = OpenFileRetry(file, WriteOpenMode);
+    if (!h) return 0;
+    JournalSeries series;
+    int done = 0;
+    for (int k = 1; k <= kCommits; ++k) {
+      const Bytes b = state(k);
+      FileBatch batch;
+      batch.Write(0, b.data(), b.size());
+      if (CommitFileBatch(h.fd(), file, batch, &series) != CommitResult::Done) break;
+      ++done;
+    }
+    series.End();
+    return done;
+  };
+  auto start = [&] {
+    DiscardSideFiles(file);
+    WriteBytes(file, state(0));
+  };
+  std::int64_t total;
+  {
+    start();
+    PowerCut count(INT64_MAX);
+    ASSERT_EQ(commits(), kCommits);
+    total = count.Used();
+  }
+  using Loss = PowerCut::Loss;
+  std::mt19937 random(112);
+  int rounds = 0, lost = 0, mixed = 0;
+  for (std::int64_t at = 0; at <= total; ++at) {
+    for (Loss loss : {Loss::FirstOnly, Loss::Prefix, Loss::Suffix, Loss::Random}) {
+      for (bool tear : {false, true}) {
+        start();
+        int done;
+        {
+          PowerCut power(at);
+          done = commits();
+          power.LoseUnflushed(random, loss, tear);
+        }
+        if (rounds % 2 == 1 && JournalPending(file)) {
+          PowerCut again(std::uniform_int_distribution<std::int64_t>(0, total)(random));
+          RecoverFileIfInterrupted(file);
+          again.LoseUnflushed(random, loss, tear);
+        }
+        ++rounds;
+        EXPECT_TRUE(RecoverFileIfInterrupted(file));
+        EXPECT_FALSE(JournalPending(file));
+        const Bytes now = ReadBytes(file);
+        bool found = false;
+        for (int k = 0; k <= kCommits && !found; ++k) found = now == state(k);
+        const bool kept = now == state(done) || (done < kCommits && now == state(done + 1));
+        mixed += !found;
+        lost += found && !kept;
+        EXPECT_TRUE(kept) << "cut after " << at << " of " << total << " steps (loss "
+                          << static_cast<int>(loss) << (tear ? ", torn" : "") << "), " << done
+                          << " commits done";
+      }
+    }
+  }
+  std::cout << "  " << total << " steps, " << rounds << " cuts: " << lost << " lost a commit reported done, "
+            << mixed << " left a mixed file\n";
+}
+
+// A kill as the write layer sees it: the writer ends at a step, a write there cut after any
+// number of its bytes (not only on page boundaries), and every later step fails, doing nothing.
+// Counted over every step, or over the writes into one file only. With `failFirst`, the step
+// found is a write that fails after its bytes (an I/O error), and the kill comes that many steps
+// later, in what the writer does about it. Flushes count done: a kill leaves the page cache.
+class KillAt : public WriteLayerHook {
+ public:
+  KillAt(int at, std::mt19937& random, std::string intoFile = "", int failFirst = 0)
+      : at_(at), random_(random), intoFile_(std::move(intoFile)), later_(failFirst) {
+    SetWriteLayerHook(this);
+  }
+  ~KillAt() override { SetWriteLayerHook(nullptr); }
+  StepAction Before(WriteStep step, int fd, std::int64_t, std::size_t& size) override {
+    if (killed) return StepAction::Stop;
+    const bool skip = step == WriteStep::Flush || step == WriteStep::FlushFolder;
+    if (failed_) {
+      if (--later_ > 0) return skip ? StepAction::Skip : StepAction::Do;
+      return Cut(step, size);
+    }
+    struct stat a {
+    }, b{};
+    const bool counts = intoFile_.empty() || (step == WriteStep::Write && ::fstat(fd, &a) == 0 &&
+                                              ::stat(intoFile_.c_str(), &b) == 0 && a.st_ino == b.st_ino);
+    if (!counts || ++steps_ < at_) return skip ? StepAction::Skip : StepAction::Do;
+    if (later_ > 0 && step == WriteStep::Write) {
+      failed_ = true;
+      size = std::uniform_int_distribution<std::size_t>(0, size)(random_);
+      return size == 0 ? StepAction::Stop : StepAction::Do;
+    }
+    return Cut(step, size);
+  }
+  bool killed = false;
+
+ private:
+  StepAction Cut(WriteStep step, std::size_t& size) {
+    killed = true;
+    if (step != WriteStep::Write || size == 0) return StepAction::Stop;
+    size = std::uniform_int_distribution<std::size_t>(0, size - 1)(random_);
+    return size == 0 ? StepAction::Stop : StepAction::Do;
+  }
+  int at_, steps_ = 0;
+  std::mt19937& random_;
+  std::string intoFile_;
+  int later_;
+  bool failed_ = false;
+};
+
+// Kills at any byte of any write of an operation, the recoveries that follow killed too: the
+// operation killed at any step, in a write into the file, or in its own rollback after a write
+// into the file failed; then up to three opens, each killed at any step or in a write into the
+// file. The next open finds the file as before the operation or, once it reported done, after it.
+TEST_F(CrashSafety, AKillAtAnyByteWithItsRecoveriesKilledTooLeavesTheOldOrTheNewFile) {
+  const int rounds = Rounds(160, 40);
+  std::mt19937 random(36);
+  for (const Scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    Prepare(s);
+    int steps, writes;
+    {
+      StepCounter counter(s.file);
+      ASSERT_TRUE(s.operation(1));
+      steps = counter.steps;
+      writes = static_cast<int>(counter.writesIntoTheFile.size());
+    }
+    auto any = [&](int n) { return std::uniform_int_distribution<int>(1, std::max(1, n))(random); };
+    int torn = 0, recoveriesKilled = 0, mixed = 0, lost = 0, atOld = 0, atNew = 0;
+    for (int round = 0; round < rounds; ++round) {
+      Prepare(s);
+      bool ok;
+      {
+        std::optional<KillAt> kill;
+        switch (round % 3) {
+          case 0:
+            kill.emplace(any(steps), random);
+            break;
+          case 1:
+            kill.emplace(any(writes), random, s.file);
+            break;
+          default:
+            kill.emplace(any(writes), random, s.file, any(12));
+            break;
+        }
+        ok = s.operation(1);
+      }
+      for (int r = std::uniform_int_distribution<int>(0, 3)(random); r > 0 && JournalPending(s.file); --r) {
+        std::optional<KillAt> kill;
+        if (r % 2 == 0)
+          kill.emplace(any(12), random);
+        else
+          kill.emplace(any(3), random, s.file);
+        RecoverFileIfInterrupted(s.file);
+        recoveriesKilled += kill->killed;
+      }
+      torn += StateFound(s, 0) < 0;
+      OpenAfterCrash(s.file, round);
+      const int found = StateFound(s, 0);
+      mixed += found < 0;
+      lost += ok && found == 0;
+      (found == 1 ? atNew : atOld) += found >= 0;
+      EXPECT_GE(found, 0) << "round " << round << ": a mixed file";
+      EXPECT_TRUE(!ok || found == 1) << "round " << round << ": an operation reported done is lost";
+      EXPECT_FALSE(JournalPending(s.file));
+    }
+    std::cout << "  " << s.name << ": " << rounds << " kills, " << recoveriesKilled << " recoveries killed, "
+              << torn << " left a torn file for the open, " << mixed << " mixed after it, " << lost
+              << " lost a write reported done, " << atOld << " at the old state, " << atNew
+              << " at the new one\n";
+  }
+  for (const Scenario& s : scenarios) ForceDeleteFile(s.file);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 }  // namespace

@@ -199,19 +199,28 @@ TEST_F(DurableWrites, AJournalThatDescribesNoChangeOfTheFileIsDropped) {
        },
        true},
       {"an emptied journal", [&] { ASSERT_EQ(::truncate(JournalPathOf(file).c_str(), 0), 0); }, true},
-      {"a sector after the torn one holding its new bytes (two writes cut short)",
+      {"the record written whole but for two sectors that are neither old nor new",
+       [&] {
+         PutSectors(file, fresh, {{0, kSectorsOfRecord2}});
+         Bytes f = ReadBytes(file);
+         f[static_cast<std::size_t>(SectorOfRecord2(20) + 100)] ^= 0xFF;
+         f[static_cast<std::size_t>(SectorOfRecord2(40) + 100)] ^= 0xFF;
+         WriteBytes(file, f);
+       },
+       true},
+      {"a sector after the torn one holding its new bytes, as a power cut keeps it: put back",
        [&] {
          PutSectors(file, fresh, {{6, 7}});
        },
-       true},
-      {"the record written whole but for a sector that is neither old nor new",
+       false},
+      {"the record written whole but for one torn sector amid it: put back",
        [&] {
          PutSectors(file, fresh, {{0, kSectorsOfRecord2}});
          Bytes f = ReadBytes(file);
          f[static_cast<std::size_t>(SectorOfRecord2(20) + 100)] ^= 0xFF;
          WriteBytes(file, f);
        },
-       true},
+       false},
       {"nothing: the journal puts the old record back", [] {}, false},
       {"the record written whole, the journal not yet emptied: put back",
        [&] {
@@ -471,44 +480,57 @@ TEST_F(Compaction, AJournalIsTrustedOnlyWithAPlanTheProgramWrites) {
   }
 }
 
-// The journal of a change of an earlier version, which kept the new bytes themselves: one range
-// of old bytes with the new bytes that the change keeps, the file's length unchanged.
-Bytes NewBytesJournal(const char* magic, std::uint64_t (*hash)(const std::uint8_t*, std::size_t),
-                      std::int64_t length, std::int64_t offset, const Bytes& old, const Bytes& fresh) {
-  Bytes out(magic, magic + 8);
-  Put(out, static_cast<std::uint64_t>(length), 8);
-  Put(out, static_cast<std::uint64_t>(length), 8);
-  Put(out, 1, 4);
-  Put(out, 0, 4);
-  Put(out, static_cast<std::uint64_t>(offset), 8);
-  Put(out, old.size(), 8);
-  out.insert(out.end(), old.begin(), old.end());
-  out.insert(out.end(), fresh.begin(), fresh.end());
-  Put(out, hash(out.data(), out.size()), 8);
+// An undo journal built by hand in one of the program's formats: "QLNJRNL4" (a checksum of each
+// sector of the new bytes, a number of its own), "QLNJRNL3" (the same without the number),
+// "QLNJRNL2" and "QLNJRNL1" (the new bytes whole, with XXH3 and FNV-1a). Each range has its
+// offset, its old bytes and the new bytes that the change keeps of it.
+struct JournalRange {
+  std::int64_t offset;
+  Bytes old, fresh;
+};
+Bytes UndoJournal(const std::string& magic, std::int64_t oldLength, std::int64_t newLength,
+                  const std::vector<JournalRange>& ranges) {
+  const bool sectors = magic >= "QLNJRNL3";
+  Bytes out(magic.begin(), magic.end());
+  Put(out, static_cast<std::uint64_t>(oldLength), 8);
+  Put(out, static_cast<std::uint64_t>(newLength), 8);
+  Put(out, ranges.size(), 4);
+  Put(out, sectors ? 512 : 0, 4);
+  if (magic == "QLNJRNL4") Put(out, 0x1234, 8);
+  for (const JournalRange& r : ranges) {
+    Put(out, static_cast<std::uint64_t>(r.offset), 8);
+    Put(out, r.old.size(), 8);
+    out.insert(out.end(), r.old.begin(), r.old.end());
+    if (!sectors) {
+      out.insert(out.end(), r.fresh.begin(), r.fresh.end());
+      continue;
+    }
+    for (std::int64_t p = r.offset, q; p < r.offset + std::ssize(r.fresh); p = q) {
+      q = std::min<std::int64_t>((p / 512 + 1) * 512, r.offset + std::ssize(r.fresh));
+      Put(out, Xxh3(r.fresh.data() + (p - r.offset), static_cast<std::size_t>(q - p)), 8);
+    }
+  }
+  Put(out, (magic == "QLNJRNL1" ? Fnv : Xxh3)(out.data(), out.size()), 8);
   return out;
 }
 
-// The program's journal keeps the old bytes and a checksum of each sector of the new ones; a
-// write of an earlier version cut short in the file is put back from its journal of new bytes,
-// checked byte by byte.
+// The program's journal keeps the old bytes, a checksum of each sector of the new ones and a
+// number of its own; a write of an earlier version cut short in the file is put back from its
+// journal: without the number, or with the new bytes, checked byte by byte.
 TEST_F(DurableWrites, AnEarlierVersionsJournalIsStillRolledBack) {
   const std::string file = folder / "tests.qln";
   const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
   const Bytes fresh = Record("B", 2, 0x99);
   TornReplay(file, old, fresh);
   const Bytes j = ReadBytes(JournalPathOf(file));
-  ASSERT_EQ(std::string(j.begin(), j.begin() + 8), "QLNJRNL3");
-  EXPECT_EQ(j.size(), 32 + 16 + kTestRecordSize + 8 * kSectorsOfRecord2 + 8);
+  ASSERT_EQ(std::string(j.begin(), j.begin() + 8), "QLNJRNL4");
+  EXPECT_EQ(j.size(), 40 + 16 + kTestRecordSize + 8 * kSectorsOfRecord2 + 8);
   const Bytes torn = ReadBytes(file);
   ASSERT_NE(torn, Join(old));
-  struct Case {
-    const char* magic;
-    std::uint64_t (*hash)(const std::uint8_t*, std::size_t);
-  };
-  for (const Case& c : {Case{"QLNJRNL2", Xxh3}, Case{"QLNJRNL1", Fnv}}) {
-    SCOPED_TRACE(c.magic);
+  for (const char* magic : {"QLNJRNL3", "QLNJRNL2", "QLNJRNL1"}) {
+    SCOPED_TRACE(magic);
     WriteBytes(file, torn);
-    WriteBytes(JournalPathOf(file), NewBytesJournal(c.magic, c.hash, 3 * kSize, kSize, old[1], fresh));
+    WriteBytes(JournalPathOf(file), UndoJournal(magic, 3 * kSize, 3 * kSize, {{kSize, old[1], fresh}}));
     FileErrorState = 0;
     EXPECT_EQ(LastTestRecord(file), 3);
     EXPECT_EQ(FileErrorState, 0);
@@ -520,9 +542,217 @@ TEST_F(DurableWrites, AnEarlierVersionsJournalIsStillRolledBack) {
   Bytes changed = torn;
   changed[static_cast<std::size_t>(kSize + 500)] ^= 0xFF;
   WriteBytes(file, changed);
-  WriteBytes(JournalPathOf(file), NewBytesJournal("QLNJRNL2", Xxh3, 3 * kSize, kSize, old[1], fresh));
+  WriteBytes(JournalPathOf(file), UndoJournal("QLNJRNL2", 3 * kSize, 3 * kSize, {{kSize, old[1], fresh}}));
   EXPECT_EQ(LastTestRecord(file), 3);
   EXPECT_EQ(ReadBytes(file), changed);
+}
+
+// A gun record rewritten in place, the write killed once its journal was flushed: a journal of
+// any format describes its file only at the lengths a change or its rollback leaves, and beside
+// a file of another length (replaced since by a copy that holds the same first records) it is
+// dropped and the file left as it is.
+TEST_F(DurableWrites, AJournalBesideAFileOfAnotherLengthIsDropped) {
+  const std::string file = folder / "guns.qln";
+  constexpr std::int64_t kGun = static_cast<std::int64_t>(kGunRecordSize);
+  std::vector<Bytes> guns;
+  for (int n = 1; n <= 20; ++n) guns.push_back(BytesOf(*MakeGun("Gun " + std::to_string(n), 0, n)));
+  const Bytes fresh = BytesOf(*MakeGun("Gun 5", 0, 99));
+  auto first = [&](int count) { return Join(std::vector<Bytes>(guns.begin(), guns.begin() + count)); };
+  Bytes torn = first(10);  // record 5 with 200 bytes of the new one
+  std::copy(fresh.begin(), fresh.begin() + 200, torn.begin() + 4 * kGun);
+
+  WriteBytes(file, first(10));
+  RecordFromBytes(CurrentGun, fresh.data());
+  {
+    StopAt stop(4);  // the journal written and flushed (steps 1-3), the record not
+    EXPECT_FALSE(WriteGunRecord(file, 5));
+  }
+  const Bytes programs = ReadBytes(JournalPathOf(file));
+  EXPECT_EQ(std::string(programs.begin(), programs.begin() + 8), "QLNJRNL4");
+  for (const char* magic : {"QLNJRNL4", "QLNJRNL3", "QLNJRNL2", "QLNJRNL1"}) {
+    const Bytes journal = std::string(magic) == "QLNJRNL4"
+                              ? programs
+                              : UndoJournal(magic, 10 * kGun, 10 * kGun, {{4 * kGun, guns[4], fresh}});
+    struct Case {
+      const char* what;
+      Bytes file;
+      bool putBack;
+    };
+    const Case cases[] = {
+        {"a newer copy of 20 records", first(20), false},
+        {"an older copy of 8 records", first(8), false},
+        {"the file it was written for, torn", torn, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(magic) + ": " + c.what);
+      WriteBytes(file, c.file);
+      WriteBytes(JournalPathOf(file), journal);
+      FileErrorState = 0;
+      EXPECT_EQ(LastGunRecord(file), c.putBack ? 10 : static_cast<int>(c.file.size() / kGun));
+      EXPECT_EQ(FileErrorState, 0);
+      EXPECT_EQ(ReadBytes(file), c.putBack ? first(10) : c.file);
+      EXPECT_FALSE(JournalPending(file));
+    }
+  }
+
+  // A write that grows the file, cut short in its append: the file lies between the journal's
+  // lengths, and goes back to the old one.
+  WriteBytes(file, first(10));
+  {
+    FileHandle h = OpenFileRetry(file, WriteOpenMode);
+    ASSERT_TRUE(h);
+    FileBatch batch;
+    batch.Write(kGun, fresh.data(), fresh.size());
+    const Bytes appended = Join({guns[10], guns[11]});
+    batch.Write(10 * kGun, appended.data(), appended.size());
+    StopAt stop(5, 500);  // after the journal (1-3) and record 2 (4), 500 bytes of the append
+    EXPECT_EQ(CommitFileBatch(h.fd(), file, batch), CommitResult::Failed);
+  }
+  ASSERT_EQ(std::ssize(ReadBytes(file)), 10 * kGun + 500);
+  EXPECT_EQ(LastGunRecord(file), 10);
+  EXPECT_EQ(ReadBytes(file), first(10));
+  EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"guns.qln"});
+}
+
+// Journals with a valid checksum that the program never writes, in every format: the file is
+// left as it is. A journal of ranges in order, apart, within the old length and keeping what a
+// cut takes off is rolled back.
+TEST_F(DurableWrites, AnUndoJournalIsTrustedOnlyAsTheProgramWritesIt) {
+  const std::string file = folder / "guns.qln";
+  constexpr std::int64_t kGun = static_cast<std::int64_t>(kGunRecordSize);
+  auto gun = [](int n, std::uint8_t deleted = 0) {
+    return BytesOf(*MakeGun("Gun " + std::to_string(n), deleted, n));
+  };
+  std::vector<Bytes> live;
+  for (int n = 1; n <= 10; ++n) live.push_back(gun(n));
+  const Bytes all = Join(live);
+  // Record n as it stands, with the old bytes of it deleted: rolled back, it would be gone.
+  auto deleted = [&](int n) { return JournalRange{(n - 1) * kGun, gun(n, kDeletedMark), live[n - 1]}; };
+  auto two = [&](int n) {  // records n and n + 1, deleted
+    return JournalRange{(n - 1) * kGun, Join({gun(n, kDeletedMark), gun(n + 1, kDeletedMark)}),
+                        Join({live[n - 1], live[n]})};
+  };
+  const std::int64_t length = 10 * kGun;
+  struct Case {
+    const char* what;
+    std::int64_t oldLength;
+    std::vector<JournalRange> ranges;
+    int liveAfter;  // 10: the file left as it is
+  };
+  const Case cases[] = {
+      {"ranges out of offset order", length, {deleted(5), deleted(3)}, 10},
+      {"overlapping ranges", length, {two(3), two(4)}, 10},
+      {"no range and an old length of one record more", length + kGun, {}, 10},
+      {"no range and an old length of 1 TB", std::int64_t{1} << 40, {}, 10},
+      {"no range and an old length of 0", 0, {}, 10},
+      {"a cut that does not keep what it cuts off", length + kGun, {deleted(3)}, 10},
+      {"ranges as the program writes them: put back", length, {deleted(3), deleted(5)}, 8},
+  };
+  for (const char* magic : {"QLNJRNL4", "QLNJRNL3", "QLNJRNL2", "QLNJRNL1"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(magic) + ": " + c.what);
+      WriteBytes(file, all);
+      WriteBytes(JournalPathOf(file), UndoJournal(magic, c.oldLength, length, c.ranges));
+      FileErrorState = 0;
+      EXPECT_EQ(LastGunRecord(file), 10);  // record 10 stays live
+      EXPECT_EQ(FileErrorState, 0);
+      EXPECT_FALSE(JournalPending(file));
+      // Not read when it grew (to a sparse terabyte).
+      const auto size = std::filesystem::file_size(file);
+      EXPECT_EQ(size, all.size());
+      if (size != all.size()) continue;
+      const Bytes after = ReadBytes(file);
+      int count = 0;
+      for (std::int64_t at = 0; at + kGun <= std::ssize(after); at += kGun)
+        count += after[static_cast<std::size_t>(at + 11)] == 0;
+      EXPECT_EQ(count, c.liveAfter);
+      if (c.liveAfter == 10) {
+        EXPECT_EQ(after, all);
+      }
+    }
+  }
+}
+
+// Cuts the n-th write into a file after `keep` bytes, as a kill inside it: every step after it
+// fails. Flushes before it are counted done.
+class CutWriteInto : public WriteLayerHook {
+ public:
+  CutWriteInto(const std::string& file, int nth, std::size_t keep) : file_(file), nth_(nth), keep_(keep) {
+    SetWriteLayerHook(this);
+  }
+  ~CutWriteInto() override { SetWriteLayerHook(nullptr); }
+  StepAction Before(WriteStep step, int fd, std::int64_t, std::size_t& size) override {
+    if (cut_) return StepAction::Stop;
+    if (step == WriteStep::Flush || step == WriteStep::FlushFolder) return StepAction::Skip;
+    struct stat a {
+    }, b{};
+    if (step != WriteStep::Write || ::fstat(fd, &a) != 0 || ::stat(file_.c_str(), &b) != 0 ||
+        a.st_ino != b.st_ino || ++writes_ < nth_)
+      return StepAction::Do;
+    cut_ = true;
+    size = std::min(size, keep_);
+    return size == 0 ? StepAction::Stop : StepAction::Do;
+  }
+
+ private:
+  std::string file_;
+  int nth_, writes_ = 0;
+  std::size_t keep_;
+  bool cut_ = false;
+};
+
+// Record 2 rewritten in place, its write cut short, then the rollbacks of the opens after it cut
+// short too, each inside a sector: a rollback writes old bytes from the front over new ones, so
+// new bytes follow its tear. The next open puts the old record back whole.
+TEST_F(DurableWrites, ARollbackCutShortIsFinishedByTheNextOpen) {
+  const std::string file = folder / "tests.qln";
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
+  const Bytes fresh = Record("B", 2, 0x99);
+  struct Case {
+    const char* what;
+    std::size_t written;              // of the record's write
+    std::vector<std::size_t> rolled;  // of the first write into the file of each rollback
+  };
+  const Case cases[] = {
+      {"a rollback cut short before the write's own tear", 30000, {8186}},
+      {"the record written whole, its rollback cut short", kTestRecordSize, {8186}},
+      {"two rollbacks cut short, the second one sooner", 30000, {20001, 8186}},
+      {"two rollbacks cut short, the second one further", 30000, {8186, 20001}},
+      {"a rollback cut short past the write's own tear", 8186, {30000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(file, Join(old));
+    RecordFromBytes(CurrentTest, fresh.data());
+    {
+      CutWriteInto cut(file, 1, c.written);
+      EXPECT_FALSE(WriteTestRecord(file, 2));
+    }
+    for (std::size_t keep : c.rolled) {
+      CutWriteInto cut(file, 1, keep);
+      EXPECT_FALSE(RecoverFileIfInterrupted(file));  // as every open starts
+      ASSERT_TRUE(JournalPending(file));
+    }
+    FileErrorState = 0;
+    EXPECT_EQ(LastTestRecord(file), 3);
+    EXPECT_EQ(FileErrorState, 0);
+    EXPECT_EQ(ReadBytes(file), Join(old));
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tests.qln"});
+  }
+  // A link where the rollback would write the journal's byte-by-byte form keeps no file from
+  // opening: it is rolled back without it.
+  WriteBytes(file, Join(old));
+  {
+    CutWriteInto cut(file, 1, 30000);
+    EXPECT_FALSE(WriteTestRecord(file, 2));
+  }
+  const std::string side = JournalPathOf(file) + ".new";
+  std::filesystem::remove(side);  // what the cut-short commit began of it
+  ASSERT_EQ(::symlink("elsewhere", side.c_str()), 0);
+  EXPECT_EQ(LastTestRecord(file), 3);
+  EXPECT_EQ(ReadBytes(file), Join(old));
+  EXPECT_FALSE(JournalPending(file));
+  EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"tests.qln", "tests.qln.jnl.new"}));
 }
 
 // A series of commits keeps one journal: each commit ends it spoiled, which an open after a crash

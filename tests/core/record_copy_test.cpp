@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -256,6 +257,72 @@ TEST_F(RecordCopyTest, AKilledCopyLeavesWholeRecordsAndRunsAgainToTheSameEnd) {
       EXPECT_TRUE(ReadBytes(to) == expected) << "step " << kill << (half ? " (half)" : "");
     }
   }
+}
+
+// Cuts the second journal that a copy writes after its first sector (512 bytes), as a power cut
+// that keeps no more of it: every step after it fails. Flushes are counted done.
+class CutSecondJournal : public WriteLayerHook {
+ public:
+  explicit CutSecondJournal(const std::string& journal) : journal_(journal) { SetWriteLayerHook(this); }
+  ~CutSecondJournal() override { SetWriteLayerHook(nullptr); }
+  StepAction Before(WriteStep step, int fd, std::int64_t offset, std::size_t& size) override {
+    if (cut) return StepAction::Stop;
+    if (step == WriteStep::Flush || step == WriteStep::FlushFolder) return StepAction::Skip;
+    struct stat a {
+    }, b{};
+    // A journal's write, not the few bytes that spoil it.
+    if (step == WriteStep::Write && offset == 0 && size > 512 && ::fstat(fd, &a) == 0 &&
+        ::stat(journal_.c_str(), &b) == 0 && a.st_ino == b.st_ino && ++journals_ == 2) {
+      cut = true;
+      size = 512;
+    }
+    return StepAction::Do;
+  }
+  bool cut = false;
+
+ private:
+  std::string journal_;
+  int journals_ = 0;
+};
+
+// A copy in two pieces over the same places, into a file whose records share their first
+// sectors with the copied ones: the power goes while the second piece writes its journal over
+// the first one's, and only its first sector reaches the disk. The next open keeps the first
+// piece, which was reported done.
+TEST_F(RecordCopyTest, APowerCutInTheNextPiecesJournalKeepsThePieceBeforeIt) {
+  // Version v of group k: in every version the same header and the same first 1024 bytes.
+  auto version = [](int k, int v) {
+    Bytes b = BytesOf(*MakeTest("Lot " + std::to_string(k), 1, 0, k));
+    for (std::size_t p = 1024; p < b.size(); ++p) b[p] = static_cast<std::uint8_t>(k + v * 51 + p / 3);
+    return b;
+  };
+  Bytes target, source, firstPiece;
+  for (int v : {1, 2})
+    for (int k = 1; k <= 170; ++k) {
+      const Bytes b = version(k, v);
+      source.insert(source.end(), b.begin(), b.end());
+    }
+  for (int k = 1; k <= 170; ++k) {
+    const Bytes b0 = version(k, 0), b1 = version(k, 1);
+    target.insert(target.end(), b0.begin(), b0.end());
+    firstPiece.insert(firstPiece.end(), b1.begin(), b1.end());
+  }
+  WriteBytes(to, target);
+  WriteBytes(from, source);
+  std::vector<int> all;
+  for (int i = 1; i <= 340; ++i) all.push_back(i);
+  std::size_t reported = 0;
+  {
+    CutSecondJournal power(JournalPathOf(to));
+    EXPECT_EQ(CopyTestRecordsInto(from, all, to, [&](std::size_t done, std::size_t) { reported = done; }),
+              170);
+    EXPECT_TRUE(power.cut);
+  }
+  EXPECT_EQ(reported, 170u);
+  FileErrorState = 0;
+  EXPECT_EQ(FileSizeOf(to), static_cast<std::int64_t>(170 * kTest));  // opened: settled first
+  EXPECT_FALSE(JournalPending(to));
+  EXPECT_TRUE(ReadBytes(to) == firstPiece);
 }
 
 }  // namespace
