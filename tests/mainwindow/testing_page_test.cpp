@@ -202,6 +202,52 @@ TEST_F(WorkflowFormTest, ABurstReadByItsPanel) {
   EXPECT_TRUE(ui.shown.empty());
 }
 
+// After a burst has been read, "QLN Status" and Begin Test arm the instrument again: the GET BURST
+// DATA panel is back, and the burst fired then is read by it.
+TEST_F(WorkflowFormTest, QlnStatusAfterABurstArmsWithTheBurstPanel) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(BurstFlags());
+  WhenModalShown([](QWidget* w) {
+    ASSERT_EQ(w->objectName(), "FormBurstDat");
+    BeginTestWhenReady();
+    QTest::mouseClick(w->findChild<QPushButton*>("bbnOK"), Qt::LeftButton);
+  });
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 3 && sim->armed(); }, 5000));
+  QWidget* panel = C<QWidget>("PanelReadBurst");
+  SimulatedShot first;
+  first.kind = 'B';
+  first.burst = BurstRounds(25, 750, 2800, 4, 1000);
+  sim->PlanShot(first);
+  QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
+  ASSERT_EQ(ShotCount, 25);
+  ASSERT_FALSE(panel->isVisible());
+
+  auto* on = C<QToolButton>("sbnBoxOn2");
+  ASSERT_TRUE(on->isVisible());
+  BeginTestWhenReady();
+  QTest::mouseClick(on, Qt::LeftButton);
+  ASSERT_TRUE(LinkConnected);
+  ASSERT_TRUE(WaitFor([&] { return TestState == 3 && sim->armed() && !LinkBusy(); }, 5000));
+  EXPECT_EQ(sim->armedLetter(), 'B');
+  EXPECT_EQ(C<QLineEdit>("EditTestStatus4")->text(), "   Ready");
+  SaveSnapshot(form.get(), "testing_page_burst_panel_after_qln_status");
+  ASSERT_TRUE(panel->isVisible()) << "armed without the GET BURST DATA panel";
+
+  SimulatedShot second;
+  second.kind = 'B';
+  second.burst = BurstRounds(10, 600, 2800, 4, 1000);
+  sim->PlanShot(second);
+  QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
+  EXPECT_EQ(ShotCount, 10);
+  EXPECT_EQ(C<QLabel>("LabelTestShots")->text(), "10");
+  Click("bbnToMainScrn2");
+  EXPECT_EQ(StoredGroup(1).ShotCount, 10);
+  EXPECT_TRUE(ui.shown.empty());
+}
+
 // A burst of fewer than 12 rounds is replayed in a grid of 13 rows: the rows without a round stay
 // empty, also when the operator omits one of them after a longer burst was shown.
 TEST_F(WorkflowFormTest, TheEmptyRowsOfAShortBurstStayEmpty) {
