@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "ReadyUSBUnit.h"
 #include "RecordFiles.h"
 #include "RecordTransfer.h"
+#include "ShotCalculation.h"
 #include "ShowSmry.h"
 #include "SimulatedInstrument.h"
 #include "SimulatedShot.h"
@@ -576,6 +578,103 @@ TEST_F(WorkflowFormTest, AClickHeldWhileAShotScrollsTheGridNeverActsOnAnotherRow
   for (int n = 1; n <= ShotCount; ++n) {
     if (n == 3) continue;
     EXPECT_FALSE(CurrentTest.Omitted[n - 1]) << "row " << n << " omitted by a click on row 3";
+  }
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// Until the events posted so far, and those they post in turn, have all been handled: the input
+// the window delivers once a link wait is over has arrived.
+bool WaitUntilPostedHandled() {
+  bool done = false;
+  QTimer::singleShot(0, [&done] { QTimer::singleShot(0, [&done] { done = true; }); });
+  return WaitFor([&] { return done; }, 5000);
+}
+
+// Shot rows written during a link wait that leave the grid's row count, its selection and both
+// scroll positions as they were: the first shot of a group, and a burst of fewer rounds than the
+// grid has rows already (a second burst after "QLN Status"). A click on row 1 and Omit/Restore
+// made in that wait, before the rows were there, omit nothing once the wait is over.
+TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  auto* grid = C<QTableWidget>("StringGridTesting");
+  auto* scroll = C<QScrollArea>("ScrollBoxTesting");
+  auto* omit = C<QAbstractButton>("bbnOmitRestore");
+  auto view = [&] {
+    return std::vector<int>{form->ScreenShown(), grid->rowCount(), grid->currentRow(),
+                            scroll->verticalScrollBar()->value(), grid->verticalScrollBar()->value()};
+  };
+  // The click and Omit/Restore while the link waits and `write` puts the rows in; the window as
+  // the operator saw it is the window after the rows.
+  auto clickWhileWriting = [&](const std::function<void()>& write) {
+    ASSERT_EQ(C<QLineEdit>("EditTestStatus0")->text(), "   Ready");
+    const std::vector<int> before = view();
+    {
+      TLinkWait wait;
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                        grid->visualRect(grid->model()->index(1, 0)).center());
+      QTest::mouseClick(omit, Qt::LeftButton);
+      write();
+    }
+    EXPECT_EQ(view(), before) << "the rows changed the grid's rows, selection or scroll";
+    ASSERT_TRUE(WaitUntilPostedHandled());
+  };
+
+  {
+    SCOPED_TRACE("the first shot of a group");
+    SetUpTest(TMeasurementFlags::Defaults());
+    BeginTestWhenReady();
+    Click("bbnBeginTest1");
+    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }, 5000));
+    form->TimerTestLoop->stop();
+    // Row 1, still empty, was clicked before the shot.
+    ClickInWindow(form.get(), grid->viewport(), grid->visualRect(grid->model()->index(1, 0)).center());
+    ASSERT_EQ(grid->currentRow(), 1);
+    clickWhileWriting([&] {
+      RawShot = DecodeDataSetFields(ShotDataSet(TestCommand[0], GoodShot(), "102"), DecodeInputs{});
+      TestingPage()->Loop().ProcessShot();
+      ASSERT_EQ(ShotCount, 1);
+    });
+    EXPECT_FALSE(CurrentTest.Omitted[0]) << "shot 1 omitted by a click made before its row was there";
+    Click("bbnToMainScrn2");
+  }
+  {
+    SCOPED_TRACE("a burst of 10 rounds after one of 25");
+    SetUpTest(BurstFlags());
+    WhenModalShown([](QWidget* w) {
+      BeginTestWhenReady();
+      QTest::mouseClick(w->findChild<QPushButton*>("bbnOK"), Qt::LeftButton);
+    });
+    Click("bbnBeginTest1");
+    ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkBusy(); }, 5000));
+    SimulatedShot first;
+    first.kind = 'B';
+    first.burst = BurstRounds(25, 750, 2800, 4, 1000);
+    sim->PlanShot(first);
+    QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
+    ASSERT_EQ(ShotCount, 25);
+    BeginTestWhenReady();
+    Click("sbnBoxOn2");
+    ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkBusy(); }, 5000));
+    form->TimerTestLoop->stop();
+    clickWhileWriting([&] {
+      SimulatedShot burst;
+      burst.kind = 'B';
+      burst.burst = BurstRounds(10, 600, 2800, 4, 1000);
+      DecodeInputs in;
+      in.burstMaxRate = Settings.BurstMaxExpRate;
+      RawShot = DecodeDataSetFields(ShotDataSet('B', burst, "102"), in);
+      ASSERT_EQ(RawShot.BurstCount, 10);
+      ASSERT_TRUE(StoreRawShot(1));
+      CurrentTest.ShotCount = 10;
+      ShotCount = 10;
+      for (int a = 1; a <= 10; ++a) {
+        ComputeShot(a);
+        TestingPage()->ShowShotRow(a);
+      }
+    });
+    for (int a = 1; a <= 10; ++a) EXPECT_FALSE(CurrentTest.Omitted[a - 1]) << "round " << a << " omitted";
   }
   EXPECT_TRUE(ui.shown.empty());
 }
