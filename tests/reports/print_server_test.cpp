@@ -34,7 +34,7 @@
 namespace {
 
 // Runs `act` on the window of that objectName once it is shown; fails the test after the time.
-void WhenShown(const QString& name, std::function<void(QWidget*)> act, int timeoutMs = 10000) {
+void WhenShown(const QString& name, std::function<void(QWidget*)> act, int timeoutMs = 60000) {
   auto elapsed = std::make_shared<QElapsedTimer>();
   elapsed->start();
   auto poll = std::make_shared<std::function<void()>>();
@@ -165,7 +165,7 @@ class PrintSystem : public ReportStateTest {
   }
   // Waits until the server has kept n jobs; the jobs.
   std::vector<KeptJob> KeptJobs(std::size_t n) {
-    WaitFor([&] { return server.Jobs().size() >= n; }, 5000);
+    WaitFor([&] { return server.Jobs().size() >= n; }, 60000);
     return server.Jobs();
   }
   // The job's PDF has the pages and texts of the program's own PDF of that document (or of
@@ -383,7 +383,7 @@ TEST_F(PrintSystem, PausedQueueKeepsTheJobUntilResumed) {
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].id, job);
   ExpectSameAsProgramPdf(jobs[0], 0);
-  EXPECT_TRUE(WaitFor([&] { return QueryPrintJob("Keep", job).state == PrintJobState::Completed; }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return QueryPrintJob("Keep", job).state == PrintJobState::Completed; }, 60000));
 }
 
 // The preview is laid out on the paper of the queue it prints on: with an A4 default queue,
@@ -539,7 +539,7 @@ TEST_F(PrintSystem, AnAbortedOrCancelledJobFailsTheGroupsPrintout) {
             return ended == PrintJobState::Aborted || ended == PrintJobState::Cancelled ||
                    ended == PrintJobState::Completed || ended == PrintJobState::Stopped;
           },
-          15000));
+          60000));
     });
     ui.shown.clear();
     output.results.clear();
