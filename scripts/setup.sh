@@ -21,6 +21,8 @@ PACKAGES=(
   xvfb
   xauth
   openbox
+  # the window manager tests ask the X server where a window lies
+  libxcb1-dev
   poppler-utils
   python3-xlrd
   libcups2-dev

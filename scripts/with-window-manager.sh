@@ -31,23 +31,37 @@ fail() {
 mkfifo "$run_dir/displayfd"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run_dir/displayfd" >"$run_dir/xvfb.log" 2>&1 &
 xvfb_pid=$!
+# A loaded machine can take long to start either; the deadlines only bound a start that hangs.
 display=""
-read -r -t 30 display <"$run_dir/displayfd" || true
+read -r -t 120 display <"$run_dir/displayfd" || true
 [ -n "$display" ] || fail "Xvfb did not start"
 export DISPLAY=":$display" QUELLON_WM_DISPLAY=":$display"
 
-# openbox, with its own empty settings folders; ready once it names itself on the root window.
+# openbox, with its own empty settings folders; ready once it names itself on the root window. On a
+# loaded machine the X server may not take openbox's connection at its first try (openbox then ends
+# at once, "Failed to open the display"): it is started again until the deadline.
 mkdir -p "$run_dir/config" "$run_dir/cache"
-XDG_CONFIG_HOME="$run_dir/config" XDG_CACHE_HOME="$run_dir/cache" openbox >"$run_dir/openbox.log" 2>&1 &
-wm_pid=$!
+start_openbox() {
+  XDG_CONFIG_HOME="$run_dir/config" XDG_CACHE_HOME="$run_dir/cache" openbox >>"$run_dir/openbox.log" 2>&1 &
+  wm_pid=$!
+}
 wm_ready() {
   local props
   props=$(obxprop --root 2>/dev/null) || return 1
   [[ $props == *_NET_SUPPORTING_WM_CHECK* ]]
 }
-for _ in $(seq 100); do
+start_openbox
+starts=1
+deadline=$((SECONDS + 120))
+while ((SECONDS < deadline)); do
   wm_ready && break
-  kill -0 "$wm_pid" 2>/dev/null || fail "openbox ended at its start"
+  if ! kill -0 "$wm_pid" 2>/dev/null; then
+    wait "$wm_pid" 2>/dev/null || true
+    ((starts < 5)) || fail "openbox ended at its start $starts times"
+    sleep 1
+    start_openbox
+    starts=$((starts + 1))
+  fi
   sleep 0.1
 done
 wm_ready || fail "openbox did not come up"

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "CentreOverWindow.h"
 #include "Cp1252.h"
 
 namespace {
@@ -152,20 +153,26 @@ void FitCaption(QMessageBox& box) {
 }
 
 MsgResult QtUserInterface::ShowMessage(std::string_view text, MsgKind kind, MsgButtons buttons) {
-  QMessageBox box(BoxIcon(kind), MessageCaption(kind), BoxText(text), BoxButtons(buttons),
-                  ActiveParentWindow());
+  QWidget* parent = ActiveParentWindow();
+  QMessageBox box(BoxIcon(kind), MessageCaption(kind), BoxText(text), BoxButtons(buttons), parent);
   box.setObjectName("MessageBox");
   FitCaption(box);
+  CentreOverWindow(&box, parent);
   box.setDefaultButton(FirstButton(buttons));
   return FromStandard(box.exec(), buttons);
 }
 
 bool QtUserInterface::AskText(std::string_view caption, std::string_view prompt, std::string& value) {
-  bool ok = false;
-  QString answer = QInputDialog::getText(ActiveParentWindow(), FromCp1252(caption), FromCp1252(prompt),
-                                         QLineEdit::Normal, FromCp1252(value), &ok);
-  if (ok) value = ToCp1252(answer);
-  return ok;
+  QWidget* parent = ActiveParentWindow();
+  QInputDialog box(parent);
+  box.setWindowTitle(FromCp1252(caption));
+  box.setLabelText(FromCp1252(prompt));
+  box.setTextEchoMode(QLineEdit::Normal);
+  box.setTextValue(FromCp1252(value));
+  CentreOverWindow(&box, parent);
+  if (box.exec() != QDialog::Accepted) return false;
+  value = ToCp1252(box.textValue());
+  return true;
 }
 
 void QtUserInterface::ProcessMessages() {

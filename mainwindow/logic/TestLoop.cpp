@@ -433,6 +433,9 @@ bool TTestLoop::Arm(std::uint64_t run) {
     return false;
   }
   TestState = BurstTest() ? 3 : 1;
+  // An armed burst is read by its panel only: whatever armed it (the start, "QLN Status", the
+  // re-arm after the long wait), the panel is there.
+  if (BurstTest()) win_.SetReadBurstVisible(true);
   SetStatusIndicator(kStatusReady);
   Continue();
   return true;

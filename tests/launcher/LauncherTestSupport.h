@@ -34,7 +34,7 @@ inline void WriteScript(const std::string& path, const std::string& body) {
 }
 
 // The note the stand-in left ("" when it has not run within the time).
-inline std::string StandInNote(const std::string& folder, const std::string& name, int timeoutMs = 5000) {
+inline std::string StandInNote(const std::string& folder, const std::string& name, int timeoutMs = 60000) {
   const QString note = QString::fromStdString(folder + name + ".started");
   for (int waited = 0; waited < timeoutMs && !QFile::exists(note); waited += 10) QTest::qWait(10);
   return ReadFileBytes(note.toStdString());

@@ -39,7 +39,7 @@ class LauncherForm : public ::testing::Test {
   }
 
   // Shows the form and waits until it has closed itself.
-  static bool RunsToItsClose(LaunchMain::TForm1& form, int timeoutMs = 5000) {
+  static bool RunsToItsClose(LaunchMain::TForm1& form, int timeoutMs = kGuiDeadlineMs) {
     form.show();
     for (int waited = 0; waited < timeoutMs && form.isVisible(); waited += 10) QTest::qWait(10);
     return !form.isVisible();

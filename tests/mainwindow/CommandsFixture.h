@@ -159,7 +159,8 @@ class CommandsTest : public MainFormTest {
 
   // Runs `act` once `ready` holds (or after `timeoutMs`), polling from the event loop: a wait
   // inside a timer's handler would hold back the window's own timers.
-  static void WhenReady(std::function<bool()> ready, std::function<void()> act, int timeoutMs = 3000) {
+  static void WhenReady(std::function<bool()> ready, std::function<void()> act,
+                        int timeoutMs = kGuiDeadlineMs) {
     auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
     auto poll = std::make_shared<std::function<void()>>();

@@ -70,7 +70,7 @@ class MainFormTest : public ::testing::Test {
     form->show();
     QElapsedTimer t;
     t.start();
-    while (!done && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done && t.elapsed() < kGuiDeadlineMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(done) << "the first activation did not run";
   }
   void Start() {

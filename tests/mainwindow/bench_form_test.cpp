@@ -80,7 +80,7 @@ TEST_F(BenchFormTest, AMetricSetupTypedIntoTheWindowIsShotOnItsRange) {
 
   BeginTest();
   ASSERT_TRUE(LinkConnected);
-  ASSERT_TRUE(WaitFor([&] { return ShotCount == 5 && TestState == 1; }, 60000)) << "shots: " << ShotCount;
+  ASSERT_TRUE(WaitFor([&] { return ShotCount == 5 && TestState == 1; })) << "shots: " << ShotCount;
   EXPECT_NEAR(CurrentTest.MuzlToTrgt, 89 / 0.3048, 0.01);
   const double bc = fired.front().bc;
   for (int n = 1; n <= 5; ++n) {

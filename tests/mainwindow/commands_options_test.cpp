@@ -271,7 +271,7 @@ TEST_F(OptionsMenuTest, TheWizardStartsDetachedWithItsArgument) {
   auto waitForArgs = [&]() {
     QElapsedTimer t;
     t.start();
-    while (!FileExists(wizard + ".args") && t.elapsed() < 10000)
+    while (!FileExists(wizard + ".args") && t.elapsed() < kGuiDeadlineMs)
       QApplication::processEvents(QEventLoop::AllEvents, 20);
     const std::string args = ReadFileBytes(wizard + ".args");
     std::filesystem::remove(wizard + ".args");

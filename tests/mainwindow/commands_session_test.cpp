@@ -77,14 +77,14 @@ TEST_F(SessionTest, FromTemplateToTestReplayPrintoutAndCopy) {
   ASSERT_TRUE(LinkConnected);
   ASSERT_EQ(form->ScreenShown(), TPrjMainForm::kTestingScreen);
   for (double v : {2790.0, 2810.0}) {
-    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && sim->armed(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && sim->armed(); }));
     SimulatedShot s;
     s.velocity = v;
     const int before = ShotCount;
     sim->FireNow(s);
-    ASSERT_TRUE(WaitFor([&] { return ShotCount == before + 1; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return ShotCount == before + 1; }));
   }
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !TestingPage()->WindowLocked(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !TestingPage()->WindowLocked(); }));
   Click("bbnToMainScrn2");
   EXPECT_EQ(StoredGroups(Settings.TestFile), (std::vector<std::string>{"Session Lot|0", "Session Lot|1"}));
 

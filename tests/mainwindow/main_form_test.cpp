@@ -118,8 +118,7 @@ TEST_F(MainFormTest, MissingSettingsFileIsFatalAndWritesNothing) {
   bool activated = false;
   QObject::connect(form.get(), &TPrjMainForm::FirstActivationDone, [&] { activated = true; });
   form->show();
-  QTest::qWait(400);  // the abort timer's 250 ms
-  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(WaitFor([&] { return !form->isVisible(); })) << "the abort timer did not close the window";
   EXPECT_FALSE(activated);
   EXPECT_FALSE(StartupDone);
   EXPECT_FALSE(fs::exists(folder / "qlnparam.ini"));
@@ -239,7 +238,7 @@ TEST_F(MainFormTest, ActivationRunsOnce) {
   form->About1Click();
   form->hide();
   form->show();
-  QTest::qWait(20);
+  ASSERT_TRUE(WaitForPostedEvents());  // a second first activation would start from the show
   EXPECT_EQ(activations, 1);
   EXPECT_EQ(AboutCaption, "About");
 }
@@ -404,8 +403,7 @@ TEST_F(RecoveryTest, SecondStartOnABusyFolderTouchesNothingAndTheNextOneRecovers
   bool activated = false;
   QObject::connect(form.get(), &TPrjMainForm::FirstActivationDone, [&] { activated = true; });
   form->show();
-  QTest::qWait(400);  // the abort timer closes the window
-  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(WaitFor([&] { return !form->isVisible(); })) << "the abort timer did not close the window";
   EXPECT_FALSE(activated);
   form.reset();
   EXPECT_EQ(folderContents(), before);

@@ -40,7 +40,7 @@ void BeginTestWhenReady(std::function<void(TfrmReadyUSB*)> act = nullptr) {
   QObject::connect(poll, &QTimer::timeout, poll, [act, poll, elapsed] {
     auto* dlg = qobject_cast<TfrmReadyUSB*>(QApplication::activeModalWidget());
     if (!dlg || !dlg->isVisible() || !dlg->bbnBeginTest->isEnabled()) {
-      if (elapsed->elapsed() > 20000) {
+      if (elapsed->elapsed() > kGuiDeadlineMs) {
         poll->stop();
         poll->deleteLater();
         ADD_FAILURE() << "no connection dialog";
@@ -67,11 +67,11 @@ class NewGroupTest : public WorkflowFormFixture {
  protected:
   // A shot fired at the armed instrument, processed, and the window given back.
   void Shoot(const SimulatedShot& shot) {
-    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && sim->armed(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && sim->armed(); }));
     const int before = ShotCount;
     sim->FireNow(shot);
-    ASSERT_TRUE(WaitFor(
-        [&] { return ShotCount == before + 1 && TestState == 1 && !TestingPage()->WindowLocked(); }, 5000));
+    ASSERT_TRUE(
+        WaitFor([&] { return ShotCount == before + 1 && TestState == 1 && !TestingPage()->WindowLocked(); }));
   }
   // Row `row` of the testing grid as the screen shows it.
   QImage RowImage(int row) {
@@ -123,7 +123,7 @@ TEST_F(NewGroupTest, TheOldPageStaysWholeAndTheNewOneStartsAtTheTop) {
   ASSERT_EQ(C<QLabel>("LabelTestGroup")->text(), "2");
   EXPECT_EQ(rowDuringDialog, omittedRow) << "the omitted row lost its look while the dialog was open";
   // Before the first shot of the new group: the top of the page, its headings in view.
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }));
   EXPECT_EQ(ShotCount, 0);
   EXPECT_EQ(bar->value(), 0);
   QWidget* heading = C<QWidget>("ImageTopOfShotGrid");
@@ -198,7 +198,7 @@ TEST_F(NewGroupTest, AFailedNewGroupOfABurstTestLeavesTheWayToTheNextBurst) {
   });
   Click("bbnBeginTest1");
   ASSERT_TRUE(LinkConnected);
-  ASSERT_TRUE(WaitFor([&] { return TestState == 3; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 3; }));
   QWidget* panel = C<QWidget>("PanelReadBurst");
   ASSERT_TRUE(panel->isVisible());
   // The panel lies clear of the screens picture and within the window.
@@ -258,7 +258,7 @@ TEST_F(NewGroupTest, AFailedNewGroupOfABurstTestLeavesTheWayToTheNextBurst) {
   QTest::mouseClick(off->isVisible() ? off : on, Qt::LeftButton);
   EXPECT_TRUE(burstDataAsked);
   ASSERT_TRUE(LinkConnected);
-  ASSERT_TRUE(WaitFor([&] { return TestState == 3 && sim->armed(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 3 && sim->armed(); }));
   EXPECT_EQ(sim->armedLetter(), 'B');
   EXPECT_EQ(C<QLabel>("LabelTestGroup")->text(), "2");
   EXPECT_TRUE(C<QLineEdit>("EditTestStatus4")->isVisible());

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "ReadyUSBUnit.h"
 #include "RecordFiles.h"
 #include "RecordTransfer.h"
+#include "ShotCalculation.h"
 #include "ShowSmry.h"
 #include "SimulatedInstrument.h"
 #include "SimulatedShot.h"
@@ -107,7 +109,7 @@ TEST_F(WorkflowFormTest, AWholeTestOnTheSimulatedInstrument) {
     clickedInWait = true;
     QTest::mouseClick(C<QPushButton>("bbnToMainScrn2"), Qt::LeftButton);
   };
-  ASSERT_TRUE(WaitFor([&] { return ShotCount == 4 && TestState == 1 && sim->armed(); }, 30000))
+  ASSERT_TRUE(WaitFor([&] { return ShotCount == 4 && TestState == 1 && sim->armed(); }))
       << "shots: " << ShotCount;
   ui.onPump = nullptr;
   EXPECT_TRUE(clickedInWait);
@@ -169,7 +171,7 @@ TEST_F(WorkflowFormTest, ABurstReadByItsPanel) {
   });
   Click("bbnBeginTest1");
   ASSERT_TRUE(LinkConnected);
-  ASSERT_TRUE(WaitFor([&] { return TestState == 3; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 3; }));
   EXPECT_EQ(sim->armedLetter(), 'B');
   EXPECT_EQ(sim->armedOption(), 29);
   QWidget* panel = C<QWidget>("PanelReadBurst");
@@ -199,6 +201,52 @@ TEST_F(WorkflowFormTest, ABurstReadByItsPanel) {
   SaveSnapshot(form.get(), "testing_page_burst");
   Click("bbnToMainScrn2");
   EXPECT_EQ(StoredGroup(1).ShotCount, 25);
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// After a burst has been read, "QLN Status" and Begin Test arm the instrument again: the GET BURST
+// DATA panel is back, and the burst fired then is read by it.
+TEST_F(WorkflowFormTest, QlnStatusAfterABurstArmsWithTheBurstPanel) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(BurstFlags());
+  WhenModalShown([](QWidget* w) {
+    ASSERT_EQ(w->objectName(), "FormBurstDat");
+    BeginTestWhenReady();
+    QTest::mouseClick(w->findChild<QPushButton*>("bbnOK"), Qt::LeftButton);
+  });
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 3 && sim->armed(); }));
+  QWidget* panel = C<QWidget>("PanelReadBurst");
+  SimulatedShot first;
+  first.kind = 'B';
+  first.burst = BurstRounds(25, 750, 2800, 4, 1000);
+  sim->PlanShot(first);
+  QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
+  ASSERT_EQ(ShotCount, 25);
+  ASSERT_FALSE(panel->isVisible());
+
+  auto* on = C<QToolButton>("sbnBoxOn2");
+  ASSERT_TRUE(on->isVisible());
+  BeginTestWhenReady();
+  QTest::mouseClick(on, Qt::LeftButton);
+  ASSERT_TRUE(LinkConnected);
+  ASSERT_TRUE(WaitFor([&] { return TestState == 3 && sim->armed() && !LinkBusy(); }));
+  EXPECT_EQ(sim->armedLetter(), 'B');
+  EXPECT_EQ(C<QLineEdit>("EditTestStatus4")->text(), "   Ready");
+  SaveSnapshot(form.get(), "testing_page_burst_panel_after_qln_status");
+  ASSERT_TRUE(panel->isVisible()) << "armed without the GET BURST DATA panel";
+
+  SimulatedShot second;
+  second.kind = 'B';
+  second.burst = BurstRounds(10, 600, 2800, 4, 1000);
+  sim->PlanShot(second);
+  QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
+  EXPECT_EQ(ShotCount, 10);
+  EXPECT_EQ(C<QLabel>("LabelTestShots")->text(), "10");
+  Click("bbnToMainScrn2");
+  EXPECT_EQ(StoredGroup(1).ShotCount, 10);
   EXPECT_TRUE(ui.shown.empty());
 }
 
@@ -260,17 +308,17 @@ TEST_F(WorkflowFormTest, AVelocityTestWithTheAutomaticReportAndSummary) {
   ASSERT_NE(form->SummaryWindow, nullptr);
   EXPECT_TRUE(C<QToolButton>("sbnSummary")->isChecked());
   for (double v : {2790.0, 2810.0}) {
-    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && sim->armed(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && sim->armed(); }));
     EXPECT_EQ(sim->armedLetter(), 'V');
     SimulatedShot s;
     s.velocity = v;
     const int before = ShotCount;
     sim->FireNow(s);
-    ASSERT_TRUE(WaitFor([&] { return ShotCount == before + 1; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return ShotCount == before + 1; }));
   }
   EXPECT_NEAR(Results[5], 2800, 1);  // the velocity average the summary shows
   // Main Display once the window is given back after the transfer.
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !TestingPage()->WindowLocked(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !TestingPage()->WindowLocked(); }));
   Click("bbnToMainScrn2");
   // Appended, reported, and the summary closed again as it opened by itself.
   EXPECT_EQ(LastTestRecord(Settings.TestFile), 1);
@@ -297,7 +345,7 @@ TEST_F(WorkflowFormTest, TheResultWindowsAtTheStartAndEndOfTests) {
   auto* summary = C<QToolButton>("sbnSummary");
   BeginTestWhenReady();
   Click("bbnBeginTest1");
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }));
   EXPECT_TRUE(TargetOpen && FormTarget && FormTarget->isVisible());
   EXPECT_TRUE(PressureOpen && FormPress && FormPress->isVisible());
   EXPECT_TRUE(target->isChecked() && pressure->isChecked());
@@ -307,8 +355,7 @@ TEST_F(WorkflowFormTest, TheResultWindowsAtTheStartAndEndOfTests) {
   ASSERT_TRUE(SummaryOpen && FormShowSmry);
   EXPECT_TRUE(summary->isChecked());
   sim->FireNow(GoodShot(1, 1));
-  ASSERT_TRUE(
-      WaitFor([&] { return ShotCount == 1 && TestState == 1 && !TestingPage()->WindowLocked(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1 && !TestingPage()->WindowLocked(); }));
   EXPECT_FALSE(FormTarget->GroupSizeLabel()->text().isEmpty());
   Click("bbnToMainScrn2");
   EXPECT_FALSE(TargetOpen);
@@ -324,13 +371,12 @@ TEST_F(WorkflowFormTest, TheResultWindowsAtTheStartAndEndOfTests) {
   Settings.AutoOpenTarget = Settings.AutoOpenPressure = false;
   BeginTestWhenReady();
   Click("bbnBeginTest1");
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }));
   EXPECT_FALSE(TargetOpen || PressureOpen);
   Click("sbnTarget");
   ASSERT_TRUE(TargetOpen && FormTarget);
   sim->FireNow(GoodShot(2, 2));
-  ASSERT_TRUE(
-      WaitFor([&] { return ShotCount == 1 && TestState == 1 && !TestingPage()->WindowLocked(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1 && !TestingPage()->WindowLocked(); }));
   EXPECT_FALSE(FormTarget->GroupSizeLabel()->text().isEmpty());
   Click("bbnToMainScrn2");
   ASSERT_TRUE(TargetOpen && FormTarget && FormTarget->isVisible());
@@ -339,7 +385,7 @@ TEST_F(WorkflowFormTest, TheResultWindowsAtTheStartAndEndOfTests) {
   C<QLineEdit>("EditTestName")->setText("Second test");
   BeginTestWhenReady();
   Click("bbnBeginTest1");
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }));
   EXPECT_EQ(FormTarget->windowTitle(), "Target for test:  Second test");
   Click("bbnToMainScrn2");
 
@@ -348,7 +394,7 @@ TEST_F(WorkflowFormTest, TheResultWindowsAtTheStartAndEndOfTests) {
   SetUpTest(velocity);
   BeginTestWhenReady();
   Click("bbnBeginTest1");
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }));
   EXPECT_FALSE(TargetOpen);
   EXPECT_EQ(FormTarget, nullptr);
   EXPECT_FALSE(target->isChecked());
@@ -370,7 +416,7 @@ TEST_F(WorkflowFormTest, ClosingTheMainWindowLeavesNoResultWindowBehind) {
     SetUpTest(FullFlags());
     BeginTestWhenReady();
     Click("bbnBeginTest1");
-    ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return TestState == 1; }));
     ASSERT_TRUE(FormTarget && FormPress && FormShowSmry);
     FormPress->close();  // hidden, and no longer open
     form->close();
@@ -391,7 +437,7 @@ TEST_F(WorkflowFormTest, TimerSafetyLeavesTheWindowLockedDuringATransfer) {
   SetUpTest(FullFlags());
   BeginTestWhenReady();
   Click("bbnBeginTest1");
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }));
   TTestingPage* page = TestingPage();
   bool lockedAfterSafety = false;
   ui.onPump = [&] {
@@ -400,7 +446,7 @@ TEST_F(WorkflowFormTest, TimerSafetyLeavesTheWindowLockedDuringATransfer) {
     lockedAfterSafety = page->WindowLocked() && !form->NotebookMain->isEnabled();
   };
   sim->FireNow(GoodShot());
-  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1; }));
   ui.onPump = nullptr;
   EXPECT_TRUE(lockedAfterSafety);
   EXPECT_TRUE(form->NotebookMain->isEnabled());
@@ -449,9 +495,9 @@ TEST_F(WorkflowFormTest, AClickDuringTheWaitForAShotActsAfterTheWait) {
   SetUpTest(FullFlags());
   BeginTestWhenReady();
   Click("bbnBeginTest1");
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }));
   sim->FireNow(GoodShot());
-  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1; }));
   ASSERT_FALSE(CurrentTest.Omitted[0]);
   TTestingPage* page = TestingPage();
   bool clicked = false, toggledInsideTheWait = false;
@@ -462,13 +508,16 @@ TEST_F(WorkflowFormTest, AClickDuringTheWaitForAShotActsAfterTheWait) {
     clicked = true;
     QTest::mouseClick(C<QAbstractButton>("bbnOmitRestore"), Qt::LeftButton);
   };
-  ASSERT_TRUE(WaitFor([&] { return clicked && CurrentTest.Omitted[0]; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return clicked && CurrentTest.Omitted[0]; }));
   ui.onPump = nullptr;
   EXPECT_FALSE(toggledInsideTheWait);
   EXPECT_TRUE(TestRunning);
   // Once only: the shot stays omitted through the next waits.
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }, 5000));
-  QTest::qWait(600);
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
+  int ticks = 0;
+  QObject::connect(form->TimerTestLoop, &QTimer::timeout, form.get(), [&] { ++ticks; });
+  ASSERT_TRUE(WaitFor([&] { return ticks >= 3 && !LinkBusy(); }));
+  ASSERT_TRUE(WaitForPostedEvents());
   EXPECT_TRUE(CurrentTest.Omitted[0]);
   EXPECT_TRUE(ui.shown.empty());
 }
@@ -490,7 +539,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileAShotScrollsTheGridNeverActsOnAnotherRow
   SetUpTest(TMeasurementFlags::Defaults());
   BeginTestWhenReady();
   Click("bbnBeginTest1");
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }));
   auto* grid = C<QTableWidget>("StringGridTesting");
   auto* scroll = C<QScrollArea>("ScrollBoxTesting");
   auto* omit = C<QAbstractButton>("bbnOmitRestore");
@@ -498,7 +547,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileAShotScrollsTheGridNeverActsOnAnotherRow
   while (scroll->verticalScrollBar()->value() == 0 && ShotCount < 18) {
     const int n = ShotCount + 1;
     sim->FireNow(GoodShot());
-    ASSERT_TRUE(WaitFor([&] { return ShotCount == n && TestState == 1 && !LinkBusy(); }, 5000)) << n;
+    ASSERT_TRUE(WaitFor([&] { return ShotCount == n && TestState == 1 && !LinkBusy(); })) << n;
   }
   const int shots = ShotCount;
   const int scrolled = scroll->verticalScrollBar()->value();
@@ -522,14 +571,102 @@ TEST_F(WorkflowFormTest, AClickHeldWhileAShotScrollsTheGridNeverActsOnAnotherRow
     ClickInWindow(form.get(), omit, omit->rect().center());
     sim->FireNow(GoodShot());
   };
-  ASSERT_TRUE(
-      WaitFor([&] { return clicked && ShotCount == shots + 1 && TestState == 1 && !LinkBusy(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return clicked && ShotCount == shots + 1 && TestState == 1 && !LinkBusy(); }));
   ui.onPump = nullptr;
   ASSERT_GT(scroll->verticalScrollBar()->value(), scrolled) << "the shot did not scroll the grid";
-  QTest::qWait(100);  // whatever the window still had to deliver
+  ASSERT_TRUE(WaitForPostedEvents());  // whatever the window still had to deliver
   for (int n = 1; n <= ShotCount; ++n) {
     if (n == 3) continue;
     EXPECT_FALSE(CurrentTest.Omitted[n - 1]) << "row " << n << " omitted by a click on row 3";
+  }
+  EXPECT_TRUE(ui.shown.empty());
+}
+
+// Shot rows written during a link wait that leave the grid's row count, its selection and both
+// scroll positions as they were: the first shot of a group, and a burst of fewer rounds than the
+// grid has rows already (a second burst after "QLN Status"). A click on row 1 and Omit/Restore
+// made in that wait, before the rows were there, omit nothing once the wait is over.
+TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  auto* grid = C<QTableWidget>("StringGridTesting");
+  auto* scroll = C<QScrollArea>("ScrollBoxTesting");
+  auto* omit = C<QAbstractButton>("bbnOmitRestore");
+  auto view = [&] {
+    return std::vector<int>{form->ScreenShown(), grid->rowCount(), grid->currentRow(),
+                            scroll->verticalScrollBar()->value(), grid->verticalScrollBar()->value()};
+  };
+  // The click and Omit/Restore while the link waits and `write` puts the rows in; the window as
+  // the operator saw it is the window after the rows.
+  auto clickWhileWriting = [&](const std::function<void()>& write) {
+    ASSERT_EQ(C<QLineEdit>("EditTestStatus0")->text(), "   Ready");
+    const std::vector<int> before = view();
+    {
+      TLinkWait wait;
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                        grid->visualRect(grid->model()->index(1, 0)).center());
+      QTest::mouseClick(omit, Qt::LeftButton);
+      write();
+    }
+    EXPECT_EQ(view(), before) << "the rows changed the grid's rows, selection or scroll";
+    ASSERT_TRUE(WaitForPostedEvents());
+  };
+
+  {
+    SCOPED_TRACE("the first shot of a group");
+    SetUpTest(TMeasurementFlags::Defaults());
+    BeginTestWhenReady();
+    Click("bbnBeginTest1");
+    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
+    form->TimerTestLoop->stop();
+    // Row 1, still empty, was clicked before the shot.
+    ClickInWindow(form.get(), grid->viewport(), grid->visualRect(grid->model()->index(1, 0)).center());
+    ASSERT_EQ(grid->currentRow(), 1);
+    clickWhileWriting([&] {
+      RawShot = DecodeDataSetFields(ShotDataSet(TestCommand[0], GoodShot(), "102"), DecodeInputs{});
+      TestingPage()->Loop().ProcessShot();
+      ASSERT_EQ(ShotCount, 1);
+    });
+    EXPECT_FALSE(CurrentTest.Omitted[0]) << "shot 1 omitted by a click made before its row was there";
+    Click("bbnToMainScrn2");
+  }
+  {
+    SCOPED_TRACE("a burst of 10 rounds after one of 25");
+    SetUpTest(BurstFlags());
+    WhenModalShown([](QWidget* w) {
+      BeginTestWhenReady();
+      QTest::mouseClick(w->findChild<QPushButton*>("bbnOK"), Qt::LeftButton);
+    });
+    Click("bbnBeginTest1");
+    ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkBusy(); }));
+    SimulatedShot first;
+    first.kind = 'B';
+    first.burst = BurstRounds(25, 750, 2800, 4, 1000);
+    sim->PlanShot(first);
+    QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
+    ASSERT_EQ(ShotCount, 25);
+    BeginTestWhenReady();
+    Click("sbnBoxOn2");
+    ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkBusy(); }));
+    form->TimerTestLoop->stop();
+    clickWhileWriting([&] {
+      SimulatedShot burst;
+      burst.kind = 'B';
+      burst.burst = BurstRounds(10, 600, 2800, 4, 1000);
+      DecodeInputs in;
+      in.burstMaxRate = Settings.BurstMaxExpRate;
+      RawShot = DecodeDataSetFields(ShotDataSet('B', burst, "102"), in);
+      ASSERT_EQ(RawShot.BurstCount, 10);
+      ASSERT_TRUE(StoreRawShot(1));
+      CurrentTest.ShotCount = 10;
+      ShotCount = 10;
+      for (int a = 1; a <= 10; ++a) {
+        ComputeShot(a);
+        TestingPage()->ShowShotRow(a);
+      }
+    });
+    for (int a = 1; a <= 10; ++a) EXPECT_FALSE(CurrentTest.Omitted[a - 1]) << "round " << a << " omitted";
   }
   EXPECT_TRUE(ui.shown.empty());
 }
@@ -544,9 +681,9 @@ TEST_F(WorkflowFormTest, AClickHeldWhileThePageChangesPressesNothingOnTheNewPage
   SetUpTest(TMeasurementFlags::Defaults());
   BeginTestWhenReady();
   Click("bbnBeginTest1");
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1; }));
   sim->FireNow(GoodShot());
-  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1 && !LinkBusy(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1 && !LinkBusy(); }));
   auto* omit = C<QAbstractButton>("bbnOmitRestore");
   const QPoint at = omit->mapTo(form.get(), omit->rect().center());
   std::vector<std::string> pressed;
@@ -572,7 +709,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileThePageChangesPressesNothingOnTheNewPage
   ui.onPump = nullptr;
   ASSERT_TRUE(clicked);
   ASSERT_EQ(form->ScreenShown(), TPrjMainForm::kMainScreen);
-  QTest::qWait(100);  // whatever the window still had to deliver
+  ASSERT_TRUE(WaitForPostedEvents());  // whatever the window still had to deliver
   auto* under = qobject_cast<QAbstractButton*>(form->childAt(at));
   ASSERT_NE(under, nullptr) << "no button of the main display under the click";
   EXPECT_TRUE(pressed.empty()) << pressed.front() << " pressed by a click made on Omit/Restore";
@@ -801,8 +938,7 @@ TEST_F(WorkflowFormTest, AGroupOfAKilledProcessIsRecoveredAtTheNextStart) {
   child.setProcessChannelMode(QProcess::ForwardedChannels);
   child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CrashRecoveryChild.*"});
   ASSERT_TRUE(child.waitForStarted(10000));
-  ASSERT_TRUE(
-      WaitFor([&] { return FileExists(folder / "ready") || child.state() == QProcess::NotRunning; }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return FileExists(folder / "ready") || child.state() == QProcess::NotRunning; }));
   ASSERT_TRUE(FileExists(folder / "ready")) << "the child did not shoot";
   ASSERT_TRUE(FileExists(folder / "_tstdat_.tmp"));
   ::kill(static_cast<pid_t>(child.processId()), SIGKILL);

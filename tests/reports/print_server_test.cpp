@@ -38,7 +38,7 @@
 namespace {
 
 // Runs `act` on the window of that objectName once it is shown; fails the test after the time.
-void WhenShown(const QString& name, std::function<void(QWidget*)> act, int timeoutMs = 10000) {
+void WhenShown(const QString& name, std::function<void(QWidget*)> act, int timeoutMs = 60000) {
   auto elapsed = std::make_shared<QElapsedTimer>();
   elapsed->start();
   auto poll = std::make_shared<std::function<void()>>();
@@ -115,7 +115,7 @@ class PrintSystem : public ReportStateTest {
  protected:
   void TearDown() override {
     // Every job of the test has ended, or its server has gone with the test: none is followed on.
-    EXPECT_TRUE(WaitFor([] { return PrintJobFollower::Instance().Followed() == 0; }, 20000));
+    EXPECT_TRUE(WaitFor([] { return PrintJobFollower::Instance().Followed() == 0; }));
     ReportStateTest::TearDown();
   }
   // Answers "Output Options" with the preview and the copies.
@@ -170,7 +170,7 @@ class PrintSystem : public ReportStateTest {
   }
   // Waits until the server has kept n jobs; the jobs.
   std::vector<KeptJob> KeptJobs(std::size_t n) {
-    WaitFor([&] { return server.Jobs().size() >= n; }, 5000);
+    WaitFor([&] { return server.Jobs().size() >= n; }, 60000);
     return server.Jobs();
   }
   // The job's PDF has the pages and texts of the program's own PDF of that document (or of
@@ -389,7 +389,7 @@ TEST_F(PrintSystem, PausedQueueKeepsTheJobUntilResumed) {
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].id, job);
   ExpectSameAsProgramPdf(jobs[0], 0);
-  EXPECT_TRUE(WaitFor([&] { return QueryPrintJob("Keep", job).state == PrintJobState::Completed; }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return QueryPrintJob("Keep", job).state == PrintJobState::Completed; }, 60000));
 }
 
 // The preview is laid out on the paper of the queue it prints on: with an A4 default queue,
@@ -610,20 +610,16 @@ TEST_F(PrintSystem, AJobThatFailsLaterIsAskedAboutBeforeTheNextReportGoesToItsPr
     WhenShown(QStringLiteral("ReportSetupDialog"), [&](QWidget* dlg) {
       Child<QRadioButton>(dlg, "rbtnPrinter")->click();
       QTest::mouseClick(Child<QPushButton>(dlg, "bbnOK"), Qt::LeftButton);
-      WhenShown(
-          QStringLiteral("ReportSetupDialog"),
-          [&](QWidget* next) {
-            // The first report's print is over and its job still at the printer; now it fails.
-            if (output.results.size() == 1) firstJob = output.results[0].job;
-            EXPECT_EQ(QueryPrintJob("Slow", firstJob).state, PrintJobState::Processing);
-            server.OpenGate("Slow", "fail");
-            EXPECT_TRUE(WaitFor(
-                [&] { return QueryPrintJob("Slow", firstJob).state == PrintJobState::Aborted; }, 15000));
-            EXPECT_TRUE(ui.shown.empty());
-            Child<QRadioButton>(next, "rbtnPrinter")->click();
-            QTest::mouseClick(Child<QPushButton>(next, "bbnOK"), Qt::LeftButton);
-          },
-          30000);
+      WhenShown(QStringLiteral("ReportSetupDialog"), [&](QWidget* next) {
+        // The first report's print is over and its job still at the printer; now it fails.
+        if (output.results.size() == 1) firstJob = output.results[0].job;
+        EXPECT_EQ(QueryPrintJob("Slow", firstJob).state, PrintJobState::Processing);
+        server.OpenGate("Slow", "fail");
+        EXPECT_TRUE(WaitFor([&] { return QueryPrintJob("Slow", firstJob).state == PrintJobState::Aborted; }));
+        EXPECT_TRUE(ui.shown.empty());
+        Child<QRadioButton>(next, "rbtnPrinter")->click();
+        QTest::mouseClick(Child<QPushButton>(next, "bbnOK"), Qt::LeftButton);
+      });
     });
     ui.answers = {answer, MsgResult::No};
     Manual();
@@ -717,7 +713,7 @@ TEST_F(PrintSystem, AJobStillGoingWhenTheRunEndsIsFollowedUntilThePrintSystemEnd
       server.OpenGate(c.queue, c.then);
     if (c.reason) {
       ui.answers = {MsgResult::Ok};
-      EXPECT_TRUE(WaitFor([&] { return !ui.shown.empty(); }, 20000));
+      EXPECT_TRUE(WaitFor([&] { return !ui.shown.empty(); }));
       ASSERT_EQ(ui.shown.size(), 1u);
       std::cout << "[print server] box after the run: " << ui.shown[0].text << "\n";
       EXPECT_EQ(ui.shown[0].text,
@@ -732,7 +728,7 @@ TEST_F(PrintSystem, AJobStillGoingWhenTheRunEndsIsFollowedUntilThePrintSystemEnd
       ASSERT_EQ(kept.size(), 1u);
       ExpectSameAsProgramPdf(kept[0], 0);
     }
-    EXPECT_TRUE(WaitFor([] { return PrintJobFollower::Instance().Followed() == 0; }, 20000));
+    EXPECT_TRUE(WaitFor([] { return PrintJobFollower::Instance().Followed() == 0; }));
     EXPECT_EQ(ui.shown.size(), c.reason ? 1u : 0u);
     DescribeHistory(server, {{c.queue, job}});
     if (!slow) server.Tool("cupsenable", {c.queue});

@@ -41,9 +41,14 @@ inline QString SaveSnapshot(const QImage& image, const QString& name) {
   return path;
 }
 
+// How long a GUI test waits at most for what it must see. A wait ends as soon as its condition
+// holds, so a passing test takes no longer for it; the deadline only has to hold on a slow, loaded
+// machine, where a window manager or a step of the program can take seconds.
+inline constexpr int kGuiDeadlineMs = 60000;
+
 // Runs `act` on the next modal window that opens (other than the one active now), from inside its
 // event loop. Gives up after `timeoutMs`, failing the test.
-inline void WhenModalShown(std::function<void(QWidget*)> act, int timeoutMs = 5000) {
+inline void WhenModalShown(std::function<void(QWidget*)> act, int timeoutMs = kGuiDeadlineMs) {
   QPointer<QWidget> before = QApplication::activeModalWidget();
   auto elapsed = std::make_shared<QElapsedTimer>();
   elapsed->start();
@@ -67,11 +72,19 @@ inline void WhenModalShown(std::function<void(QWidget*)> act, int timeoutMs = 50
 }
 
 // Pumps Qt's events until done() holds or ms milliseconds have passed; whether it holds.
-inline bool WaitFor(const std::function<bool()>& done, int ms) {
+inline bool WaitFor(const std::function<bool()>& done, int ms = kGuiDeadlineMs) {
   QElapsedTimer t;
   t.start();
   while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
   return done();
+}
+
+// Until the events posted so far, and those they post in turn, have been handled (the input a
+// window delivers once a wait is over has arrived, say).
+inline bool WaitForPostedEvents() {
+  bool done = false;
+  QTimer::singleShot(0, [&done] { QTimer::singleShot(0, [&done] { done = true; }); });
+  return WaitFor([&] { return done; });
 }
 
 // Boxes from a script (as ScriptedUserInterface), the event pump of Qt, and the main-window hooks

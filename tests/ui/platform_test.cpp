@@ -81,7 +81,7 @@ TEST(ShellOpen, StartsAProgramByPathWithItsArgumentsAndNoShell) {
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   EXPECT_TRUE(
       ShellOpenDetached(QString::fromStdString(script), "REPORT", QString::fromStdString(dir.path())));
-  for (int i = 0; i < 400 && !QFile::exists(QString::fromStdString(log)); ++i) QTest::qWait(10);
+  EXPECT_TRUE(WaitFor([&] { return QFile::exists(QString::fromStdString(log)); }));
   EXPECT_EQ(ReadFileBytes(log), "REPORT\n");
   EXPECT_FALSE(ShellOpenDetached(QString::fromStdString(dir / "missing"), "", ""));
 }

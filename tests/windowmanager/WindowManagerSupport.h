@@ -56,7 +56,7 @@ inline void WaitFramed(QWidget* w) {
         }
         return steady.isValid() && steady.elapsed() >= 200;
       },
-      10000);
+      kGuiDeadlineMs);
   ASSERT_TRUE(settled) << w->objectName().toStdString() << " was not framed by the window manager";
 }
 

@@ -89,6 +89,9 @@ class WindowManagerBorderIconsTest : public MainFormTest {
 
 TEST_F(WindowManagerBorderIconsTest, EveryFormShowsTheBorderIconsOfItsKind) {
   Start();
+  // The report window waits for its title: without a request it would close itself 250 ms after
+  // it is shown, on a loaded machine before the window manager has framed it.
+  TitleRequest = true;
   const Form forms[] = {
       {"About box", Make<TFormAbout>(), false},
       {"test note", Make<TFormTestNote>(), false},

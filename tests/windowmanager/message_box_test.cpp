@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMessageBox>
 #include <QScreen>
@@ -60,10 +61,21 @@ TEST(WindowManagerMessageBox, AShortBoxShowsItsWholeCaption) {
       shown = Ink(TitleBar(box));
       SaveSnapshot(TitleBar(box), QString::fromStdString("messagebox_title_" + caption));
       box->setFixedWidth(std::max(box->width(), 600));
-      WaitFor([&] { return FrameOf(box).width() > 600; }, 5000);
+      EXPECT_TRUE(WaitFor([&] { return FrameOf(box).width() > 600; }));
       WaitFramed(box);
-      WaitFor([] { return false; }, 200);  // the window manager redraws the wider title bar
+      // The window manager redraws the wider title bar: its ink, once it stays the same for a
+      // moment.
+      QElapsedTimer steady;
+      steady.start();
       wide = Ink(TitleBar(box));
+      EXPECT_TRUE(WaitFor([&] {
+        const int now = Ink(TitleBar(box));
+        if (now != wide) {
+          wide = now;
+          steady.restart();
+        }
+        return wide > 0 && steady.elapsed() >= 300;
+      }));
       box->button(QMessageBox::Ok)->click();
     });
     ui.ShowMessage("Done.", kind, MsgButtons::Ok);

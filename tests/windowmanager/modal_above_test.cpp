@@ -96,7 +96,7 @@ class WindowManagerModalAboveTest : public MainFormTest {
     });
     QTest::mouseClick(C<QAbstractButton>("bbnBeginTest1"), Qt::LeftButton);
     ASSERT_TRUE(LinkConnected);
-    ASSERT_TRUE(WaitFor([&] { return TestState == 1; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return TestState == 1; }));
   }
 
   // The result windows, opened from the tool bar.
@@ -133,7 +133,7 @@ class WindowManagerModalAboveTest : public MainFormTest {
         r->move(at - QPoint(frame.width() / 2, frame.height() / 2));
       }
       for (QWidget* r : windows) {
-        WaitFor([&] { return FrameOf(r).contains(at); }, 5000);
+        WaitFor([&] { return FrameOf(r).contains(at); });
         WaitFramed(r);
         EXPECT_TRUE(FrameOf(r).contains(at)) << NameOf(r) << " does not lie over OK";
       }

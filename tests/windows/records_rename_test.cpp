@@ -165,7 +165,7 @@ TEST_F(RenameTest, TheDialogRenamesAndKeepsTheOpenTestInStep) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Omega", "Omega", "Beta", "Gamma", "Delta"}));
   EXPECT_EQ(CurrentTest.TestName.text(), "Omega");         // group 1 fits "all groups"
   EXPECT_EQ(main.Field("EditTestName")->text(), "Alpha");  // the window shows the template
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 60000));
 
   // A taken name keeps the dialog open; the window's name follows when its group fits.
   main.Field("EditTestName")->setText("Omega");
