@@ -3,8 +3,11 @@
 // latency in the read timing, USB faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <limits>
 
 #include "FtdiDriver.h"
@@ -76,8 +79,37 @@ TEST_F(FtdiBackend, TheEnvironmentChoosesTheBackend) {
   EXPECT_NE(dynamic_cast<FtdiDriver*>(CreateUsbDriver().get()), nullptr);
 }
 
-class OnTheChip : public BackendTest {};
+class OnTheChip : public BackendTest {
+ protected:
+  // The instrument's chip opened as the link opens it, without the link: 115200 Bd, 8N1.
+  UsbHandle OpenChip(std::uint32_t readTimeoutMs) {
+    UsbDriver& d = Driver();
+    UsbHandle h = kNoUsbHandle;
+    EXPECT_EQ(d.OpenEx("QL4711", kOpenBySerialNumber, h), kUsbOk);
+    EXPECT_EQ(d.SetBaudRate(h, 115200), kUsbOk);
+    EXPECT_EQ(d.SetDataCharacteristics(h, 8, 0, 0), kUsbOk);
+    EXPECT_EQ(d.SetTimeouts(h, readTimeoutMs, 500), kUsbOk);
+    return h;
+  }
+  // Reads until the read fails or deadlineMs have passed; the status of the last read.
+  UsbStatus ReadUntilFailed(UsbHandle h, int deadlineMs) {
+    std::uint8_t buffer[64];
+    std::uint32_t n = 0;
+    const std::int64_t start = NowNs();
+    UsbStatus status = kUsbOk;
+    while (status == kUsbOk && ElapsedMs(start) < deadlineMs)
+      status = Driver().Read(h, buffer, sizeof buffer, n);
+    return status;
+  }
+};
 INSTANTIATE_TEST_SUITE_P(Emulated, OnTheChip, ::testing::Values(Backend::Ftdi), BackendName);
+
+// How many rounds the long scenarios below make: QUELLON_LINK_ROUNDS, else 1 (a sweep on a loaded
+// machine sets more from the command line).
+int LinkRounds() {
+  const char* text = std::getenv("QUELLON_LINK_ROUNDS");
+  return text ? std::clamp(std::atoi(text), 1, 100000) : 1;
+}
 
 // Another program's adapter on the same chip family keeps its port: the kernel's serial driver is
 // detached only while the link holds the device, and attached again when it lets go, also when
@@ -294,6 +326,145 @@ TEST_P(OnTheChip, AChipOverrunFailsTheTransferWithTheReadCode) {
   RequestDataSet();
   EXPECT_EQ(LinkErrorCode, 0);
   EXPECT_EQ(RawShot.Valid, 1);
+}
+
+// A continuous stream (40,000 bytes, 3.5 s at 115200 Bd) read with a call to the device before
+// each read, every call the link makes while a line comes: the chip is read all the time, so none
+// of its 256 bytes overflows, however late the reading thread runs, and every byte arrives once,
+// in order.
+TEST_P(OnTheChip, AStreamWithADeviceCallBeforeEachReadLosesNothing) {
+  UsbDriver& d = Driver();
+  const std::uint8_t q = 'q';  // a byte the instrument ignores
+  const std::vector<std::function<UsbStatus(UsbHandle)>> calls = {
+      [&](UsbHandle h) {
+        std::uint32_t rx = 0;
+        return d.GetQueueStatus(h, rx);
+      },
+      [&](UsbHandle h) {
+        std::uint32_t n = 0;
+        return d.Write(h, &q, 1, n);
+      },
+      [&](UsbHandle h) { return d.SetBaudRate(h, 115200); },
+      [&](UsbHandle h) { return d.SetDataCharacteristics(h, 8, 0, 0); },
+      [&](UsbHandle h) { return d.SetFlowControl(h, kFlowNone, 0x11, 0x13); },
+      [&](UsbHandle h) { return d.SetChars(h, 0, false, 0, false); },
+      [&](UsbHandle h) { return d.SetDtr(h); },
+      [&](UsbHandle h) { return d.Purge(h, kPurgeTx); },
+  };
+  std::string stream(40000, '\0');
+  for (std::size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<char>('!' + i % 89);
+  const int rounds = LinkRounds();
+  int lossy = 0;
+  for (int round = 1; round <= rounds; ++round) {
+    const UsbHandle h = OpenChip(100);
+    const std::uint64_t lostBefore = chip->bytesLost;
+    sim->Send(stream);
+    std::string got;
+    int failedReads = 0;
+    const std::int64_t start = NowNs();
+    for (std::size_t call = 0; got.size() < stream.size() && ElapsedMs(start) < 60000; ++call) {
+      EXPECT_EQ(calls[call % calls.size()](h), kUsbOk);
+      std::uint8_t buffer[256];
+      std::uint32_t n = 0;
+      if (d.Read(h, buffer, sizeof buffer, n) != kUsbOk) ++failedReads;
+      got.append(reinterpret_cast<char*>(buffer), n);
+    }
+    const std::uint64_t lost = chip->bytesLost - lostBefore;
+    const bool whole = got == stream && failedReads == 0 && lost == 0;
+    if (!whole) ++lossy;
+    std::printf("stream round %d: %zu of %zu bytes, %d failed reads, %llu lost by the chip, %s\n", round,
+                got.size(), stream.size(), failedReads, static_cast<unsigned long long>(lost),
+                whole ? "whole" : "LOSSY");
+    EXPECT_EQ(d.Close(h), kUsbOk);
+  }
+  std::printf("stream rounds: %d of %d lossy\n", lossy, rounds);
+  EXPECT_EQ(lossy, 0);
+}
+
+// The cable pulled while a call is at the device: the read after it fails at once, not when its
+// timeout runs out, whichever call it was.
+TEST_P(OnTheChip, ACablePulledDuringADeviceCallFailsTheNextReadAtOnce) {
+  UsbDriver& d = Driver();
+  struct Case {
+    const char* what;
+    UsbOp op;  // the instrument's side of the call
+    std::function<UsbStatus(UsbHandle)> call;
+  };
+  const std::uint8_t q = 'q';
+  const Case cases[] = {
+      {"queue status", UsbOp::QueueStatus,
+       [&](UsbHandle h) {
+         std::uint32_t rx = 0;
+         return d.GetQueueStatus(h, rx);
+       }},
+      {"receive purge", UsbOp::Purge, [&](UsbHandle h) { return d.Purge(h, kPurgeRx); }},
+      {"line settings", UsbOp::DataCharacteristics,
+       [&](UsbHandle h) { return d.SetDataCharacteristics(h, 8, 0, 0); }},
+      {"DTR", UsbOp::SetDtr, [&](UsbHandle h) { return d.SetDtr(h); }},
+      {"write", UsbOp::Write,
+       [&](UsbHandle h) {
+         std::uint32_t n = 0;
+         return d.Write(h, &q, 1, n);
+       }},
+  };
+  const int rounds = LinkRounds();
+  int late = 0;
+  for (int round = 1; round <= rounds; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const UsbHandle h = OpenChip(5000);
+      bool pulled = false;
+      sim->faults.inject = [&](UsbOp o, std::string_view) -> std::optional<InjectedFault> {
+        if (o == c.op && !pulled) {
+          pulled = true;
+          bus->Plug(*chip, false);
+        }
+        return std::nullopt;
+      };
+      (void)c.call(h);
+      EXPECT_TRUE(pulled);
+      sim->faults.inject = nullptr;
+      std::uint8_t buffer[16];
+      std::uint32_t n = 0;
+      const std::int64_t start = NowNs();
+      EXPECT_NE(d.Read(h, buffer, sizeof buffer, n), kUsbOk);
+      const std::int64_t ms = ElapsedMs(start);
+      if (ms >= 2500) ++late;
+      std::printf("unplug round %d, %s: the read failed after %lld ms\n", round, c.what,
+                  static_cast<long long>(ms));
+      EXPECT_EQ(d.Read(h, buffer, sizeof buffer, n), kUsbIoError);  // and every read after it
+      d.Close(h);
+      bus->Plug(*chip, true);
+    }
+  }
+  std::printf("unplug rounds: %d of %d reads failed late\n", late,
+              rounds * static_cast<int>(std::size(cases)));
+  EXPECT_EQ(late, 0);
+}
+
+// A stalled endpoint fails every read, not only the first, until a receive purge; the purge
+// clears the stall and starts the reading again, so that later reads get the instrument's bytes
+// with the link still open.
+TEST_P(OnTheChip, AStalledReadingFailsEveryReadUntilAReceivePurgeThatReadsOn) {
+  UsbDriver& d = Driver();
+  const UsbHandle h = OpenChip(50);
+  chip->faults.inHalted = true;
+  ASSERT_EQ(ReadUntilFailed(h, 30000), kUsbIoError);
+  sim->Send("abc");
+  const std::int64_t arrived = sim->WhenArrived(3);
+  std::uint8_t buffer[16];
+  std::uint32_t n = 0;
+  for (int i = 0; i < 3 || NowNs() <= arrived; ++i) {
+    EXPECT_EQ(d.Read(h, buffer, sizeof buffer, n), kUsbIoError) << "read " << i + 2;
+    EXPECT_EQ(n, 0u);
+  }
+  ASSERT_EQ(d.Purge(h, kPurgeRx), kUsbOk);
+  EXPECT_FALSE(chip->faults.inHalted);
+  ASSERT_EQ(d.SetTimeouts(h, 10000, 500), kUsbOk);
+  sim->Send("xyz");
+  EXPECT_EQ(d.Read(h, buffer, 3, n), kUsbOk);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), n), "xyz");
+  EXPECT_EQ(d.Close(h), kUsbOk);
 }
 
 }  // namespace
