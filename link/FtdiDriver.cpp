@@ -47,15 +47,18 @@ UsbStatus IoResult(int libftdiResult) {
 constexpr unsigned char kLatencyTimerMs = 16;
 // Line status bit of a packet: received bytes were lost since the last packet.
 constexpr unsigned char kLineOverrun = 0x02;
-// The background reading: two transfers in flight, so the chip is asked for the next packet
-// while the bytes of the last are being taken; each holds up to 16 packets.
-constexpr int kReadTransfers = 2;
+// The background reading: 16 transfers in flight, each of up to 16 packets, so the chip is asked
+// for its next packets while the bytes of the last are being taken. On an idle line the chip ends
+// a transfer every latency period with its status alone, so the transfers in flight and the
+// chip's 256 bytes keep the bytes that start to come for about 280 ms, however late the reading
+// thread runs meanwhile (on a busy line, for more than a second).
+constexpr int kReadTransfers = 16;
 constexpr int kPacketsPerTransfer = 16;
 
 }  // namespace
 
 // Reads the chip for as long as its device is open, into a buffer of its own. Its thread makes
-// no libftdi call: it owns two libusb transfers on the IN endpoint and handles the events of the
+// no libftdi call: it owns 16 libusb transfers on the IN endpoint and handles the events of the
 // context. The transfers stay in flight while the link's thread makes its other calls to the
 // device (libusb runs control and OUT transfers beside IN transfers in flight), so the chip is
 // read all the time, however late either thread runs. Only a receive purge takes them back
@@ -205,7 +208,7 @@ class ChipReader {
   // inside a synchronous libusb call.
   void Completed(libusb_transfer* t) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const int i = t == transfers_[0] ? 0 : 1;
+    const int i = static_cast<int>(std::find(transfers_.begin(), transfers_.end(), t) - transfers_.begin());
     flying_[i] = false;
     --inFlight_;
     switch (t->status) {

@@ -7,7 +7,7 @@
 //   overrun bit) or that the buffer cannot take make the next read fail; a USB failure of the
 //   reading makes every read fail at once, also one that waits: a stalled endpoint until a
 //   receive purge (which clears the stall and reads on), a pulled cable until the close;
-// - libftdi's context is only ever used by the link's thread. The reading thread has its own two
+// - libftdi's context is only ever used by the link's thread. The reading thread has its own 16
 //   libusb transfers on the IN endpoint, which stay in flight while the link's thread makes its
 //   other calls to the device, so the chip is read without a gap; only a receive purge takes them
 //   back (their bytes kept) and submits them again itself before it returns;

@@ -375,9 +375,11 @@ TEST_P(OnTheChip, AStreamWithADeviceCallBeforeEachReadLosesNothing) {
     std::printf("stream round %d: %zu of %zu bytes, %d failed reads, %llu lost by the chip, %s\n", round,
                 got.size(), stream.size(), failedReads, static_cast<unsigned long long>(lost),
                 whole ? "whole" : "LOSSY");
+    std::fflush(stdout);
     EXPECT_EQ(d.Close(h), kUsbOk);
   }
   std::printf("stream rounds: %d of %d lossy\n", lossy, rounds);
+  std::fflush(stdout);
   EXPECT_EQ(lossy, 0);
 }
 
@@ -432,6 +434,7 @@ TEST_P(OnTheChip, ACablePulledDuringADeviceCallFailsTheNextReadAtOnce) {
       if (ms >= 2500) ++late;
       std::printf("unplug round %d, %s: the read failed after %lld ms\n", round, c.what,
                   static_cast<long long>(ms));
+      std::fflush(stdout);
       EXPECT_EQ(d.Read(h, buffer, sizeof buffer, n), kUsbIoError);  // and every read after it
       d.Close(h);
       bus->Plug(*chip, true);
@@ -439,6 +442,7 @@ TEST_P(OnTheChip, ACablePulledDuringADeviceCallFailsTheNextReadAtOnce) {
   }
   std::printf("unplug rounds: %d of %d reads failed late\n", late,
               rounds * static_cast<int>(std::size(cases)));
+  std::fflush(stdout);
   EXPECT_EQ(late, 0);
 }
 
