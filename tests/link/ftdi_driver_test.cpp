@@ -218,6 +218,37 @@ TEST_P(OnTheChip, TheDefaultBackendRunsATestOnTheBusAsItStarts) {
   EXPECT_EQ(RawShot.Valid, 1);
 }
 
+// On the bus as the stand-in starts, the chip's instrument shoots on the range of the test it is
+// armed for, as the simulated one does: the sound reaches the microphones of a target at 100 ft
+// and at 600 ft after the bullet's flight to each (2,600 to 3,000 ft/s at the screens).
+TEST_P(OnTheChip, TheInstrumentOfTheBusAsItStartsShootsOnTheArmedTestsRange) {
+  bus->Restore();
+  chip = bus->chips.at(0).get();
+  sim = chip->instrument.get();
+  unsetenv("QUELLON_INSTRUMENT");
+  SetUsbDriver(CreateUsbDriver());
+  sim->options.fireDelayMs = 300;
+  Connect();
+  for (double distance : {100.0, 600.0}) {
+    SCOPED_TRACE(distance);
+    CurrentTest.TestName.assign("Range " + std::to_string(static_cast<int>(distance)));
+    CurrentTest.MuzlToScr1 = 10;
+    CurrentTest.Scr1ToScr3 = 6;
+    CurrentTest.MuzlToTrgt = distance;
+    CurrentTest.TrgtSize = 36;
+    ASSERT_EQ(SendInstrumentCommand("A", 2), 0);
+    ASSERT_TRUE(WaitForShot(200));
+    RequestDataSet();
+    ASSERT_EQ(LinkErrorCode, 0);
+    ASSERT_EQ(RawShot.Valid, 1);
+    for (int mic : {RawShot.MicA, RawShot.MicB, RawShot.MicC, RawShot.MicD}) {
+      const double seconds = (mic - RawShot.FireTime) / 1e6;
+      EXPECT_GT(seconds, distance / 3200);
+      EXPECT_LT(seconds, distance / 1500);
+    }
+  }
+}
+
 // An open link that nobody reads is read in the background all the same, without polling busily:
 // each transfer waits in libusb for the chip's answer, which comes when the chip's latency timer
 // (16 ms) runs out, with its status alone.

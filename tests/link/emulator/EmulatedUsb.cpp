@@ -136,7 +136,9 @@ class Bus : public EmulatedUsbBus {
   void Restore() override {
     BusLock lock(mutex);
     Clear();
-    Add("QL4711", true).instrument->options.autoFire = true;
+    SimulatorOptions& options = Add("QL4711", true).instrument->options;
+    options.autoFire = true;
+    options.shots = shots;
   }
   EmulatedChip& Add(const std::string& serial, bool withInstrument) override {
     BusLock lock(mutex);
@@ -187,6 +189,9 @@ class Bus : public EmulatedUsbBus {
     chip.instrumentHandle = kNoUsbHandle;
   }
 
+  // What the instrument of the bus as it starts fires after each arming (empty: shots on a range
+  // of its own).
+  ShotSource shots;
   // Submitted, run by the host controller, their callbacks made by event handling.
   std::list<Submitted> pending;
   std::condition_variable_any changed;  // a transfer was submitted, cancelled or ended, a cable pulled
@@ -518,6 +523,14 @@ const libusb_interface kInterface = {&kAltSetting, 1};
 
 EXPORTED EmulatedUsbBus* QuellonEmulatedUsbBus() {
   return &TheBus();
+}
+
+EXPORTED void QuellonEmulatedUsbShots(const ShotSource* shots) {
+  BusLock lock = TheBus().Lock();
+  TheBus().shots = shots ? *shots : ShotSource();
+  for (auto& chip : TheBus().chips)
+    if (chip->instrument && chip->instrument->options.autoFire)
+      chip->instrument->options.shots = TheBus().shots;
 }
 
 // ---- Library, devices and descriptors ----
