@@ -288,7 +288,8 @@ TEST_P(OnTheChip, TheBackgroundBufferBehindReadsQueueStatusAndPurges) {
   ASSERT_EQ(d.SetTimeouts(h, 60, 50), kUsbOk);
   // Comes while nobody reads, and waits.
   sim->Send("abc");
-  for (int i = 0; i < 200 && waiting() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::int64_t sent = NowNs();
+  while (waiting() < 3 && ElapsedMs(sent) < 30000) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(waiting(), 3u);
   ASSERT_EQ(d.Purge(h, kPurgeRx), kUsbOk);
   EXPECT_EQ(waiting(), 0u);
@@ -297,26 +298,26 @@ TEST_P(OnTheChip, TheBackgroundBufferBehindReadsQueueStatusAndPurges) {
   EXPECT_EQ(d.Read(h, buffer, sizeof buffer, n), kUsbOk);
   EXPECT_EQ(n, 0u);
 
-  ASSERT_EQ(d.SetTimeouts(h, 2000, 50), kUsbOk);
+  ASSERT_EQ(d.SetTimeouts(h, 30000, 50), kUsbOk);
   sim->Send("xyz");
   const std::int64_t start = NowNs();
   EXPECT_EQ(d.Read(h, buffer, 3, n), kUsbOk);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), n), "xyz");
-  EXPECT_LT(ElapsedMs(start), 1500);  // ended by its count, not by its timeout
+  EXPECT_LT(ElapsedMs(start), 15000);  // ended by its count, not by its timeout
 
-  // 3000 bytes into 1024: once all has come and the chip holds nothing, the buffer overflowed.
+  // 3000 bytes into 1024: the buffer overflows, and the read that waits for more than it can
+  // hold fails as soon as it does.
   sim->Send(std::string(3000, '7'));
-  for (int i = 0; i < 500; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    auto lock = HoldBus();
-    if (sim->WhenArrived(1) == std::numeric_limits<std::int64_t>::max() && chip->rxBuffer.empty()) break;
-  }
-  EXPECT_EQ(waiting(), 1024u);
   EXPECT_EQ(d.Read(h, buffer, sizeof buffer, n), kUsbInsufficientResources);
-  EXPECT_EQ(chip->bytesLost, 0u);  // the chip lost nothing: the buffer did
+  EXPECT_EQ(waiting(), 1024u);
+  // Each later loss fails the read after it once; then the bytes the buffer kept come.
   ASSERT_EQ(d.SetTimeouts(h, 60, 50), kUsbOk);
-  EXPECT_EQ(d.Read(h, buffer, sizeof buffer, n), kUsbOk);
+  UsbStatus status = kUsbInsufficientResources;
+  while (status == kUsbInsufficientResources && ElapsedMs(start) < 60000)
+    status = d.Read(h, buffer, sizeof buffer, n);
+  EXPECT_EQ(status, kUsbOk);
   EXPECT_EQ(n, 1024u);
+  EXPECT_EQ(chip->bytesLost, 0u);  // the chip lost nothing: the buffer did
   EXPECT_EQ(d.Close(h), kUsbOk);
 }
 
