@@ -47,16 +47,23 @@ UsbStatus IoResult(int libftdiResult) {
 constexpr unsigned char kLatencyTimerMs = 16;
 // Line status bit of a packet: received bytes were lost since the last packet.
 constexpr unsigned char kLineOverrun = 0x02;
-// The background reading: two transfers in flight, so the chip is asked for the next packet
-// while the bytes of the last are being taken; each holds up to 16 packets.
-constexpr int kReadTransfers = 2;
+// The background reading: 16 transfers in flight, each of up to 16 packets, so the chip is asked
+// for its next packets while the bytes of the last are being taken. On an idle line the chip ends
+// a transfer every latency period with its status alone, so the transfers in flight and the
+// chip's 256 bytes keep the bytes that start to come for about 280 ms, however late the reading
+// thread runs meanwhile (on a busy line, for more than a second).
+constexpr int kReadTransfers = 16;
 constexpr int kPacketsPerTransfer = 16;
 
 }  // namespace
 
 // Reads the chip for as long as its device is open, into a buffer of its own. Its thread makes
-// no libftdi call: it owns two libusb transfers on the IN endpoint and handles the events of the
-// context. Every other use of the device first pauses the reading (Exclusive below).
+// no libftdi call: it owns 16 libusb transfers on the IN endpoint and handles the events of the
+// context. The transfers stay in flight while the link's thread makes its other calls to the
+// device (libusb runs control and OUT transfers beside IN transfers in flight), so the chip is
+// read all the time, however late either thread runs. Only a receive purge takes them back
+// (Pause), so that nothing the chip held before the purge arrives after it; the purge submits
+// them again itself before it returns (Resume).
 class ChipReader {
  public:
   ChipReader(libusb_context* usb, libusb_device_handle* device, unsigned char endpoint, int packetSize,
@@ -73,6 +80,10 @@ class ChipReader {
         libusb_fill_bulk_transfer(transfers_[i], device_, endpoint_, buffers_[i].data(),
                                   static_cast<int>(buffers_[i].size()), &ChipReader::Done, this, 0);
       }
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      SubmitAll();
     }
     thread_ = std::thread([this] { Run(); });
   }
@@ -91,7 +102,7 @@ class ChipReader {
   ChipReader(const ChipReader&) = delete;
   ChipReader& operator=(const ChipReader&) = delete;
 
-  // The device for the caller alone: no transfer of the reading is in flight until Resume.
+  // No transfer of the reading is in flight until Resume; what they brought is kept.
   void Pause() {
     std::unique_lock<std::mutex> lock(mutex_);
     ++pauses_;
@@ -101,16 +112,18 @@ class ChipReader {
     lock.lock();
     changed_.wait(lock, [this] { return inFlight_ == 0; });
   }
+  // The transfers go out again before this returns, on the caller's thread; a submission that
+  // fails fails the reads at once.
   void Resume() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      --pauses_;
+      if (--pauses_ == 0) SubmitAll();
     }
     changed_.notify_all();
   }
 
   // Waits until count bytes wait or timeoutMs have passed, and takes up to count of them. A loss
-  // since the last read, or a failed reading, is reported first, as a failure.
+  // since the last read is reported first, as a failure, once; a failed reading fails every read.
   UsbStatus Read(std::uint8_t* out, std::uint32_t count, std::uint32_t timeoutMs, std::uint32_t& received) {
     received = 0;
     std::unique_lock<std::mutex> lock(mutex_);
@@ -132,10 +145,17 @@ class ChipReader {
     return static_cast<std::uint32_t>(data_.size());
   }
   // A receive purge, while paused: the bytes and what happened to the reading are forgotten (a
-  // device that is gone stays gone).
+  // device that is gone stays gone), so that Resume starts the reading again.
   void Clear() {
+    bool stalled = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      data_.clear();
+      stalled = failed_ && !gone_;
+    }
+    // A stalled endpoint answers no transfer until its halt is cleared.
+    if (stalled) (void)libusb_clear_halt(device_, endpoint_);
     std::lock_guard<std::mutex> lock(mutex_);
-    data_.clear();
     if (!gone_) {
       error_ = kUsbOk;
       failed_ = false;
@@ -163,10 +183,15 @@ class ChipReader {
       Fail(r == LIBUSB_ERROR_NO_DEVICE);
     }
   }
+  void SubmitAll() {
+    for (int i = 0; i < kReadTransfers && MaySubmit(); ++i) Submit(i);
+  }
+  // With the mutex held: every read fails from now on, the one that waits too.
   void Fail(bool gone) {
     error_ = kUsbIoError;
     failed_ = true;
     gone_ = gone_ || gone;
+    changed_.notify_all();
   }
   // The bytes of the packets a transfer brought, without their status bytes.
   void Take(const unsigned char* bytes, int length) {
@@ -179,9 +204,11 @@ class ChipReader {
       if (n > room && error_ == kUsbOk) error_ = kUsbInsufficientResources;
     }
   }
+  // On whichever thread handles the context's events: the reading thread, or the link's thread
+  // inside a synchronous libusb call.
   void Completed(libusb_transfer* t) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const int i = t == transfers_[0] ? 0 : 1;
+    const int i = static_cast<int>(std::find(transfers_.begin(), transfers_.end(), t) - transfers_.begin());
     flying_[i] = false;
     --inFlight_;
     switch (t->status) {
@@ -204,8 +231,6 @@ class ChipReader {
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      if (MaySubmit())
-        for (int i = 0; i < kReadTransfers; ++i) Submit(i);
       if (inFlight_ > 0) {
         lock.unlock();
         // Blocks until a transfer completes (at the latest after the chip's latency timer while
@@ -216,7 +241,8 @@ class ChipReader {
         continue;
       }
       if (stop_) return;
-      changed_.wait(lock, [this] { return stop_ || MaySubmit(); });
+      // Nothing in flight: paused, or the reading failed. A purge submits again.
+      changed_.wait(lock, [this] { return stop_ || inFlight_ > 0; });
     }
   }
 
@@ -243,17 +269,17 @@ class ChipReader {
 
 namespace {
 
-// The device for one call: the background reading paused while it lasts.
-class Exclusive {
+// The reading taken back for one call (a receive purge) and given back before the call returns.
+class Paused {
  public:
-  explicit Exclusive(ChipReader* reader) : reader_(reader) {
+  explicit Paused(ChipReader* reader) : reader_(reader) {
     if (reader_) reader_->Pause();
   }
-  ~Exclusive() {
+  ~Paused() {
     if (reader_) reader_->Resume();
   }
-  Exclusive(const Exclusive&) = delete;
-  Exclusive& operator=(const Exclusive&) = delete;
+  Paused(const Paused&) = delete;
+  Paused& operator=(const Paused&) = delete;
 
  private:
   ChipReader* reader_;
@@ -375,7 +401,6 @@ UsbStatus FtdiDriver::SetBaudRate(UsbHandle h, std::uint32_t baud) {
   Device* d = Find(h);
   if (!d) return kUsbInvalidHandle;
   if (baud == 0 || baud > static_cast<std::uint32_t>(INT_MAX)) return kUsbInvalidParameter;
-  Exclusive only(d->reader.get());
   return IoResult(ftdi_set_baudrate(d->ftdi.get(), static_cast<int>(baud)));
 }
 
@@ -384,7 +409,6 @@ UsbStatus FtdiDriver::SetDataCharacteristics(UsbHandle h, int bits, int stopBits
   if (!d) return kUsbInvalidHandle;
   if ((bits != 7 && bits != 8) || stopBits < 0 || stopBits > 2 || parity < 0 || parity > 4)
     return kUsbInvalidParameter;
-  Exclusive only(d->reader.get());
   return IoResult(ftdi_set_line_property(d->ftdi.get(), static_cast<ftdi_bits_type>(bits),
                                          static_cast<ftdi_stopbits_type>(stopBits),
                                          static_cast<ftdi_parity_type>(parity)));
@@ -394,7 +418,6 @@ UsbStatus FtdiDriver::SetFlowControl(UsbHandle h, int flow, std::uint8_t, std::u
   Device* d = Find(h);
   if (!d) return kUsbInvalidHandle;
   if (flow != kFlowNone) return kUsbInvalidParameter;  // the instrument runs without flow control
-  Exclusive only(d->reader.get());
   return IoResult(ftdi_setflowctrl(d->ftdi.get(), SIO_DISABLE_FLOW_CTRL));
 }
 
@@ -411,7 +434,6 @@ UsbStatus FtdiDriver::SetChars(UsbHandle h, std::uint8_t eventChar, bool eventEn
                                bool errorEnabled) {
   Device* d = Find(h);
   if (!d) return kUsbInvalidHandle;
-  Exclusive only(d->reader.get());
   if (ftdi_set_event_char(d->ftdi.get(), eventChar, eventEnabled ? 1 : 0) < 0) return kUsbIoError;
   return IoResult(ftdi_set_error_char(d->ftdi.get(), errorChar, errorEnabled ? 1 : 0));
 }
@@ -419,23 +441,22 @@ UsbStatus FtdiDriver::SetChars(UsbHandle h, std::uint8_t eventChar, bool eventEn
 UsbStatus FtdiDriver::SetDtr(UsbHandle h) {
   Device* d = Find(h);
   if (!d) return kUsbInvalidHandle;
-  Exclusive only(d->reader.get());
   return IoResult(ftdi_setdtr(d->ftdi.get(), 1));
 }
 
 UsbStatus FtdiDriver::ClrDtr(UsbHandle h) {
   Device* d = Find(h);
   if (!d) return kUsbInvalidHandle;
-  Exclusive only(d->reader.get());
   return IoResult(ftdi_setdtr(d->ftdi.get(), 0));
 }
 
 UsbStatus FtdiDriver::Purge(UsbHandle h, std::uint32_t mask) {
   Device* d = Find(h);
   if (!d) return kUsbInvalidHandle;
-  Exclusive only(d->reader.get());
   if (mask & kPurgeRx) {
-    // The chip first, then the buffer: nothing the chip held before the purge comes in after it.
+    // The chip first, then the buffer, with the reading taken back: nothing the chip held before
+    // the purge comes in after it. The reading goes on before the purge returns.
+    Paused paused(d->reader.get());
     if (ftdi_tciflush(d->ftdi.get()) < 0) return kUsbIoError;
     if (d->reader) d->reader->Clear();
   }
@@ -448,11 +469,8 @@ UsbStatus FtdiDriver::GetQueueStatus(UsbHandle h, std::uint32_t& rxBytes) {
   Device* d = Find(h);
   if (!d) return kUsbInvalidHandle;
   unsigned short modem = 0;
-  {
-    Exclusive only(d->reader.get());
-    d->ftdi->usb_read_timeout = static_cast<int>(std::clamp<std::uint32_t>(d->readTimeoutMs, 50, 5000));
-    if (ftdi_poll_modem_status(d->ftdi.get(), &modem) < 0) return kUsbIoError;
-  }
+  d->ftdi->usb_read_timeout = static_cast<int>(std::clamp<std::uint32_t>(d->readTimeoutMs, 50, 5000));
+  if (ftdi_poll_modem_status(d->ftdi.get(), &modem) < 0) return kUsbIoError;
   if (d->reader) rxBytes = d->reader->Waiting();
   return kUsbOk;
 }
@@ -464,7 +482,6 @@ UsbStatus FtdiDriver::Write(UsbHandle h, const std::uint8_t* buffer, std::uint32
   if (!d) return kUsbInvalidHandle;
   if (count == 0) return kUsbOk;
   if (!buffer || count > static_cast<std::uint32_t>(INT_MAX)) return kUsbInvalidParameter;
-  Exclusive only(d->reader.get());
   int n = ftdi_write_data(d->ftdi.get(), buffer, static_cast<int>(count));
   if (n < 0) return kUsbIoError;
   written = static_cast<std::uint32_t>(n);

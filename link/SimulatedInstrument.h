@@ -58,13 +58,16 @@ enum class ChecksumFault {
   Varying,  // every transfer is garbled differently, its checksum wrong
 };
 
+// What an instrument that fires by itself fires when armed with a letter and option byte.
+using ShotSource = std::function<SimulatedShot(char letter, int option, std::mt19937& random)>;
+
 struct SimulatorOptions {
   std::vector<std::string> serials = {"QL4711"};
   bool autoFire = false;  // fire a plausible shot fireDelayMs after each arming
   int fireDelayMs = 3000;
   // The shot it fires by itself when armed with a letter and option byte (for "B" the burst that
   // "X" ends); asked at the arming. Empty: PlausibleShot on the simulator's own range.
-  std::function<SimulatedShot(char letter, int option, std::mt19937& random)> shots;
+  ShotSource shots;
   int resetDelayMs = 400;  // the answer comes this long after DTR drops; negative: never
   std::string firmware = "102";
   bool wireTiming = true;                      // bytes take their time at the baud rate

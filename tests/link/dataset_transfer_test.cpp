@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "LinkTestSupport.h"
 
@@ -83,25 +84,30 @@ TEST_P(TransferOn, FaultsAndRepeats) {
   }
 }
 
-// The cable is pulled while a block comes in: the read fails (18) at once, the end character
-// cannot be written after it (15), and the simulated driver also refuses the timeouts set back
-// afterwards (5; libftdi keeps them in the program). After the instrument is plugged in again
-// a connection and a whole data set follow.
+// The cable is pulled while a block comes in: the read fails (18) at once, not when its timeout
+// runs out, the end character cannot be written after it (15), and the simulated driver also
+// refuses the timeouts set back afterwards (5; libftdi keeps them in the program). After the
+// instrument is plugged in again a connection and a whole data set follow.
 TEST_P(TransferOn, UnpluggedInTheMiddleOfABlock) {
+  Settings.ReadTimeoutLong = 1000;  // what a read that waited on a device that is gone would take
   int blockRequests = 0;
   int readsSince = 0;
+  std::atomic<std::int64_t> unpluggedAt{0};
   sim->faults.inject = [&](UsbOp o, std::string_view b) -> std::optional<InjectedFault> {
     if (o == UsbOp::Write && b == std::string(51, 'N')) ++blockRequests;
-    // On the chip the third transfer after the request holds the block's first packets.
-    if (o == UsbOp::Read && blockRequests == 1 && ++readsSince == (OnChip() ? 3 : 1)) Unplug(true);
+    // On the chip the second transfer after the request asks for the block's packets.
+    if (o == UsbOp::Read && blockRequests == 1 && ++readsSince == (OnChip() ? 2 : 1)) {
+      Unplug(true);
+      unpluggedAt = NowNs();
+    }
     return std::nullopt;
   };
-  std::int64_t start = NowNs();
   Fetch();
   EXPECT_EQ(LinkErrorCode, OnChip() ? 15 : 5);
   EXPECT_TRUE(TransferFailed);
   EXPECT_EQ(RawShot.Valid, 0);
-  EXPECT_LT(ElapsedMs(start), 1000);  // two blocks' reads, no waiting on a device that is gone
+  ASSERT_NE(unpluggedAt.load(), 0);
+  EXPECT_LT(ElapsedMs(unpluggedAt), Settings.ReadTimeoutLong);
   if (OnChip()) {
     EXPECT_GT(DataSetText.size(), 0u);
     EXPECT_FALSE(chip->claimed);

@@ -3,8 +3,11 @@
 // latency in the read timing, USB faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <limits>
 
 #include "FtdiDriver.h"
@@ -76,8 +79,37 @@ TEST_F(FtdiBackend, TheEnvironmentChoosesTheBackend) {
   EXPECT_NE(dynamic_cast<FtdiDriver*>(CreateUsbDriver().get()), nullptr);
 }
 
-class OnTheChip : public BackendTest {};
+class OnTheChip : public BackendTest {
+ protected:
+  // The instrument's chip opened as the link opens it, without the link: 115200 Bd, 8N1.
+  UsbHandle OpenChip(std::uint32_t readTimeoutMs) {
+    UsbDriver& d = Driver();
+    UsbHandle h = kNoUsbHandle;
+    EXPECT_EQ(d.OpenEx("QL4711", kOpenBySerialNumber, h), kUsbOk);
+    EXPECT_EQ(d.SetBaudRate(h, 115200), kUsbOk);
+    EXPECT_EQ(d.SetDataCharacteristics(h, 8, 0, 0), kUsbOk);
+    EXPECT_EQ(d.SetTimeouts(h, readTimeoutMs, 500), kUsbOk);
+    return h;
+  }
+  // Reads until the read fails or deadlineMs have passed; the status of the last read.
+  UsbStatus ReadUntilFailed(UsbHandle h, int deadlineMs) {
+    std::uint8_t buffer[64];
+    std::uint32_t n = 0;
+    const std::int64_t start = NowNs();
+    UsbStatus status = kUsbOk;
+    while (status == kUsbOk && ElapsedMs(start) < deadlineMs)
+      status = Driver().Read(h, buffer, sizeof buffer, n);
+    return status;
+  }
+};
 INSTANTIATE_TEST_SUITE_P(Emulated, OnTheChip, ::testing::Values(Backend::Ftdi), BackendName);
+
+// How many rounds the long scenarios below make: QUELLON_LINK_ROUNDS, else 1 (a sweep on a loaded
+// machine sets more from the command line).
+int LinkRounds() {
+  const char* text = std::getenv("QUELLON_LINK_ROUNDS");
+  return text ? std::clamp(std::atoi(text), 1, 100000) : 1;
+}
 
 // Another program's adapter on the same chip family keeps its port: the kernel's serial driver is
 // detached only while the link holds the device, and attached again when it lets go, also when
@@ -186,6 +218,37 @@ TEST_P(OnTheChip, TheDefaultBackendRunsATestOnTheBusAsItStarts) {
   EXPECT_EQ(RawShot.Valid, 1);
 }
 
+// On the bus as the stand-in starts, the chip's instrument shoots on the range of the test it is
+// armed for, as the simulated one does: the sound reaches the microphones of a target at 100 ft
+// and at 600 ft after the bullet's flight to each (2,600 to 3,000 ft/s at the screens).
+TEST_P(OnTheChip, TheInstrumentOfTheBusAsItStartsShootsOnTheArmedTestsRange) {
+  bus->Restore();
+  chip = bus->chips.at(0).get();
+  sim = chip->instrument.get();
+  unsetenv("QUELLON_INSTRUMENT");
+  SetUsbDriver(CreateUsbDriver());
+  sim->options.fireDelayMs = 300;
+  Connect();
+  for (double distance : {100.0, 600.0}) {
+    SCOPED_TRACE(distance);
+    CurrentTest.TestName.assign("Range " + std::to_string(static_cast<int>(distance)));
+    CurrentTest.MuzlToScr1 = 10;
+    CurrentTest.Scr1ToScr3 = 6;
+    CurrentTest.MuzlToTrgt = distance;
+    CurrentTest.TrgtSize = 36;
+    ASSERT_EQ(SendInstrumentCommand("A", 2), 0);
+    ASSERT_TRUE(WaitForShot(200));
+    RequestDataSet();
+    ASSERT_EQ(LinkErrorCode, 0);
+    ASSERT_EQ(RawShot.Valid, 1);
+    for (int mic : {RawShot.MicA, RawShot.MicB, RawShot.MicC, RawShot.MicD}) {
+      const double seconds = (mic - RawShot.FireTime) / 1e6;
+      EXPECT_GT(seconds, distance / 3200);
+      EXPECT_LT(seconds, distance / 1500);
+    }
+  }
+}
+
 // An open link that nobody reads is read in the background all the same, without polling busily:
 // each transfer waits in libusb for the chip's answer, which comes when the chip's latency timer
 // (16 ms) runs out, with its status alone.
@@ -225,7 +288,8 @@ TEST_P(OnTheChip, TheBackgroundBufferBehindReadsQueueStatusAndPurges) {
   ASSERT_EQ(d.SetTimeouts(h, 60, 50), kUsbOk);
   // Comes while nobody reads, and waits.
   sim->Send("abc");
-  for (int i = 0; i < 200 && waiting() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::int64_t sent = NowNs();
+  while (waiting() < 3 && ElapsedMs(sent) < 30000) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(waiting(), 3u);
   ASSERT_EQ(d.Purge(h, kPurgeRx), kUsbOk);
   EXPECT_EQ(waiting(), 0u);
@@ -234,26 +298,26 @@ TEST_P(OnTheChip, TheBackgroundBufferBehindReadsQueueStatusAndPurges) {
   EXPECT_EQ(d.Read(h, buffer, sizeof buffer, n), kUsbOk);
   EXPECT_EQ(n, 0u);
 
-  ASSERT_EQ(d.SetTimeouts(h, 2000, 50), kUsbOk);
+  ASSERT_EQ(d.SetTimeouts(h, 30000, 50), kUsbOk);
   sim->Send("xyz");
   const std::int64_t start = NowNs();
   EXPECT_EQ(d.Read(h, buffer, 3, n), kUsbOk);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), n), "xyz");
-  EXPECT_LT(ElapsedMs(start), 1500);  // ended by its count, not by its timeout
+  EXPECT_LT(ElapsedMs(start), 15000);  // ended by its count, not by its timeout
 
-  // 3000 bytes into 1024: once all has come and the chip holds nothing, the buffer overflowed.
+  // 3000 bytes into 1024: the buffer overflows, and the read that waits for more than it can
+  // hold fails as soon as it does.
   sim->Send(std::string(3000, '7'));
-  for (int i = 0; i < 500; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    auto lock = HoldBus();
-    if (sim->WhenArrived(1) == std::numeric_limits<std::int64_t>::max() && chip->rxBuffer.empty()) break;
-  }
-  EXPECT_EQ(waiting(), 1024u);
   EXPECT_EQ(d.Read(h, buffer, sizeof buffer, n), kUsbInsufficientResources);
-  EXPECT_EQ(chip->bytesLost, 0u);  // the chip lost nothing: the buffer did
+  EXPECT_EQ(waiting(), 1024u);
+  // Each later loss fails the read after it once; then the bytes the buffer kept come.
   ASSERT_EQ(d.SetTimeouts(h, 60, 50), kUsbOk);
-  EXPECT_EQ(d.Read(h, buffer, sizeof buffer, n), kUsbOk);
+  UsbStatus status = kUsbInsufficientResources;
+  while (status == kUsbInsufficientResources && ElapsedMs(start) < 60000)
+    status = d.Read(h, buffer, sizeof buffer, n);
+  EXPECT_EQ(status, kUsbOk);
   EXPECT_EQ(n, 1024u);
+  EXPECT_EQ(chip->bytesLost, 0u);  // the chip lost nothing: the buffer did
   EXPECT_EQ(d.Close(h), kUsbOk);
 }
 
@@ -294,6 +358,149 @@ TEST_P(OnTheChip, AChipOverrunFailsTheTransferWithTheReadCode) {
   RequestDataSet();
   EXPECT_EQ(LinkErrorCode, 0);
   EXPECT_EQ(RawShot.Valid, 1);
+}
+
+// A continuous stream (40,000 bytes, 3.5 s at 115200 Bd) read with a call to the device before
+// each read, every call the link makes while a line comes: the chip is read all the time, so none
+// of its 256 bytes overflows, however late the reading thread runs, and every byte arrives once,
+// in order.
+TEST_P(OnTheChip, AStreamWithADeviceCallBeforeEachReadLosesNothing) {
+  UsbDriver& d = Driver();
+  const std::uint8_t q = 'q';  // a byte the instrument ignores
+  const std::vector<std::function<UsbStatus(UsbHandle)>> calls = {
+      [&](UsbHandle h) {
+        std::uint32_t rx = 0;
+        return d.GetQueueStatus(h, rx);
+      },
+      [&](UsbHandle h) {
+        std::uint32_t n = 0;
+        return d.Write(h, &q, 1, n);
+      },
+      [&](UsbHandle h) { return d.SetBaudRate(h, 115200); },
+      [&](UsbHandle h) { return d.SetDataCharacteristics(h, 8, 0, 0); },
+      [&](UsbHandle h) { return d.SetFlowControl(h, kFlowNone, 0x11, 0x13); },
+      [&](UsbHandle h) { return d.SetChars(h, 0, false, 0, false); },
+      [&](UsbHandle h) { return d.SetDtr(h); },
+      [&](UsbHandle h) { return d.Purge(h, kPurgeTx); },
+  };
+  std::string stream(40000, '\0');
+  for (std::size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<char>('!' + i % 89);
+  const int rounds = LinkRounds();
+  int lossy = 0;
+  for (int round = 1; round <= rounds; ++round) {
+    const UsbHandle h = OpenChip(100);
+    const std::uint64_t lostBefore = chip->bytesLost;
+    sim->Send(stream);
+    std::string got;
+    int failedReads = 0;
+    const std::int64_t start = NowNs();
+    for (std::size_t call = 0; got.size() < stream.size() && ElapsedMs(start) < 60000; ++call) {
+      EXPECT_EQ(calls[call % calls.size()](h), kUsbOk);
+      std::uint8_t buffer[256];
+      std::uint32_t n = 0;
+      if (d.Read(h, buffer, sizeof buffer, n) != kUsbOk) ++failedReads;
+      got.append(reinterpret_cast<char*>(buffer), n);
+    }
+    const std::uint64_t lost = chip->bytesLost - lostBefore;
+    const bool whole = got == stream && failedReads == 0 && lost == 0;
+    if (!whole) ++lossy;
+    std::printf("stream round %d: %zu of %zu bytes, %d failed reads, %llu lost by the chip, %s\n", round,
+                got.size(), stream.size(), failedReads, static_cast<unsigned long long>(lost),
+                whole ? "whole" : "LOSSY");
+    std::fflush(stdout);
+    EXPECT_EQ(d.Close(h), kUsbOk);
+  }
+  std::printf("stream rounds: %d of %d lossy\n", lossy, rounds);
+  std::fflush(stdout);
+  EXPECT_EQ(lossy, 0);
+}
+
+// The cable pulled while a call is at the device: the read after it fails at once, not when its
+// timeout runs out, whichever call it was.
+TEST_P(OnTheChip, ACablePulledDuringADeviceCallFailsTheNextReadAtOnce) {
+  UsbDriver& d = Driver();
+  struct Case {
+    const char* what;
+    UsbOp op;  // the instrument's side of the call
+    std::function<UsbStatus(UsbHandle)> call;
+  };
+  const std::uint8_t q = 'q';
+  const Case cases[] = {
+      {"queue status", UsbOp::QueueStatus,
+       [&](UsbHandle h) {
+         std::uint32_t rx = 0;
+         return d.GetQueueStatus(h, rx);
+       }},
+      {"receive purge", UsbOp::Purge, [&](UsbHandle h) { return d.Purge(h, kPurgeRx); }},
+      {"line settings", UsbOp::DataCharacteristics,
+       [&](UsbHandle h) { return d.SetDataCharacteristics(h, 8, 0, 0); }},
+      {"DTR", UsbOp::SetDtr, [&](UsbHandle h) { return d.SetDtr(h); }},
+      {"write", UsbOp::Write,
+       [&](UsbHandle h) {
+         std::uint32_t n = 0;
+         return d.Write(h, &q, 1, n);
+       }},
+  };
+  const int rounds = LinkRounds();
+  int late = 0;
+  for (int round = 1; round <= rounds; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const UsbHandle h = OpenChip(5000);
+      bool pulled = false;
+      sim->faults.inject = [&](UsbOp o, std::string_view) -> std::optional<InjectedFault> {
+        if (o == c.op && !pulled) {
+          pulled = true;
+          bus->Plug(*chip, false);
+        }
+        return std::nullopt;
+      };
+      (void)c.call(h);
+      EXPECT_TRUE(pulled);
+      sim->faults.inject = nullptr;
+      std::uint8_t buffer[16];
+      std::uint32_t n = 0;
+      const std::int64_t start = NowNs();
+      EXPECT_NE(d.Read(h, buffer, sizeof buffer, n), kUsbOk);
+      const std::int64_t ms = ElapsedMs(start);
+      if (ms >= 2500) ++late;
+      std::printf("unplug round %d, %s: the read failed after %lld ms\n", round, c.what,
+                  static_cast<long long>(ms));
+      std::fflush(stdout);
+      EXPECT_EQ(d.Read(h, buffer, sizeof buffer, n), kUsbIoError);  // and every read after it
+      d.Close(h);
+      bus->Plug(*chip, true);
+    }
+  }
+  std::printf("unplug rounds: %d of %d reads failed late\n", late,
+              rounds * static_cast<int>(std::size(cases)));
+  std::fflush(stdout);
+  EXPECT_EQ(late, 0);
+}
+
+// A stalled endpoint fails every read, not only the first, until a receive purge; the purge
+// clears the stall and starts the reading again, so that later reads get the instrument's bytes
+// with the link still open.
+TEST_P(OnTheChip, AStalledReadingFailsEveryReadUntilAReceivePurgeThatReadsOn) {
+  UsbDriver& d = Driver();
+  const UsbHandle h = OpenChip(50);
+  chip->faults.inHalted = true;
+  ASSERT_EQ(ReadUntilFailed(h, 30000), kUsbIoError);
+  sim->Send("abc");
+  const std::int64_t arrived = sim->WhenArrived(3);
+  std::uint8_t buffer[16];
+  std::uint32_t n = 0;
+  for (int i = 0; i < 3 || NowNs() <= arrived; ++i) {
+    EXPECT_EQ(d.Read(h, buffer, sizeof buffer, n), kUsbIoError) << "read " << i + 2;
+    EXPECT_EQ(n, 0u);
+  }
+  ASSERT_EQ(d.Purge(h, kPurgeRx), kUsbOk);
+  EXPECT_FALSE(chip->faults.inHalted);
+  ASSERT_EQ(d.SetTimeouts(h, 10000, 500), kUsbOk);
+  sim->Send("xyz");
+  EXPECT_EQ(d.Read(h, buffer, 3, n), kUsbOk);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), n), "xyz");
+  EXPECT_EQ(d.Close(h), kUsbOk);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <libusb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -59,7 +60,7 @@ enum : std::uint8_t {
 class SteadyClock : public LinkClock {
  public:
   std::int64_t NowNs() override {
-    if (pinnedNs) return pinnedNs;
+    if (const std::int64_t pinned = pinnedNs.load()) return pinned;
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -69,7 +70,7 @@ class SteadyClock : public LinkClock {
     if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
   }
   void Idle() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-  std::int64_t pinnedNs = 0;
+  std::atomic<std::int64_t> pinnedNs{0};
 };
 
 // The baud rate of an FT232R/FT232B divisor: 14 bits of integer and 3 bits that code an eighth
@@ -119,6 +120,8 @@ struct Submitted {
   libusb_transfer* transfer = nullptr;
   InProgress in;
   bool cancelled = false;
+  bool done = false;  // ended: its callback is due at the next event handling
+  int result = 0;     // a libusb status, once done
 };
 
 class Bus : public EmulatedUsbBus {
@@ -133,7 +136,9 @@ class Bus : public EmulatedUsbBus {
   void Restore() override {
     BusLock lock(mutex);
     Clear();
-    Add("QL4711", true).instrument->options.autoFire = true;
+    SimulatorOptions& options = Add("QL4711", true).instrument->options;
+    options.autoFire = true;
+    options.shots = shots;
   }
   EmulatedChip& Add(const std::string& serial, bool withInstrument) override {
     BusLock lock(mutex);
@@ -184,8 +189,14 @@ class Bus : public EmulatedUsbBus {
     chip.instrumentHandle = kNoUsbHandle;
   }
 
-  std::list<Submitted> pending;         // submitted, run and completed by event handling
-  std::condition_variable_any changed;  // a transfer was submitted or cancelled, a cable pulled
+  // What the instrument of the bus as it starts fires after each arming (empty: shots on a range
+  // of its own).
+  ShotSource shots;
+  // Submitted, run by the host controller, their callbacks made by event handling.
+  std::list<Submitted> pending;
+  std::condition_variable_any changed;  // a transfer was submitted, cancelled or ended, a cable pulled
+  // The host controller's thread, from the first submitted transfer on.
+  void StartHostController();
 
  private:
   SteadyClock clock_;
@@ -349,9 +360,10 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
 // Bulk IN as the chip does it: packets of the status bytes and up to 62 data bytes; one goes
 // out when 62 bytes wait or the latency timer has run out; the transfer ends with a short packet,
-// when it is full, or with a timeout. Runs until the transfer ends (its libusb status) or until
-// `until` has passed or *cancelled is set (kStillRunning).
-int RunIn(InProgress& t, std::int64_t until, BusLock& lock, const bool* cancelled) {
+// when it is full, or with a timeout. Runs the transfer as far as the bus clock has come: returns
+// its libusb status once it has ended, else kStillRunning with *wakeAt, the time by which it is to
+// be looked at again (earlier when the bus changes).
+int RunIn(InProgress& t, std::int64_t* wakeAt) {
   LinkClock& clock = TheBus().clock();
   auto finish = [&](int result) {
     t.record.endNs = clock.NowNs();
@@ -360,7 +372,6 @@ int RunIn(InProgress& t, std::int64_t until, BusLock& lock, const bool* cancelle
     return result;
   };
   for (;;) {
-    if (cancelled && *cancelled) return kStillRunning;
     EmulatedChip* chip = LiveChip(t.h);
     if (!chip) return finish(LIBUSB_ERROR_NO_DEVICE);
     if (chip->faults.inHalted) return finish(LIBUSB_ERROR_PIPE);
@@ -377,30 +388,27 @@ int RunIn(InProgress& t, std::int64_t until, BusLock& lock, const bool* cancelle
     }
     const std::int64_t now = clock.NowNs();
     // When the packet is due: the host asks from askedSince on; the chip answers once 62 bytes
-    // wait or its timer runs out. A host thread that wakes late does not turn a packet that was
-    // due in time into a timeout, and the chip has drained its buffer on time meanwhile, as a
-    // host controller polls for a pending transfer on its own.
+    // wait or its timer runs out. A host controller thread that wakes late does not turn a packet
+    // that was due in time into a timeout, and the chip has drained its buffer on time meanwhile,
+    // as a host controller polls for a pending transfer on time.
     std::int64_t due = t.askedSince;
     if (chip->faults.hung) {
       // No answer, so nothing is drained either: the host asks anew once the chip is back
       // (looked at every millisecond).
       t.askedSince = std::max(t.askedSince, now);
-      const std::int64_t limit = std::min(t.deadline, until);
-      if (now >= limit) return now >= t.deadline ? finish(LIBUSB_ERROR_TIMEOUT) : kStillRunning;
-      WaitUntil(lock, std::min(limit, now + kMsNs));
-      continue;
+      if (now >= t.deadline) return finish(LIBUSB_ERROR_TIMEOUT);
+      *wakeAt = std::min(t.deadline, now + kMsNs);
+      return kStillRunning;
     }
     if (chip->rxBuffer.size() < static_cast<std::size_t>(kPacketData)) {
       const std::int64_t latencyAt = chip->lastPacketNs + chip->latencyMs * kMsNs;
       const std::int64_t fullAt = sim ? sim->WhenArrived(kPacketData - chip->rxBuffer.size()) : kNever;
       due = std::max(t.askedSince, std::min(latencyAt, fullAt));
     }
-    const std::int64_t limit = std::min(t.deadline, until);
-    if (due > limit || due > now) {
-      if (due > limit && now >= limit)
-        return now >= t.deadline ? finish(LIBUSB_ERROR_TIMEOUT) : kStillRunning;
-      WaitUntil(lock, std::min(due, limit));
-      continue;  // look again: more may have come, the timer has run out, or it was cancelled
+    if (due > now || due > t.deadline) {
+      if (due > t.deadline && now >= t.deadline) return finish(LIBUSB_ERROR_TIMEOUT);
+      *wakeAt = std::min(due, t.deadline);
+      return kStillRunning;  // more may come by then, or the timer runs out
     }
     FillRx(*chip, due);
     const int room = std::min(kPacketSize, t.length - t.transferred);
@@ -432,25 +440,31 @@ int BulkOut(libusb_device_handle* h, const unsigned char* data, int length, int*
     return LIBUSB_SUCCESS;
   }
   SteadyClock& clock = TheBus().steady();
-  const std::int64_t deadline = timeoutMs ? clock.NowNs() + timeoutMs * kMsNs : kNever;
+  // The host offers each packet from `offered` on, and the chip takes it once it has room: both
+  // on the bus clock, so a thread that runs late changes neither what is taken nor the timeout.
+  std::int64_t offered = clock.NowNs();
+  const std::int64_t deadline = timeoutMs ? offered + timeoutMs * kMsNs : kNever;
   while (*transferred < length) {
     chip = LiveChip(h);
     if (!chip || chip->instrumentHandle == kNoUsbHandle) return LIBUSB_ERROR_NO_DEVICE;
     const std::int64_t byteNs = 10'000'000'000LL / std::max<std::uint32_t>(chip->baud, 1);
     const int n = std::min(kPacketSize, length - *transferred);
-    const std::int64_t now = clock.NowNs();
     const std::int64_t roomAt =
         chip->txEmptyAt -
         static_cast<std::int64_t>(kChipTxBufferBytes - static_cast<std::size_t>(n)) * byteNs;
-    if (roomAt > now) {
-      if (now >= deadline) return LIBUSB_ERROR_TIMEOUT;
-      WaitUntil(lock, std::min(roomAt, deadline));
+    const std::int64_t takenAt = std::max(offered, roomAt);
+    if (takenAt > deadline) return LIBUSB_ERROR_TIMEOUT;  // NAKed until the host gave up
+    const std::int64_t now = clock.NowNs();
+    if (takenAt > now) {
+      WaitUntil(lock, takenAt);
       continue;
     }
-    // The instrument gets the bytes when they start down the line.
-    const std::int64_t lineFrom = std::max(now, chip->txEmptyAt);
+    offered = takenAt;
+    // The bytes start down the line when those before them have left; the instrument gets them
+    // then, or now when this thread comes later.
+    const std::int64_t lineFrom = std::max(takenAt, chip->txEmptyAt);
     std::uint32_t written = 0;
-    clock.pinnedNs = lineFrom;
+    clock.pinnedNs = std::max(lineFrom, now);
     UsbStatus s = chip->instrument->Write(chip->instrumentHandle, data + *transferred,
                                           static_cast<std::uint32_t>(n), written);
     clock.pinnedNs = 0;
@@ -475,7 +489,8 @@ int Transfer(libusb_device_handle* h, unsigned char endpoint, unsigned char* dat
     t.length = length;
     t.timeoutMs = timeoutMs;
     t.askedSince = TheBus().clock().NowNs();
-    int r = RunIn(t, kNever, lock, nullptr);
+    int r = kStillRunning;
+    for (std::int64_t wakeAt = 0; (r = RunIn(t, &wakeAt)) == kStillRunning;) WaitUntil(lock, wakeAt);
     *transferred = t.transferred;
     return r;
   }
@@ -508,6 +523,14 @@ const libusb_interface kInterface = {&kAltSetting, 1};
 
 EXPORTED EmulatedUsbBus* QuellonEmulatedUsbBus() {
   return &TheBus();
+}
+
+EXPORTED void QuellonEmulatedUsbShots(const ShotSource* shots) {
+  BusLock lock = TheBus().Lock();
+  TheBus().shots = shots ? *shots : ShotSource();
+  for (auto& chip : TheBus().chips)
+    if (chip->instrument && chip->instrument->options.autoFire)
+      chip->instrument->options.shots = TheBus().shots;
 }
 
 // ---- Library, devices and descriptors ----
@@ -835,6 +858,91 @@ EXPORTED void libusb_free_transfer(libusb_transfer* transfer) {
   std::free(transfer);
 }
 
+namespace {
+
+libusb_context* ContextOf(const Submitted& s) {
+  return s.in.h && s.in.h->device ? s.in.h->device->context : nullptr;
+}
+
+libusb_transfer_status StatusOf(int r) {
+  return r == LIBUSB_SUCCESS             ? LIBUSB_TRANSFER_COMPLETED
+         : r == LIBUSB_ERROR_TIMEOUT     ? LIBUSB_TRANSFER_TIMED_OUT
+         : r == LIBUSB_ERROR_NO_DEVICE   ? LIBUSB_TRANSFER_NO_DEVICE
+         : r == LIBUSB_ERROR_PIPE        ? LIBUSB_TRANSFER_STALL
+         : r == LIBUSB_ERROR_OVERFLOW    ? LIBUSB_TRANSFER_OVERFLOW
+         : r == LIBUSB_ERROR_INTERRUPTED ? LIBUSB_TRANSFER_CANCELLED
+                                         : LIBUSB_TRANSFER_ERROR;
+}
+
+bool IsIn(const Submitted& s) {
+  return s.transfer->endpoint == kInEndpoint;
+}
+
+// The IN transfer of the device that runs now: the first one submitted that has not ended (the
+// others wait for it, as the host controller asks for one at a time).
+Submitted* ActiveIn(const libusb_device_handle* h) {
+  for (Submitted& s : TheBus().pending)
+    if (s.in.h == h && IsIn(s) && !s.done) return &s;
+  return nullptr;
+}
+
+// With the bus held: the transfer has ended; the next IN transfer of its device is asked for from
+// then on, and its callback is due at the next event handling.
+void End(Submitted& s, int result) {
+  s.done = true;
+  s.result = result;
+  if (IsIn(s)) {
+    const std::int64_t ended = result != LIBUSB_SUCCESS ? TheBus().clock().NowNs() : s.in.askedSince;
+    if (Submitted* next = ActiveIn(s.in.h); next && !next->in.begun)
+      next->in.askedSince = std::max(next->in.askedSince, ended);
+  }
+  TheBus().changed.notify_all();
+}
+
+}  // namespace
+
+// The host controller: runs the submitted transfers on the bus clock, whether or not the program
+// handles events meanwhile, as the hardware does; an OUT one at once, the IN ones of a device one
+// after the other. A chip that nobody asks for a packet keeps what it receives, up to its 256
+// bytes.
+void Bus::StartHostController() {
+  static std::once_flag started;
+  std::call_once(started, [this] {
+    std::thread([this] {
+      BusLock lock(mutex);
+      for (;;) {
+        std::int64_t wakeAt = kNever;
+        bool ended = false;
+        for (auto it = pending.begin(); it != pending.end(); ++it) {
+          Submitted& s = *it;
+          if (s.done) continue;
+          if (s.cancelled) {
+            End(s, LIBUSB_ERROR_INTERRUPTED);
+            ended = true;
+          } else if (!IsIn(s)) {
+            int n = 0;
+            const int r = BulkOut(s.in.h, s.in.data, s.in.length, &n, s.in.timeoutMs, lock);
+            s.in.transferred = n;
+            End(s, r);
+            ended = true;
+            break;  // the bus was let go meanwhile: look again from the start
+          } else if (ActiveIn(s.in.h) == &s) {
+            std::int64_t at = kNever;
+            const int r = RunIn(s.in, &at);
+            if (r == kStillRunning) {
+              wakeAt = std::min(wakeAt, at);
+            } else {
+              End(s, r);
+              ended = true;
+            }
+          }
+        }
+        if (!ended) WaitUntil(lock, wakeAt);
+      }
+    }).detach();
+  });
+}
+
 EXPORTED int libusb_submit_transfer(libusb_transfer* transfer) {
   BusLock lock = TheBus().Lock();
   if (!transfer || transfer->type != LIBUSB_TRANSFER_TYPE_BULK) return LIBUSB_ERROR_NOT_SUPPORTED;
@@ -852,43 +960,35 @@ EXPORTED int libusb_submit_transfer(libusb_transfer* transfer) {
   s.in.timeoutMs = transfer->timeout;
   s.in.askedSince = TheBus().clock().NowNs();
   pending.push_back(s);
+  TheBus().StartHostController();
   TheBus().changed.notify_all();
   return LIBUSB_SUCCESS;
 }
 
-// A transfer in flight ends at the next event handling, with the packets it had received.
+// A transfer in flight ends with the packets it had received by now; its callback comes at the
+// next event handling.
 EXPORTED int libusb_cancel_transfer(libusb_transfer* transfer) {
   BusLock lock = TheBus().Lock();
   for (Submitted& s : TheBus().pending) {
     if (s.transfer != transfer) continue;
-    if (s.cancelled) return LIBUSB_ERROR_NOT_FOUND;
+    if (s.cancelled || s.done) return LIBUSB_ERROR_NOT_FOUND;
+    if (IsIn(s) && ActiveIn(s.in.h) == &s && s.in.begun) {
+      // What was due by now has come, whenever the host controller's thread last ran.
+      std::int64_t at = 0;
+      if (const int r = RunIn(s.in, &at); r != kStillRunning) {
+        End(s, r);
+        return LIBUSB_ERROR_NOT_FOUND;  // it ended before the cancel
+      }
+    }
     s.cancelled = true;
-    TheBus().changed.notify_all();
+    End(s, LIBUSB_ERROR_INTERRUPTED);
     return LIBUSB_SUCCESS;
   }
   return LIBUSB_ERROR_NOT_FOUND;
 }
 
-namespace {
-
-libusb_context* ContextOf(const Submitted& s) {
-  return s.in.h && s.in.h->device ? s.in.h->device->context : nullptr;
-}
-
-libusb_transfer_status StatusOf(int r) {
-  return r == LIBUSB_SUCCESS           ? LIBUSB_TRANSFER_COMPLETED
-         : r == LIBUSB_ERROR_TIMEOUT   ? LIBUSB_TRANSFER_TIMED_OUT
-         : r == LIBUSB_ERROR_NO_DEVICE ? LIBUSB_TRANSFER_NO_DEVICE
-         : r == LIBUSB_ERROR_PIPE      ? LIBUSB_TRANSFER_STALL
-         : r == LIBUSB_ERROR_OVERFLOW  ? LIBUSB_TRANSFER_OVERFLOW
-                                       : LIBUSB_TRANSFER_ERROR;
-}
-
-}  // namespace
-
-// Runs the context's submitted transfers: an OUT one at once, the IN ones of a device one after
-// the other (the next is asked for from the moment the one before ended). Returns after a
-// callback (or, with `completed`, once it is set), or when the time tv gives has passed.
+// Makes the callbacks of the context's transfers that have ended, on the calling thread. Returns
+// after a callback (or, with `completed`, once it is set), or when the time tv gives has passed.
 EXPORTED int libusb_handle_events_timeout_completed(libusb_context* ctx, struct timeval* tv, int* completed) {
   BusLock lock = TheBus().Lock();
   Bus& bus = TheBus();
@@ -899,31 +999,8 @@ EXPORTED int libusb_handle_events_timeout_completed(libusb_context* ctx, struct 
   for (;;) {
     if (completed && *completed) return LIBUSB_SUCCESS;
     auto& pending = bus.pending;
-    auto done = pending.end();
-    int result = LIBUSB_SUCCESS;
-    auto active = pending.end();
-    for (auto it = pending.begin(); it != pending.end() && done == pending.end(); ++it) {
-      if (ContextOf(*it) != ctx) continue;
-      if (it->cancelled) {
-        done = it;
-        result = LIBUSB_ERROR_INTERRUPTED;
-      } else if (it->transfer->endpoint != kInEndpoint) {
-        int n = 0;
-        result = BulkOut(it->in.h, it->in.data, it->in.length, &n, it->in.timeoutMs, lock);
-        it->in.transferred = n;
-        done = it;
-      } else if (active == pending.end()) {
-        active = it;
-      }
-    }
-    if (done == pending.end() && active != pending.end()) {
-      result = RunIn(active->in, until, lock, &active->cancelled);
-      if (result == kStillRunning) {
-        if (active->cancelled) continue;
-        return LIBUSB_SUCCESS;  // the time is up
-      }
-      done = active;
-    }
+    auto done = std::find_if(pending.begin(), pending.end(),
+                             [&](const Submitted& s) { return s.done && ContextOf(s) == ctx; });
     if (done == pending.end()) {
       if (bus.clock().NowNs() >= until) return LIBUSB_SUCCESS;
       WaitUntil(lock, until);
@@ -931,20 +1008,8 @@ EXPORTED int libusb_handle_events_timeout_completed(libusb_context* ctx, struct 
     }
     libusb_transfer* t = done->transfer;
     t->actual_length = done->in.transferred;
-    t->status = result == LIBUSB_ERROR_INTERRUPTED ? LIBUSB_TRANSFER_CANCELLED : StatusOf(result);
-    const std::int64_t ended =
-        done->cancelled || result != LIBUSB_SUCCESS ? bus.clock().NowNs() : done->in.askedSince;
-    const libusb_device_handle* h = done->in.h;
-    const bool in = t->endpoint == kInEndpoint;
+    t->status = StatusOf(done->result);
     pending.erase(done);
-    if (in) {
-      for (Submitted& s : pending) {
-        if (s.in.h == h && s.transfer->endpoint == kInEndpoint && !s.in.begun) {
-          s.in.askedSince = std::max(s.in.askedSince, ended);
-          break;
-        }
-      }
-    }
     // The callback may take the program's own locks, and those may be held by a thread that
     // calls in here: it runs with the bus let go.
     lock.unlock();

@@ -18,10 +18,15 @@
 // or until the transfer's timeout). The chip drains its receive buffer only while the host has
 // an IN transfer pending, as a host controller polls for one.
 //
-// Transfers are synchronous (libusb_bulk_transfer) or submitted; submitted ones run inside
-// libusb_handle_events_timeout(_completed) of their context, which returns when its time is up
-// or a transfer has completed, and libusb_cancel_transfer ends one in flight with the packets it
-// had received.
+// Transfers are synchronous (libusb_bulk_transfer) or submitted. Submitted ones are run by the
+// bus's host controller, a thread of its own, on the bus clock, whether or not the program
+// handles events meanwhile, as the hardware fills transfers in flight; with no IN transfer in
+// flight the chip keeps what its 256 bytes hold and loses the rest. The callbacks of the
+// transfers that have ended are made in libusb_handle_events_timeout(_completed) of their
+// context, which returns when its time is up or a callback was made; libusb_cancel_transfer ends
+// one in flight at once, with the packets it had received by then. Times are kept on the bus
+// clock throughout (a packet is due when it is due, a NAK lasts until there is room), so a thread
+// of the program or of the bus that runs late changes no outcome.
 //
 // Threads: every libusb call takes the bus's mutex (and lets go of it while it waits), so a
 // program's reading thread and its other calls may run side by side. A test that touches the
@@ -34,7 +39,8 @@
 //
 // Tests reach the bus through QuellonEmulatedUsbBus (FindEmulatedUsbBus). The bus starts with one
 // instrument chip, serial QL4711, that fires a plausible shot after each arming, so the program
-// can be run on it; tests clear it and set up their own.
+// can be run on it: on the range of the test the program has armed it for, once the program has
+// made its libftdi driver (QuellonEmulatedUsbShots); tests clear it and set up their own.
 #pragma once
 
 #include <dlfcn.h>
@@ -153,6 +159,10 @@ class EmulatedUsbBus {
 };
 
 extern "C" EmulatedUsbBus* QuellonEmulatedUsbBus();
+// What the instruments that fire by themselves (the one of the bus as it starts) fire after each
+// arming, from now on and after a Restore; nullptr: shots on a range of their own. The program
+// hands its bench over when it makes its libftdi driver (CreateUsbDriver).
+extern "C" void QuellonEmulatedUsbShots(const ShotSource* shots);
 
 // The bus of the stand-in library when it is the libusb this process uses, else nullptr.
 inline EmulatedUsbBus* FindEmulatedUsbBus() {
