@@ -45,6 +45,20 @@
 
 namespace {
 
+// Puts a burst of `rounds` rounds at `rateRpm`, decoded from the instrument's data set, into the
+// current test as its group.
+void StoreDecodedBurst(int rounds, double rateRpm) {
+  SimulatedShot burst;
+  burst.kind = 'B';
+  burst.burst = BurstRounds(rounds, rateRpm, 2800, 4, 1000);
+  DecodeInputs in;
+  in.burstMaxRate = Settings.BurstMaxExpRate;
+  RawShot = DecodeDataSetFields(ShotDataSet('B', burst, "102"), in);
+  ASSERT_EQ(RawShot.BurstCount, rounds);
+  ASSERT_TRUE(StoreRawShot(1));
+  CurrentTest.ShotCount = rounds;
+}
+
 // Once the connection dialog is ready, `act` runs on it and Begin Test is clicked.
 void BeginTestWhenReady(std::function<void(TfrmReadyUSB*)> act = nullptr) {
   WhenModalShown([act](QWidget* w) {
@@ -258,15 +272,7 @@ TEST_F(WorkflowFormTest, TheEmptyRowsOfAShortBurstStayEmpty) {
   ClearTestRecord();
   form->FieldsToTestRecord();
   ASSERT_TRUE(CurrentTest.IsBurst());
-  SimulatedShot burst;
-  burst.kind = 'B';
-  burst.burst = BurstRounds(25, 750, 2800, 4, 1000);
-  DecodeInputs in;
-  in.burstMaxRate = Settings.BurstMaxExpRate;
-  RawShot = DecodeDataSetFields(ShotDataSet('B', burst, "102"), in);
-  ASSERT_EQ(RawShot.BurstCount, 25);
-  ASSERT_TRUE(StoreRawShot(1));
-  CurrentTest.ShotCount = 25;
+  ASSERT_NO_FATAL_FAILURE(StoreDecodedBurst(25, 750));
   auto replay = [&] { TestingPage()->Loop().StartReplay(nullptr); };
   replay();
   ASSERT_EQ(form->ScreenShown(), TPrjMainForm::kTestingScreen);
@@ -651,15 +657,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
     ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkBusy(); }));
     form->TimerTestLoop->stop();
     clickWhileWriting([&] {
-      SimulatedShot burst;
-      burst.kind = 'B';
-      burst.burst = BurstRounds(10, 600, 2800, 4, 1000);
-      DecodeInputs in;
-      in.burstMaxRate = Settings.BurstMaxExpRate;
-      RawShot = DecodeDataSetFields(ShotDataSet('B', burst, "102"), in);
-      ASSERT_EQ(RawShot.BurstCount, 10);
-      ASSERT_TRUE(StoreRawShot(1));
-      CurrentTest.ShotCount = 10;
+      ASSERT_NO_FATAL_FAILURE(StoreDecodedBurst(10, 600));
       ShotCount = 10;
       for (int a = 1; a <= 10; ++a) {
         ComputeShot(a);
