@@ -100,6 +100,10 @@ void ResetLinkState() {
   ZeroOffsetA = ZeroOffsetB = 0;
 }
 
+bool LinkWaiting() {
+  return insidePump;
+}
+
 // ---- Buffers, reads and writes ----
 
 bool FillOutBuffer(std::string_view text) {

@@ -90,6 +90,9 @@ void CloseInstrumentNoCycle();
 bool CheckLinkAlive();
 std::string ReadUntil(int ms, std::string_view expected);
 void LinkDelay(int ms);
+// Whether a link operation is waiting for the instrument and letting the window handle its
+// messages meanwhile: what would open a box of its own then waits until the link is done.
+bool LinkWaiting();
 void SetLinkTimeouts(int readMs);
 bool WriteLinkText(std::string_view text);
 bool WriteLinkByte(std::uint8_t b);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "USBUnit.h"
 #include "UserInterface.h"
 
 namespace {
@@ -125,6 +126,18 @@ void PrintJobFollower::Poll() {
 void PrintJobFollower::TellFailures() {
   // A box of its own is open: the failures found meanwhile come after it.
   if (telling_) return;
+  // A box of its own would hold the instrument link's wait (a shot's transfer) until it is
+  // answered: it comes once the link is done.
+  if (LinkWaiting()) {
+    if (holds_ == 0 && !failures_.empty() && !retrying_) {
+      retrying_ = true;
+      QTimer::singleShot(kWaitPollMs, this, [this] {
+        retrying_ = false;
+        TellFailures();
+      });
+    }
+    return;
+  }
   telling_ = true;
   while (holds_ == 0 && !failures_.empty()) {
     const std::string text = failures_.front().text;

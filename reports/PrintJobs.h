@@ -75,4 +75,5 @@ class PrintJobFollower : public QObject {
   std::vector<Failure> failures_;
   int holds_ = 0;
   bool telling_ = false;
+  bool retrying_ = false;  // telling again once the instrument link is done
 };

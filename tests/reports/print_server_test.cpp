@@ -34,6 +34,7 @@
 #include "ReportPainter.h"
 #include "ReportTestSupport.h"
 #include "RptCtrl.h"
+#include "USBUnit.h"
 
 namespace {
 
@@ -713,6 +714,19 @@ TEST_F(PrintSystem, AJobStillGoingWhenTheRunEndsIsFollowedUntilThePrintSystemEnd
       server.OpenGate(c.queue, c.then);
     if (c.reason) {
       ui.answers = {MsgResult::Ok};
+      if (slow) {
+        // Found while the instrument link waits (a shot's transfer, say), the failure is told
+        // once the link is done: a box would hold the wait until it is answered. Every message
+        // is handled inside the link's waits here, the follower's rounds too.
+        QElapsedTimer failing;
+        failing.start();
+        while (QueryPrintJob(c.queue, job).state != PrintJobState::Aborted && failing.elapsed() < 60000)
+          LinkDelay(100);
+        ASSERT_EQ(QueryPrintJob(c.queue, job).state, PrintJobState::Aborted);
+        LinkDelay(3000);  // the follower's rounds come once a second
+        EXPECT_TRUE(ui.shown.empty()) << "a box opened inside the link's wait";
+        EXPECT_EQ(PrintJobFollower::Instance().Followed(), 0u) << "the failure was not found meanwhile";
+      }
       EXPECT_TRUE(WaitFor([&] { return !ui.shown.empty(); }));
       ASSERT_EQ(ui.shown.size(), 1u);
       std::cout << "[print server] box after the run: " << ui.shown[0].text << "\n";
