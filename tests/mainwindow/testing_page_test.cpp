@@ -45,15 +45,20 @@
 
 namespace {
 
-// Puts a burst of `rounds` rounds at `rateRpm`, decoded from the instrument's data set, into the
-// current test as its group.
-void StoreDecodedBurst(int rounds, double rateRpm) {
+// A burst of `rounds` rounds at `rateRpm`, 2800 ft/s, screens 4 ft apart.
+SimulatedShot BurstShot(int rounds, double rateRpm) {
   SimulatedShot burst;
   burst.kind = 'B';
   burst.burst = BurstRounds(rounds, rateRpm, 2800, 4, 1000);
+  return burst;
+}
+
+// Puts a burst of `rounds` rounds at `rateRpm`, decoded from the instrument's data set, into the
+// current test as its group.
+void StoreDecodedBurst(int rounds, double rateRpm) {
   DecodeInputs in;
   in.burstMaxRate = Settings.BurstMaxExpRate;
-  RawShot = DecodeDataSetFields(ShotDataSet('B', burst, "102"), in);
+  RawShot = DecodeDataSetFields(ShotDataSet('B', BurstShot(rounds, rateRpm), "102"), in);
   ASSERT_EQ(RawShot.BurstCount, rounds);
   ASSERT_TRUE(StoreRawShot(1));
   CurrentTest.ShotCount = rounds;
@@ -190,10 +195,7 @@ TEST_F(WorkflowFormTest, ABurstReadByItsPanel) {
   EXPECT_EQ(sim->armedOption(), 29);
   QWidget* panel = C<QWidget>("PanelReadBurst");
   EXPECT_TRUE(panel->isVisible());
-  SimulatedShot burst;
-  burst.kind = 'B';
-  burst.burst = BurstRounds(25, 750, 2800, 4, 1000);
-  sim->PlanShot(burst);
+  sim->PlanShot(BurstShot(25, 750));
   // While the window is locked (" Working") a click on the panel reads nothing.
   TestingPage()->Loop().SetStatusIndicator(kStatusWorking);
   ASSERT_TRUE(TestingPage()->WindowLocked());
@@ -233,10 +235,7 @@ TEST_F(WorkflowFormTest, QlnStatusAfterABurstArmsWithTheBurstPanel) {
   Click("bbnBeginTest1");
   ASSERT_TRUE(WaitFor([&] { return TestState == 3 && sim->armed(); }));
   QWidget* panel = C<QWidget>("PanelReadBurst");
-  SimulatedShot first;
-  first.kind = 'B';
-  first.burst = BurstRounds(25, 750, 2800, 4, 1000);
-  sim->PlanShot(first);
+  sim->PlanShot(BurstShot(25, 750));
   QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
   ASSERT_EQ(ShotCount, 25);
   ASSERT_FALSE(panel->isVisible());
@@ -252,10 +251,7 @@ TEST_F(WorkflowFormTest, QlnStatusAfterABurstArmsWithTheBurstPanel) {
   SaveSnapshot(form.get(), "testing_page_burst_panel_after_qln_status");
   ASSERT_TRUE(panel->isVisible()) << "armed without the GET BURST DATA panel";
 
-  SimulatedShot second;
-  second.kind = 'B';
-  second.burst = BurstRounds(10, 600, 2800, 4, 1000);
-  sim->PlanShot(second);
+  sim->PlanShot(BurstShot(10, 600));
   QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
   EXPECT_EQ(ShotCount, 10);
   EXPECT_EQ(C<QLabel>("LabelTestShots")->text(), "10");
@@ -646,10 +642,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
     });
     Click("bbnBeginTest1");
     ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkBusy(); }));
-    SimulatedShot first;
-    first.kind = 'B';
-    first.burst = BurstRounds(25, 750, 2800, 4, 1000);
-    sim->PlanShot(first);
+    sim->PlanShot(BurstShot(25, 750));
     QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
     ASSERT_EQ(ShotCount, 25);
     BeginTestWhenReady();
