@@ -38,6 +38,19 @@ MeasuredFlags MeasuredFor(const TMeasurementFlags& f) {
   return MeasuredOf(rec);
 }
 
+// The summary of the results `r` of a test with the measurements `f` and their columns `t`, B.C.
+// with 3 decimals.
+SummaryInput InputFor(const TResultsTable& r, const TMeasurementFlags& f, const TColumnTable& t) {
+  SummaryInput in;
+  in.Results = &r;
+  in.Measured = MeasuredFor(f);
+  in.Table = &t;
+  in.VelColumn = t.ColVel;
+  in.ColumnCount = t.ColumnCount;
+  in.BCDecimals = 3;
+  return in;
+}
+
 const TMeasurementFlags kNormal =
     Only({&F::RoundNumber, &F::TimeOfDayFired, &F::InstrumentalVelocity, &F::ProofDifference,
           &F::TargetCoordinates, &F::PressCurveA, &F::PeakPressA, &F::TimeToPeakA, &F::TimeOfFlight});
@@ -151,13 +164,7 @@ TEST(FillSummaryValues, EveryQuantityWithItsFormatFactorAndMissingValues) {
   SetEntries(r, ResPeakA, {52012.4, 310.6, 52500, 51500, 1000});
   SetEntries(r, ResAreaA, {123.4, 0, 124, 123, 1});
   SetEntries(r, ResRiseB, {45.5, 2.5, 48, 43, 5});
-  SummaryInput in;
-  in.Results = &r;
-  in.Measured = MeasuredFor(f);
-  in.Table = &t;
-  in.VelColumn = t.ColVel;
-  in.ColumnCount = t.ColumnCount;
-  in.BCDecimals = 3;
+  SummaryInput in = InputFor(r, f, t);
   in.TargetDecimals = 2;
   SummaryValues v = FillSummaryValues(in);
   EXPECT_EQ(Column(v, t.ColTime - 1), (Texts{"12:00:00", "00:00:03", "18:00:00", "06:00:00", "12:00:00"}));
@@ -243,13 +250,7 @@ TEST(FillSummaryValues, TheSpreadIsTheDifferenceOfTheHighAndLowShown) {
     TResultsTable r;
     r.fill(-99999);
     StoreStatistics(r, at.base, StatisticsOf(c.values, at.rule));
-    SummaryInput in;
-    in.Results = &r;
-    in.Measured = MeasuredFor(f);
-    in.Table = &t;
-    in.VelColumn = t.ColVel;
-    in.ColumnCount = t.ColumnCount;
-    in.BCDecimals = 3;
+    SummaryInput in = InputFor(r, f, t);
     in.VelocityDecimals = in.TargetDecimals = c.decimals;
     if (c.metric) in.CvrtDist1 = 0.30480000376701355;
     const Texts column = Column(FillSummaryValues(in), at.col);
