@@ -49,20 +49,6 @@ QPoint Place(const QWidget* form, int left, int top, QSize frame) {
   return {p.left, p.top};
 }
 
-// A form not shown yet takes the position as its frame's (the window manager then puts the frame
-// there when it maps it, unless the form changes its size before); a shown one that is not framed
-// yet is moved by its frame; a framed one by its client area, the frame's margins known.
-void MoveFrameTo(QWidget* form, QPoint at) {
-  QWindow* window = form->testAttribute(Qt::WA_WState_Created) ? form->windowHandle() : nullptr;
-  const QMargins m = window ? window->frameMargins() : QMargins();
-  if (!window)
-    form->move(at);
-  else if (m.isNull())
-    window->setFramePosition(at);
-  else
-    form->setGeometry(QRect(at + QPoint(m.left(), m.top()), form->size()));
-}
-
 // Places the form again by the rule once it is shown (a form may change its size when it is
 // shown), and once its frame is known until the window manager has it there: a request made
 // while the window manager frames the window can be lost, so it is made again until the frame

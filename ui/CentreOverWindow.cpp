@@ -10,6 +10,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "FramePosition.h"
+
 namespace {
 
 // How long a box waits for the window manager to frame it and to answer a move (a loaded
@@ -56,19 +58,6 @@ QPoint CentredFrame(const QWidget* over, QSize frame) {
     at.setY(std::max(desk.top(), std::min(at.y(), desk.top() + desk.height() - frame.height())));
   }
   return at;
-}
-
-// Moves the box's frame to `at`: a box not framed yet by its frame position (the window manager
-// puts the frame there), a framed one by its client area, its margins known.
-void MoveFrameTo(QWidget* box, QPoint at) {
-  QWindow* window = box->testAttribute(Qt::WA_WState_Created) ? box->windowHandle() : nullptr;
-  const QMargins m = KnownMargins(box);
-  if (!window)
-    box->move(at);
-  else if (m.isNull())
-    window->setFramePosition(at);
-  else
-    box->setGeometry(QRect(at + QPoint(m.left(), m.top()), box->size()));
 }
 
 // Named as the main window's placement of its forms: while it exists the window's placement is
