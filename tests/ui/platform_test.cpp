@@ -76,7 +76,9 @@ TEST(ShellOpen, StartsAProgramByPathWithItsArgumentsAndNoShell) {
   std::string log = dir / "args.txt";
   {
     std::ofstream out(script);
-    out << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << log << "'\n";
+    // The log appears whole: the shell makes the file before printf writes into it.
+    out << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << log << ".part' && mv '" << log << ".part' '" << log
+        << "'\n";
   }
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   EXPECT_TRUE(
