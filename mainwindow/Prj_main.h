@@ -218,7 +218,7 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   void WireCommands();
 
   TMainFormOptions options_;
-  std::unique_ptr<FormFields> fields_;
+  std::unique_ptr<TSetupFields> fields_;
   TSelectionPage selection_;
   QHash<QString, QPointer<QObject>> components_;
   // The start-up ended early (fatal error, or another Quellon runs in the folder): no first

@@ -24,7 +24,6 @@
 #include "OldFileConversion.h"
 #include "PlaceFormOnDesktop.h"
 #include "Prj_main.h"
-#include "Prj_mainFields.h"
 #include "RecordFiles.h"
 #include "Settings.h"
 #include "TestNote.h"
