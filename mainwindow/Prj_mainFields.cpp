@@ -24,14 +24,12 @@ class TPrjMainForm::FormFields : public TSetupFields {
     form_.SetFieldText(field, FromCp1252(text));
   }
   void ShowNumber(const char* field, const std::string& text, double stored) override {
-    if (auto* e = form_.Component<QLineEdit>(field)) {
-      ShowStoredValue(e, FromCp1252(text), stored);
-      e->setCursorPosition(0);
-    }
+    QLineEdit* e = form_.Required<QLineEdit>(field);
+    ShowStoredValue(e, FromCp1252(text), stored);
+    e->setCursorPosition(0);
   }
   std::optional<double> UneditedNumber(const char* field) override {
-    if (auto* e = form_.Component<QLineEdit>(field)) return UneditedStoredValue(e);
-    return std::nullopt;
+    return UneditedStoredValue(form_.Required<QLineEdit>(field));
   }
   int TimeBasePosition() override { return form_.UpDownTimeBase->Position(); }
   void SetTimeBasePosition(int position) override { form_.UpDownTimeBase->SetPosition(position); }
@@ -69,7 +67,6 @@ class TPrjMainForm::FormFields : public TSetupFields {
 
   TPrjMainForm& form_;
 };
-
 
 TSetupFields& TPrjMainForm::Fields() {
   if (!fields_) fields_ = std::make_unique<FormFields>(*this);

@@ -59,17 +59,13 @@ TPrjMainForm::~TPrjMainForm() {
   if (gForm == this) gForm = nullptr;
 }
 
-QObject* TPrjMainForm::FindComponent(const char* name) {
+QObject* TPrjMainForm::FindField(const char* name) {
   const QString key = QString::fromLatin1(name);
   auto it = components_.find(key);
   if (it != components_.end() && it.value()) return it.value();
   QObject* o = findChild<QObject*>(key);
   if (o) components_.insert(key, o);
   return o;
-}
-
-QWidget* TPrjMainForm::Field(const char* name) {
-  return qobject_cast<QWidget*>(FindComponent(name));
 }
 
 void TPrjMainForm::FormCreate() {
@@ -272,10 +268,8 @@ bool TPrjMainForm::RunFileConverter(const std::string& file) {
 }
 
 void TPrjMainForm::SetLabelCaption(std::string_view label, std::string_view caption) {
-  if (auto* l = Component<QLabel>(std::string(label).c_str())) {
-    l->setText(FromCp1252(caption));
-    FitUnitBesideCalculator(label);
-  }
+  Required<QLabel>(std::string(label).c_str())->setText(FromCp1252(caption));
+  FitUnitBesideCalculator(label);
 }
 
 void TPrjMainForm::SetPressureFilterLists(const std::vector<FilterListItem>& items) {
@@ -307,12 +301,12 @@ QFileDialog* MakeFileDialog(TPrjMainForm* form, const char* name, QFileDialog::A
 }  // namespace
 
 QFileDialog* TPrjMainForm::OpenDialogTools() {
-  if (auto* d = Component<QFileDialog>("OpenDialogTools")) return d;
+  if (auto* d = qobject_cast<QFileDialog*>(FindField("OpenDialogTools"))) return d;
   return MakeFileDialog(this, "OpenDialogTools", QFileDialog::AcceptOpen);
 }
 
 QFileDialog* TPrjMainForm::SaveDialog1() {
-  if (auto* d = Component<QFileDialog>("SaveDialog1")) return d;
+  if (auto* d = qobject_cast<QFileDialog*>(FindField("SaveDialog1"))) return d;
   return MakeFileDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
 }
 
