@@ -221,23 +221,6 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
  public:
   // The components the window's code uses, resolved once when the window is built.
   TMainComponents Controls;
-  // The components the window's own code uses most.
-  QStackedWidget* NotebookMain = nullptr;
-  QStackedWidget* NotebookTools = nullptr;
-  QStackedWidget* NotebookSetup = nullptr;
-  QStackedWidget* NotebookEquipment1 = nullptr;
-  QStackedWidget* NotebookTestingEquip = nullptr;
-  QTimer* TimerTestLoop = nullptr;
-  QTimer* TimerAbort = nullptr;
-  QTimer* TimerSafety = nullptr;
-  QMenu* PopupMenuSetup = nullptr;
-  QMenu* PopupMenuTools = nullptr;
-  QMenu* PopupMenuLoadSave = nullptr;
-  QMenu* PopupMenuOptions = nullptr;
-  QMenu* PopupMenuHelp = nullptr;
-  CanvasView* ImageSamplePrintout = nullptr;
-  CanvasView* ImageSamplePrintoutTop = nullptr;
-  TUpDown* UpDownTimeBase = nullptr;
 };
 
 // The main window once it is created, or nullptr.

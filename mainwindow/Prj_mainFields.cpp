@@ -31,8 +31,8 @@ class TPrjMainForm::FormFields : public TSetupFields {
   std::optional<double> UneditedNumber(const char* field) override {
     return UneditedStoredValue(form_.Required<QLineEdit>(field));
   }
-  int TimeBasePosition() override { return form_.UpDownTimeBase->Position(); }
-  void SetTimeBasePosition(int position) override { form_.UpDownTimeBase->SetPosition(position); }
+  int TimeBasePosition() override { return form_.Controls.UpDownTimeBase->Position(); }
+  void SetTimeBasePosition(int position) override { form_.Controls.UpDownTimeBase->SetPosition(position); }
   std::vector<int> FilterNumbers(int channel) override {
     std::vector<int> numbers;
     QComboBox* box = List(channel);

@@ -70,7 +70,7 @@ QObject* TPrjMainForm::FindField(const char* name) {
 
 void TPrjMainForm::FormCreate() {
   // 1. Timers and flags.
-  TimerAbort->stop();
+  Controls.TimerAbort->stop();
   StartupDone = false;
   SummaryOpen = TargetOpen = PressureOpen = false;
   AutoReportRequest = AutoExportRequest = false;
@@ -83,7 +83,7 @@ void TPrjMainForm::FormCreate() {
   // 3. The popup menus open only from their buttons (a QMenu never pops up by itself).
   // 4. Main display, parameter page, link buttons disconnected.
   ShowScreen(kMainScreen);
-  NotebookSetup->setCurrentIndex(0);
+  Controls.NotebookSetup->setCurrentIndex(0);
   Controls.sbnBoxOn2->setVisible(false);
   Controls.sbnBoxOff2->setVisible(true);
   // 5, 6. Lists, open modes, state.
@@ -101,7 +101,7 @@ void TPrjMainForm::FormCreate() {
   if (instanceLock_.Acquire(ProgramFolder) == InstanceLock::State::HeldByOther) {
     fatalError_ = true;
     UI().ShowMessage(AlreadyRunningText(ProgramFolder), MsgKind::Error, MsgButtons::Ok);
-    TimerAbort->start();
+    Controls.TimerAbort->start();
     return;
   }
   // 7, 8. Settings; without them the program cannot run.
@@ -145,7 +145,7 @@ void TPrjMainForm::showEvent(QShowEvent* event) {
 }
 
 void TPrjMainForm::FormActivate() {
-  if (StartupDone || TimerAbort->isActive() || fatalError_) return;
+  if (StartupDone || Controls.TimerAbort->isActive() || fatalError_) return;
   StartupDone = true;
   AboutCaption = "Tessarine";
   PlaceFormOnDesktop(this, Settings.MainFrmLeft, Settings.MainFrmTop);
@@ -199,10 +199,10 @@ void TPrjMainForm::FormClose() {
 
 void TPrjMainForm::ShowScreen(int page) {
   TestRunning = false;
-  TimerTestLoop->stop();
+  Controls.TimerTestLoop->stop();
   screen_ = page;
-  NotebookMain->setCurrentIndex(page);
-  NotebookTools->setCurrentIndex(page);
+  Controls.NotebookMain->setCurrentIndex(page);
+  Controls.NotebookTools->setCurrentIndex(page);
   UpdateCaption();
 }
 
@@ -223,7 +223,7 @@ void TPrjMainForm::ShowFatalError(const std::string& message) {
   UI().ShowMessage(
       "      <<< Fatal Error >>>\r\n\r\n" + message + "\r\n\r\nThe program will abort\r\nError No: 0001",
       MsgKind::Error, MsgButtons::Abort);
-  TimerAbort->start();
+  Controls.TimerAbort->start();
 }
 
 std::string TPrjMainForm::AlreadyRunningText(const std::string& folder) {
@@ -233,14 +233,14 @@ std::string TPrjMainForm::AlreadyRunningText(const std::string& folder) {
 }
 
 void TPrjMainForm::TimerAbortTimer() {
-  TimerAbort->stop();
+  Controls.TimerAbort->stop();
   close();
 }
 
 void TPrjMainForm::TimerSafetyTimer() {
   // The testing page keeps the window locked while the link is busy.
   if (TTestingPage* p = TestingPage()) return p->Loop().TimerSafetyTimer();
-  TimerSafety->stop();
+  Controls.TimerSafety->stop();
   QCoreApplication::processEvents();
   setEnabled(true);
   SetHourglass(false);
@@ -327,5 +327,5 @@ void TPrjMainForm::About1Click() {
 }
 
 void TPrjMainForm::bbnHelp1Click() {
-  PopupBelow(PopupMenuHelp, Controls.bbnHelp1);
+  PopupBelow(Controls.PopupMenuHelp, Controls.bbnHelp1);
 }

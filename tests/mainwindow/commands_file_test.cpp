@@ -128,8 +128,8 @@ TEST_F(FileCommandsTest, ExportOfTwoGroupsWritesReportsAndWorkbooks) {
   StoreGroup("Lot E", 1, 3);
   StoreGroup("Lot E", 2, 2);
   QTest::mouseClick(C<QPushButton>("bbnTools1"), Qt::LeftButton);
-  EXPECT_TRUE(form->PopupMenuTools->isVisible());
-  form->PopupMenuTools->close();
+  EXPECT_TRUE(form->Controls.PopupMenuTools->isVisible());
+  form->Controls.PopupMenuTools->close();
   FileReportOutput output;  // the automatic reports ask nothing
   OnBrowser([](TDataDirForm& b) { MarkAndConfirm(b, {{"Lot E", 1}, {"Lot E", 2}}); });
   Action("ExportReportsData")->trigger();
