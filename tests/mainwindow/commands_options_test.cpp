@@ -180,7 +180,9 @@ TEST_F(OptionsMenuTest, ExportOnReplayNeedsAnOutputWithItsFolder) {
   CopySettings({{"Auto Generate Report", "True"}, {"Auto Report Folder", reports}});
   ui.answers = {MsgResult::Ok};
   Action("EnableExportOnReplay")->trigger();
-  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{AutoOutputsMessage(AutoOutputs::ReportFolderMissing)}));
+  EXPECT_EQ(TakeBoxes(),
+            (std::vector<std::string>{"Auto save report is selected but the specified folder does not "
+                                      "exist.\r\nFix using Auto save report option in the Setup menu."}));
   EXPECT_FALSE(Settings.EnableExportOnReplay);
   std::filesystem::create_directories(reports);
   Action("EnableExportOnReplay")->trigger();
@@ -233,7 +235,10 @@ TEST_F(OptionsMenuTest, TheManualOpensThroughTheDesktopOrSaysItIsMissing) {
   const std::string manual = folder / "QuellonUserManual.pdf";
   ui.answers = {MsgResult::Ok};
   Action("QuellonUsersManual")->trigger();
-  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{ManualMissingText(manual)}));
+  EXPECT_EQ(TakeBoxes(),
+            (std::vector<std::string>{"Could not open the User's Manual.\r\n\r\nThe manual is not "
+                                      "installed: the file\r\n" +
+                                      manual + "\r\nwas not found."}));
   EXPECT_TRUE(ui.shellOpened.empty());
   // Present: handed to the desktop's viewer, by its absolute path.
   WriteFileBytes(manual, "%PDF-1.4\n");
@@ -244,7 +249,8 @@ TEST_F(OptionsMenuTest, TheManualOpensThroughTheDesktopOrSaysItIsMissing) {
   ui.shellResult = false;
   ui.answers = {MsgResult::Ok};
   Action("QuellonUsersManual")->trigger();
-  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{kManualOpenFailedText}));
+  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"Could not open the User's Manual.  Be sure you have\r\n"
+                                                   "Adobe Acrobat Reader installed on this computer."}));
   EXPECT_EQ(ui.beeps, 1);
 }
 

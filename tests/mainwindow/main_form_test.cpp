@@ -398,7 +398,10 @@ TEST_F(RecoveryTest, SecondStartOnABusyFolderTouchesNothingAndTheNextOneRecovers
   ui.answers = {MsgResult::Ok};
   Create();
   ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_EQ(ui.shown[0].text, TPrjMainForm::AlreadyRunningText(folder.path()));
+  EXPECT_EQ(ui.shown[0].text,
+            "Quellon is already running in the folder\r\n" + folder.path() +
+                "\r\n\r\nOnly one Quellon at a time may work in a folder.\r\nThis start ends "
+                "without changing anything.");
   EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
   bool activated = false;
   QObject::connect(form.get(), &TPrjMainForm::FirstActivationDone, [&] { activated = true; });
