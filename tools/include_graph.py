@@ -336,12 +336,12 @@ def unit_check():
         found = circle_faults(where, graph)
         split = sum(1 for u in set(units.values()) if sum(1 for n in units if units[n] == u) > 2)
         print(f"  {where}: {len(graph)} units ({split} split over several sources), "
-              + (f"{len(found)} circles" if found else "no circle"))
+              + (f"{len(found)} circle{'s' if len(found) > 1 else ''}" if found else "no circle"))
         faults += found
     for fault in faults:
         print("fault: " + fault)
     if faults:
-        print(f"circle check failed: {len(faults)} circles between units")
+        print(f"circle check failed: {len(faults)} circle{'s' if len(faults) > 1 else ''} between units")
         return 1
     print("circle check passed: in every folder the units form a directed acyclic graph")
     return 0
