@@ -1094,8 +1094,6 @@ void TDataDirForm::ShowTestList() {
 void TDataDirForm::FileButtonClick(int recordKind) {
   // What a chosen file of each kind is checked for and how its page is listed anew.
   const TDataDirFileKind& kind = DataDirFileKind(recordKind);
-  void (TDataDirForm::*const relist[])() = {&TDataDirForm::ShowTestList, &TDataDirForm::ShowGunList,
-                                            &TDataDirForm::ShowLoadList};
   std::string& setting = Settings.*kind.file;
   const QString filter = QStringLiteral("QLN files (*.qln);;all files (*.*)");
   const QString chosen = ChooseFile()(this, QString::fromLatin1(kind.chooseTitle),
@@ -1109,7 +1107,12 @@ void TDataDirForm::FileButtonClick(int recordKind) {
       Box(NotValidFileText(kind, file), MsgKind::Error);
     } else {
       setting = file;
-      (this->*relist[recordKind - 1])();
+      if (kind.stored == StoredKind::Tests)
+        ShowTestList();
+      else if (kind.stored == StoredKind::Guns)
+        ShowGunList();
+      else
+        ShowLoadList();
     }
   }
   setWindowTitle(QString::fromLatin1(kind.fileCaption) + FileNameText(setting));
