@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "Canvas.h"
-#include "InstallerRun.h"
 
 namespace LaunchMain {
 

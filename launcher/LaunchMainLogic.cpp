@@ -3,9 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "DriverCheck.h"
 #include "Helpers.h"
-#include "InstallerRun.h"
 #include "UserInterface.h"
 
 namespace {
@@ -64,15 +62,6 @@ void InstallDriver(const LaunchSetup& setup) {
 }
 
 }  // namespace
-
-LaunchSetup DefaultLaunchSetup(std::string programFolder) {
-  LaunchSetup setup;
-  setup.programFolder = AddTrailingBackslash(programFolder);
-  setup.driverInstalled = [] { return DriverInstalled(DriverLocation{}); };
-  setup.libraryTooOld = [] { return LibraryTooOldText(DriverLocation{}.library); };
-  setup.runInstaller = RunInstallerAndWait;
-  return setup;
-}
 
 std::string DriverQuestionText() {
   return std::string("The USB driver must be installed before the Quellon program can run.") + kCrLf + kCrLf +

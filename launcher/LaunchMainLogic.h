@@ -37,9 +37,6 @@ struct LaunchSetup {
   std::function<InstallerOutcome(const std::string&, const std::string&)> runInstaller;
 };
 
-// The launcher's folder with the real driver check (DriverCheck.h).
-LaunchSetup DefaultLaunchSetup(std::string programFolder);
-
 std::string DriverQuestionText();
 std::string InstallerMissingText(const std::string& programFolder);
 std::string MainProgramMissingText(const std::string& programFolder);

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   QtUserInterface ui;
   SetUserInterface(&ui);
   SetProgramFolderFromExecutable();
-  LaunchMain::TForm1 form(DefaultLaunchSetup(ProgramFolder));
+  LaunchMain::TForm1 form(LaunchMain::DefaultLaunchSetup(ProgramFolder));
   form.show();
   return app.exec();
 }

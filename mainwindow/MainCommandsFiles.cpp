@@ -56,12 +56,12 @@ std::string TMainCommands::ChooseFile(QFileDialog* dialog, const std::string& ti
 }
 
 void TMainCommands::bbnTools1Click() {
-  form_.PopupBelow(form_.PopupMenuTools, form_.Controls.bbnTools1);
+  form_.PopupBelow(form_.Controls.PopupMenuTools, form_.Controls.bbnTools1);
 }
 
 void TMainCommands::bbnReplayTest1Click() {
   ReadAutoReportExportSettings();
-  form_.NotebookSetup->setCurrentIndex(0);
+  form_.Controls.NotebookSetup->setCurrentIndex(0);
   form_.EnableSetupEdits(false);
   if (Browse(2, false) != 0) return;
   TTestingPage* page = TestingPage();
@@ -73,7 +73,7 @@ void TMainCommands::bbnReplayTest1Click() {
 }
 
 void TMainCommands::bbnPrintout1Click() {
-  form_.NotebookSetup->setCurrentIndex(0);
+  form_.Controls.NotebookSetup->setCurrentIndex(0);
   form_.EnableSetupEdits(false);
   const int picked = Browse(3, false);
   PrintRequest = true;

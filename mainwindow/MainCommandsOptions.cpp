@@ -29,7 +29,7 @@ class TitleMode {
 }  // namespace
 
 void TMainCommands::bbnOptions1Click() {
-  form_.NotebookSetup->setCurrentIndex(0);
+  form_.Controls.NotebookSetup->setCurrentIndex(0);
   form_.EnableSetupEdits(false);
 
   form_.Controls.ColorPrinter->setChecked(Settings.ColorPrint);
@@ -88,7 +88,7 @@ void TMainCommands::bbnOptions1Click() {
                                                    (Settings.AutoExportTest && ExportFolderExists)));
   form_.Controls.SetReportTitle->setVisible(Settings.AllowReportTitle);
 
-  form_.PopupBelow(form_.PopupMenuOptions, form_.Controls.bbnOptions1);
+  form_.PopupBelow(form_.Controls.PopupMenuOptions, form_.Controls.bbnOptions1);
 }
 
 void TMainCommands::Pressurewindow1Click() {

@@ -46,7 +46,7 @@ void PopupLoadSaveMenu(TPrjMainForm& form, QWidget* panel, QWidget* button) {
   const QPoint origin = form.mapToGlobal(QPoint(0, 0));
   const QPoint panelAt = panel->mapTo(&form, QPoint(0, 0));
   const QPoint testAt = test->mapTo(&form, QPoint(0, 0));
-  form.PopupMenuLoadSave->popup(origin + QPoint(panelAt.x() + button->x() - 48, testAt.y() + 60));
+  form.Controls.PopupMenuLoadSave->popup(origin + QPoint(panelAt.x() + button->x() - 48, testAt.y() + 60));
 }
 
 }  // namespace
@@ -63,20 +63,20 @@ int TMainCommands::Browse(int mode, bool templates) {
 }
 
 void TMainCommands::ShowMeasurementsScreen() {
-  form_.NotebookTools->setCurrentIndex(TPrjMainForm::kPickMeasurementsTools);
-  form_.NotebookSetup->setCurrentIndex(kMeasurementsPage);
+  form_.Controls.NotebookTools->setCurrentIndex(TPrjMainForm::kPickMeasurementsTools);
+  form_.Controls.NotebookSetup->setCurrentIndex(kMeasurementsPage);
   // Both ways into this screen leave its Back button disabled.
   form_.Controls.bbnMeasurementsBack->setEnabled(false);
 }
 
 void TMainCommands::ShowParametersScreen() {
-  form_.NotebookTools->setCurrentIndex(TPrjMainForm::kEnterParametersTools);
-  form_.NotebookSetup->setCurrentIndex(kParametersPage);
+  form_.Controls.NotebookTools->setCurrentIndex(TPrjMainForm::kEnterParametersTools);
+  form_.Controls.NotebookSetup->setCurrentIndex(kParametersPage);
 }
 
 void TMainCommands::ShowMainScreen() {
   form_.ShowScreen(TPrjMainForm::kMainScreen);
-  form_.NotebookSetup->setCurrentIndex(kParametersPage);
+  form_.Controls.NotebookSetup->setCurrentIndex(kParametersPage);
 }
 
 void TMainCommands::bbnSetup1Click() {
@@ -86,11 +86,11 @@ void TMainCommands::bbnSetup1Click() {
   ReadAutoReportExportSettings();
   form_.Controls.AutoSaveReport->setChecked(Settings.AutoGenerateReport && ReportFolderExists);
   form_.Controls.Autoexportdataoption1->setChecked(Settings.AutoExportTest && ExportFolderExists);
-  form_.PopupBelow(form_.PopupMenuSetup, form_.Controls.bbnSetup1);
+  form_.PopupBelow(form_.Controls.PopupMenuSetup, form_.Controls.bbnSetup1);
 }
 
 void TMainCommands::LimitTimeBase() {
-  TUpDown* updown = form_.UpDownTimeBase;
+  TUpDown* updown = form_.Controls.UpDownTimeBase;
   QLineEdit* text = form_.Controls.EditTimeBase;
   if (EightMsAllowed) {
     updown->SetRange(updown->Min(), 15);
@@ -116,7 +116,7 @@ void TMainCommands::EditCurrentClick() {
 
 void TMainCommands::pmLoadTemplateClick() {
   LimitTimeBase();
-  form_.NotebookSetup->setCurrentIndex(kParametersPage);
+  form_.Controls.NotebookSetup->setCurrentIndex(kParametersPage);
   form_.EnableSetupEdits(false);
   if (Browse(1, true) != 0) return;
   form_.ShowTestRecord();
@@ -128,7 +128,7 @@ void TMainCommands::Modifyatest1Click() {
   LimitTimeBase();
   form_.FieldsToTestRecord();
   TestBackup = CurrentTest;
-  form_.NotebookSetup->setCurrentIndex(kParametersPage);
+  form_.Controls.NotebookSetup->setCurrentIndex(kParametersPage);
   form_.EnableSetupEdits(false);
   if (Browse(1, false) != 0) return;
   TestBackup = CurrentTest;
@@ -156,15 +156,15 @@ void TMainCommands::bbnMeasurementsNextClick() {
 void TMainCommands::LockModifyFields() {
   form_.RefreshParameterPage();
   const TMainComponents& c = form_.Controls;
-  for (QWidget* w : std::initializer_list<QWidget*>{c.EditTestName, c.EditTestGroup, c.EditGunName,
-                                                    c.sbnGunName, c.EditLoadName, c.sbnLoadName, c.EditDate,
-                                                    c.EditTime, c.EditTimeBase, form_.UpDownTimeBase})
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           c.EditTestName, c.EditTestGroup, c.EditGunName, c.sbnGunName, c.EditLoadName, c.sbnLoadName,
+           c.EditDate, c.EditTime, c.EditTimeBase, form_.Controls.UpDownTimeBase})
     w->setEnabled(false);
 }
 
 void TMainCommands::bbnParamBackClick() {
-  form_.NotebookTools->setCurrentIndex(TPrjMainForm::kPickMeasurementsTools);
-  form_.NotebookSetup->setCurrentIndex(kMeasurementsPage);
+  form_.Controls.NotebookTools->setCurrentIndex(TPrjMainForm::kPickMeasurementsTools);
+  form_.Controls.NotebookSetup->setCurrentIndex(kMeasurementsPage);
 }
 
 void TMainCommands::bbnMeasurementsCancelClick() {
@@ -381,12 +381,12 @@ void TMainCommands::sbnCalcHumidityClick() {
 }
 
 void TMainCommands::sbnViewPrintout0Click() {
-  form_.NotebookEquipment1->setCurrentIndex(kPrintoutHeadingPage);
+  form_.Controls.NotebookEquipment1->setCurrentIndex(kPrintoutHeadingPage);
 }
 
 void TMainCommands::sbnViewEquipment4Click() {
   int page = EquipmentPicture;
   // Without a third screen the pictures of two screens.
   if (!MeasurementFlags.EquipThreeScreens && page >= 1 && page <= 3) page += 4;
-  form_.NotebookEquipment1->setCurrentIndex(page);
+  form_.Controls.NotebookEquipment1->setCurrentIndex(page);
 }

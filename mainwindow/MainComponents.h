@@ -1,7 +1,8 @@
-// The main window's components that its own code uses, each resolved by its objectName once,
-// when the window is built (ResolveMainComponents); a name missing from the built window stops
-// the program there with a fatal error that names it. The objectNames stay what the design gives
-// them: the other windows, the reports and the tests still find the components by those names.
+// The main window's components that its own code uses: the ones it builds first are set as they
+// are made, every other one is resolved by its objectName once, when the window is built
+// (ResolveMainComponents); a name missing from the built window stops the program there with a
+// fatal error that names it. The objectNames stay what the design gives them: the other windows,
+// the reports and the tests still find the components by those names.
 #pragma once
 
 #include <array>
@@ -17,14 +18,37 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QObject;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QStackedWidget;
 class QTableWidget;
+class QTimer;
 class QWidget;
+class TUpDown;
 
 struct TMainComponents {
+  // The notebooks, timers, menus, sample pictures and the time-base selector, set as the window
+  // builds them.
+  QStackedWidget* NotebookMain = nullptr;
+  QStackedWidget* NotebookTools = nullptr;
+  QStackedWidget* NotebookSetup = nullptr;
+  QStackedWidget* NotebookEquipment1 = nullptr;
+  QStackedWidget* NotebookTestingEquip = nullptr;
+  QTimer* TimerTestLoop = nullptr;
+  QTimer* TimerAbort = nullptr;
+  QTimer* TimerSafety = nullptr;
+  QMenu* PopupMenuSetup = nullptr;
+  QMenu* PopupMenuTools = nullptr;
+  QMenu* PopupMenuLoadSave = nullptr;
+  QMenu* PopupMenuOptions = nullptr;
+  QMenu* PopupMenuHelp = nullptr;
+  CanvasView* ImageSamplePrintout = nullptr;
+  CanvasView* ImageSamplePrintoutTop = nullptr;
+  TUpDown* UpDownTimeBase = nullptr;
+
   // Tool bars and the window's own dialogs and menus.
   QPushButton* bbnClose1 = nullptr;
   QPushButton* bbnHelp1 = nullptr;

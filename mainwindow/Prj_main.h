@@ -57,21 +57,9 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   explicit TPrjMainForm(const TMainFormOptions& options = {}, QWidget* parent = nullptr);
   ~TPrjMainForm() override;
 
-  // A component by its objectName (cached); nullptr when there is none of that type. The
-  // components the code names itself are resolved once, in Controls; this is for names that come
-  // from tables and from the core.
-  template <class T>
-  T* Component(const char* name) {
-    return qobject_cast<T*>(FindComponent(name));
-  }
-  // The same for a name from one of the window's tables that the window must have: a missing one
-  // is a fatal error that names it.
-  template <class T>
-  T* Required(const char* name) {
-    T* c = Component<T>(name);
-    if (!c) RequiredChildMissing(this, name, T::staticMetaObject.className());
-    return c;
-  }
+  // A component is reached in one of two ways: the ones the window's code names itself are
+  // resolved once, in Controls; a name from a table, from the core or from another window goes
+  // to Required (MainFormAccess), which stops the program, naming it, when the window lacks it.
 
   // --- MainFormAccess
   QWidget* Form() override { return this; }
@@ -82,7 +70,6 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   void ShowTestRecord() override;
   void EnableSetupEdits(bool enabled) override;
   bool RunFileConverter(const std::string& file) override;
-  QWidget* Field(const char* name) override;
 
   // --- Program start and shell
   static constexpr int kMainScreen = 1;     // page "Main Screen" of NotebookMain and NotebookTools
@@ -184,7 +171,8 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
  private:
   class FormFields;
 
-  QObject* FindComponent(const char* name);
+  // The component of that name, from the cache of the names asked for.
+  QObject* FindField(const char* name) override;
 
   // Building the components (Prj_mainComponents.cpp).
   void BuildComponents();
@@ -218,7 +206,7 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   void WireCommands();
 
   TMainFormOptions options_;
-  std::unique_ptr<FormFields> fields_;
+  std::unique_ptr<TSetupFields> fields_;
   TSelectionPage selection_;
   QHash<QString, QPointer<QObject>> components_;
   // The start-up ended early (fatal error, or another Quellon runs in the folder): no first
@@ -233,23 +221,6 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
  public:
   // The components the window's code uses, resolved once when the window is built.
   TMainComponents Controls;
-  // The components the window's own code uses most.
-  QStackedWidget* NotebookMain = nullptr;
-  QStackedWidget* NotebookTools = nullptr;
-  QStackedWidget* NotebookSetup = nullptr;
-  QStackedWidget* NotebookEquipment1 = nullptr;
-  QStackedWidget* NotebookTestingEquip = nullptr;
-  QTimer* TimerTestLoop = nullptr;
-  QTimer* TimerAbort = nullptr;
-  QTimer* TimerSafety = nullptr;
-  QMenu* PopupMenuSetup = nullptr;
-  QMenu* PopupMenuTools = nullptr;
-  QMenu* PopupMenuLoadSave = nullptr;
-  QMenu* PopupMenuOptions = nullptr;
-  QMenu* PopupMenuHelp = nullptr;
-  CanvasView* ImageSamplePrintout = nullptr;
-  CanvasView* ImageSamplePrintoutTop = nullptr;
-  TUpDown* UpDownTimeBase = nullptr;
 };
 
 // The main window once it is created, or nullptr.

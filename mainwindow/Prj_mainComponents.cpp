@@ -141,24 +141,25 @@ void TPrjMainForm::BuildComponents() {
   setObjectName("PrjMainForm");
   setFixedSize(kClientWidth, kClientHeight);
 
-  NotebookTools = Named(new QStackedWidget(this), "NotebookTools");
-  NotebookTools->setGeometry(0, 0, kClientWidth, kToolbarHeight);
-  NotebookMain = Named(new QStackedWidget(this), "NotebookMain");
-  NotebookMain->setGeometry(0, kToolbarHeight, kClientWidth, kClientHeight - kToolbarHeight);
+  Controls.NotebookTools = Named(new QStackedWidget(this), "NotebookTools");
+  Controls.NotebookTools->setGeometry(0, 0, kClientWidth, kToolbarHeight);
+  Controls.NotebookMain = Named(new QStackedWidget(this), "NotebookMain");
+  Controls.NotebookMain->setGeometry(0, kToolbarHeight, kClientWidth, kClientHeight - kToolbarHeight);
 
   BuildToolbars();
   BuildMenus();
 
-  QWidget* title = AddPage(NotebookMain, "Title Page");
+  QWidget* title = AddPage(Controls.NotebookMain, "Title Page");
   MakeLabel(title, "LabelTitle", "Quellon", QRect(0, 200, kClientWidth, 40), Qt::AlignCenter);
-  QWidget* main = AddPage(NotebookMain, "Main Screen");
-  QWidget* testing = AddPage(NotebookMain, "Testing");
+  QWidget* main = AddPage(Controls.NotebookMain, "Main Screen");
+  QWidget* testing = AddPage(Controls.NotebookMain, "Testing");
 
   BuildEquipmentPictures(main);
-  NotebookSetup = Named(new QStackedWidget(main), "NotebookSetup");
-  NotebookSetup->setGeometry(0, kEquipmentHeight, kClientWidth, NotebookMain->height() - kEquipmentHeight);
-  BuildParameterPage(AddPage(NotebookSetup, "Enter Parameters"));
-  BuildSelectionPage(AddPage(NotebookSetup, "Select Measurements"));
+  Controls.NotebookSetup = Named(new QStackedWidget(main), "NotebookSetup");
+  Controls.NotebookSetup->setGeometry(0, kEquipmentHeight, kClientWidth,
+                                      Controls.NotebookMain->height() - kEquipmentHeight);
+  BuildParameterPage(AddPage(Controls.NotebookSetup, "Enter Parameters"));
+  BuildSelectionPage(AddPage(Controls.NotebookSetup, "Select Measurements"));
   BuildTestingPage(testing);
   BuildTimersAndDialogs();
   ResolveMainComponents(*this, Controls);
@@ -179,10 +180,10 @@ void TPrjMainForm::BuildToolbars() {
   auto right = [&](int i) { return QRect(kClientWidth - i * (w + 4), y, w, h); };
   QRect right2 = right(2), right1 = right(1);
 
-  QWidget* title = AddPage(NotebookTools, "Title");
+  QWidget* title = AddPage(Controls.NotebookTools, "Title");
   (void)title;
 
-  QWidget* main = AddPage(NotebookTools, "Main Screen");
+  QWidget* main = AddPage(Controls.NotebookTools, "Main Screen");
   MakeButton(main, "bbnBeginTest1", "&Test", at(0), "Start a new test");
   MakeButton(main, "bbnSetup1", "&Setup", at(1), "Set up a test, a template or the data files");
   MakeButton(main, "bbnReplayTest1", "&Replay", at(2), "Replay a stored test");
@@ -192,7 +193,7 @@ void TPrjMainForm::BuildToolbars() {
   MakeButton(main, "bbnHelp1", "&Help", right2, "Help");
   MakeButton(main, "bbnClose1", "&Close", right1, "Close the program");
 
-  QWidget* testing = AddPage(NotebookTools, "Testing");
+  QWidget* testing = AddPage(Controls.NotebookTools, "Testing");
   w = 80;
   right2 = right(2);
   right1 = right(1);
@@ -208,7 +209,7 @@ void TPrjMainForm::BuildToolbars() {
   MakeSpeedButton(testing, "sbnBoxOff2", "QLN Status", right2, "Initialize QLN");
   MakeButton(testing, "bbnHelp2", "&Help", right1, "Help");
 
-  QWidget* pick = AddPage(NotebookTools, "Pick Measurements");
+  QWidget* pick = AddPage(Controls.NotebookTools, "Pick Measurements");
   w = 90;
   MakeButton(pick, "bbnMeasurementsBack", "<< &Back", at(0));
   MakeButton(pick, "bbnMeasurementsNext", "&Next >>", at(1), "Go on to the parameters");
@@ -216,7 +217,7 @@ void TPrjMainForm::BuildToolbars() {
   MakeLabel(pick, "LabelPickMeasurements", "Select the equipment and the measurements",
             QRect(at(3).left() + 8, y, 360, h));
 
-  QWidget* enter = AddPage(NotebookTools, "Enter Parameters");
+  QWidget* enter = AddPage(Controls.NotebookTools, "Enter Parameters");
   MakeButton(enter, "bbnParamBack", "<< &Back", at(0), "Back to the measurements");
   MakeButton(enter, "bbnParamFinish", "&Finish", at(1), "Store the setup");
   MakeButton(enter, "bbnParamCancel", "&Cancel", at(2));
@@ -225,42 +226,43 @@ void TPrjMainForm::BuildToolbars() {
 }
 
 void TPrjMainForm::BuildMenus() {
-  PopupMenuSetup = Named(new QMenu(this), "PopupMenuSetup");
-  MakeItem(PopupMenuSetup, "EditCurrent", "New/&Edit current test template");
-  MakeItem(PopupMenuSetup, "pmLoadTemplate", "L&oad a test template...");
-  MakeItem(PopupMenuSetup, "Modifyatest1", "&Modify an existing test...")->setVisible(false);
-  PopupMenuSetup->addSeparator();
-  MakeItem(PopupMenuSetup, "Currentgunfile1", "&Current gun file...");
-  MakeItem(PopupMenuSetup, "Crrentloadfile1", "C&urrent load file...");
-  MakeItem(PopupMenuSetup, "Currenttestfile1", "Cu&rrent test file...");
-  PopupMenuSetup->addSeparator();
-  MakeItem(PopupMenuSetup, "Newgunfile1", "New &gun file...");
-  MakeItem(PopupMenuSetup, "Newloadfile1", "New &load file...");
-  MakeItem(PopupMenuSetup, "Newtestfile1", "New &test file...");
-  PopupMenuSetup->addSeparator();
-  MakeItem(PopupMenuSetup, "AutoSaveReport", "Auto &save report option...", true);
-  MakeItem(PopupMenuSetup, "Autoexportdataoption1", "Auto &export data option...", true);
+  Controls.PopupMenuSetup = Named(new QMenu(this), "PopupMenuSetup");
+  MakeItem(Controls.PopupMenuSetup, "EditCurrent", "New/&Edit current test template");
+  MakeItem(Controls.PopupMenuSetup, "pmLoadTemplate", "L&oad a test template...");
+  MakeItem(Controls.PopupMenuSetup, "Modifyatest1", "&Modify an existing test...")->setVisible(false);
+  Controls.PopupMenuSetup->addSeparator();
+  MakeItem(Controls.PopupMenuSetup, "Currentgunfile1", "&Current gun file...");
+  MakeItem(Controls.PopupMenuSetup, "Crrentloadfile1", "C&urrent load file...");
+  MakeItem(Controls.PopupMenuSetup, "Currenttestfile1", "Cu&rrent test file...");
+  Controls.PopupMenuSetup->addSeparator();
+  MakeItem(Controls.PopupMenuSetup, "Newgunfile1", "New &gun file...");
+  MakeItem(Controls.PopupMenuSetup, "Newloadfile1", "New &load file...");
+  MakeItem(Controls.PopupMenuSetup, "Newtestfile1", "New &test file...");
+  Controls.PopupMenuSetup->addSeparator();
+  MakeItem(Controls.PopupMenuSetup, "AutoSaveReport", "Auto &save report option...", true);
+  MakeItem(Controls.PopupMenuSetup, "Autoexportdataoption1", "Auto &export data option...", true);
 
-  PopupMenuTools = Named(new QMenu(this), "PopupMenuTools");
-  MakeItem(PopupMenuTools, "Copytests1", "&Copy test(s)...");
-  QMenu* del = MakeSubmenu(PopupMenuTools, "Delete1", "&Delete");
+  Controls.PopupMenuTools = Named(new QMenu(this), "PopupMenuTools");
+  MakeItem(Controls.PopupMenuTools, "Copytests1", "&Copy test(s)...");
+  QMenu* del = MakeSubmenu(Controls.PopupMenuTools, "Delete1", "&Delete");
   MakeItem(del, "DelGun", "Delete &Gun(s)...");
   MakeItem(del, "DelLoad", "Delete &Load(s)...");
   MakeItem(del, "DelTest", "Delete &Test(s)...");
   MakeItem(del, "DelTemplates", "Delete Test T&emplate(s)...");
-  MakeItem(PopupMenuTools, "ExportReportsData", "&Export reports / data");
-  MakeItem(PopupMenuTools, "RenameTests", "&Rename tests...");
+  MakeItem(Controls.PopupMenuTools, "ExportReportsData", "&Export reports / data");
+  MakeItem(Controls.PopupMenuTools, "RenameTests", "&Rename tests...");
 
-  PopupMenuLoadSave = Named(new QMenu(this), "PopupMenuLoadSave");
-  MakeItem(PopupMenuLoadSave, "pmLoad", "&Load");
-  MakeItem(PopupMenuLoadSave, "pmSave", "&Save");
+  Controls.PopupMenuLoadSave = Named(new QMenu(this), "PopupMenuLoadSave");
+  MakeItem(Controls.PopupMenuLoadSave, "pmLoad", "&Load");
+  MakeItem(Controls.PopupMenuLoadSave, "pmSave", "&Save");
 
-  PopupMenuOptions = Named(new QMenu(this), "PopupMenuOptions");
-  QMenu* autoOpen = MakeSubmenu(PopupMenuOptions, "AutoOpenTestWindows1", "&Auto open/close windows");
+  Controls.PopupMenuOptions = Named(new QMenu(this), "PopupMenuOptions");
+  QMenu* autoOpen =
+      MakeSubmenu(Controls.PopupMenuOptions, "AutoOpenTestWindows1", "&Auto open/close windows");
   MakeItem(autoOpen, "Pressurewindow1", "&Pressure window", true);
   MakeItem(autoOpen, "Summarywindow1", "&Summary window", true);
   MakeItem(autoOpen, "Targetwindow1", "&Target window", true);
-  QMenu* colours = MakeSubmenu(PopupMenuOptions, "ColorOptions", "&Color options");
+  QMenu* colours = MakeSubmenu(Controls.PopupMenuOptions, "ColorOptions", "&Color options");
   auto radioGroup = [this](QMenu* menu, std::initializer_list<std::pair<const char*, const char*>> items) {
     auto* group = new QActionGroup(menu);
     group->setExclusive(true);
@@ -277,10 +279,10 @@ void TPrjMainForm::BuildMenus() {
              {{"Black1", "&Black"}, {"Blue1", "Bl&ue"}, {"Green1", "&Green"}, {"Red1", "&Red"}});
   radioGroup(MakeSubmenu(colours, "PressureBcurvecolor1", "PressureB curve color"),
              {{"Black3", "&Black"}, {"Blue3", "Bl&ue"}, {"Green4", "&Green"}, {"Red3", "&Red"}});
-  MakeItem(PopupMenuOptions, "EnableExportOnReplay", "&Enable report/data export on replay", true);
-  radioGroup(MakeSubmenu(PopupMenuOptions, "EnglishMetricUnits1", "E&nglish/Metric Units"),
+  MakeItem(Controls.PopupMenuOptions, "EnableExportOnReplay", "&Enable report/data export on replay", true);
+  radioGroup(MakeSubmenu(Controls.PopupMenuOptions, "EnglishMetricUnits1", "E&nglish/Metric Units"),
              {{"EnglishUnits1", "English Units"}, {"MetricUnits1", "Metric Units"}});
-  QMenu* printout = MakeSubmenu(PopupMenuOptions, "Printoutoptions1", "&Printout options");
+  QMenu* printout = MakeSubmenu(Controls.PopupMenuOptions, "Printoutoptions1", "&Printout options");
   MakeItem(printout, "ColorPrinter", "&Color printer", true, "Check if using a color printer");
   MakeItem(printout, "Maximizepreview", "&Maximize preview", true, "Makes the preview window full screen");
   MakeItem(printout, "PreviewAll", "&Preview all printouts", true, "Check to preview each selected printout");
@@ -289,23 +291,23 @@ void TPrjMainForm::BuildMenus() {
            "Makes bullet holes solid instead of just a ring");
   MakeItem(printout, "AlternateFont", "Use &alternate font", true,
            "This font may work better on older printers");
-  QMenu* reports = MakeSubmenu(PopupMenuOptions, "Reportoptions", "&Report options");
+  QMenu* reports = MakeSubmenu(Controls.PopupMenuOptions, "Reportoptions", "&Report options");
   MakeItem(reports, "RawDataReport", "&Raw data report", true);
   MakeItem(reports, "StandardReport", "&Standard report", true);
   MakeItem(reports, "LargeSampleReport", "S&tandard with multi-report summary", true);
-  PopupMenuOptions->addSeparator();
-  MakeItem(PopupMenuOptions, "SetLoadLabels", "&Set Load Labels...");
-  MakeItem(PopupMenuOptions, "SetReportTitle", "Set Report &Title...")->setVisible(false);
+  Controls.PopupMenuOptions->addSeparator();
+  MakeItem(Controls.PopupMenuOptions, "SetLoadLabels", "&Set Load Labels...");
+  MakeItem(Controls.PopupMenuOptions, "SetReportTitle", "Set Report &Title...")->setVisible(false);
 
-  PopupMenuHelp = Named(new QMenu(this), "PopupMenuHelp");
-  MakeItem(PopupMenuHelp, "QuellonUsersManual", "&Quellon User's Manual");
-  PopupMenuHelp->addSeparator();
-  MakeItem(PopupMenuHelp, "About1", "&About");
+  Controls.PopupMenuHelp = Named(new QMenu(this), "PopupMenuHelp");
+  MakeItem(Controls.PopupMenuHelp, "QuellonUsersManual", "&Quellon User's Manual");
+  Controls.PopupMenuHelp->addSeparator();
+  MakeItem(Controls.PopupMenuHelp, "About1", "&About");
 }
 
 void TPrjMainForm::BuildEquipmentPictures(QWidget* parent) {
-  NotebookEquipment1 = Named(new QStackedWidget(parent), "NotebookEquipment1");
-  NotebookEquipment1->setGeometry(0, 0, kClientWidth, kEquipmentHeight);
+  Controls.NotebookEquipment1 = Named(new QStackedWidget(parent), "NotebookEquipment1");
+  Controls.NotebookEquipment1->setGeometry(0, 0, kClientWidth, kEquipmentHeight);
   const char* captions[8] = {"Gun Only",
                              "Gun and muzl scrns",
                              "Gun, muzl scrns and downrange scrns",
@@ -316,12 +318,12 @@ void TPrjMainForm::BuildEquipmentPictures(QWidget* parent) {
                              "Gun, 2 muzl scrns and target"};
   const QRect viewButton(kClientWidth - 100, kEquipmentHeight - 32, 92, 26);
   for (int page = 0; page < 8; ++page) {
-    QWidget* p = AddPage(NotebookEquipment1, captions[page]);
+    QWidget* p = AddPage(Controls.NotebookEquipment1, captions[page]);
     if (page == 4) {
       MakeLabel(p, "LabelPrintoutHeading", "Sample Printout Heading", QRect(20, 24, 300, 18));
-      ImageSamplePrintoutTop = Named(new CanvasView(p), "ImageSamplePrintoutTop");
-      ImageSamplePrintoutTop->move(20, 46);
-      ImageSamplePrintoutTop->ResizeImage(kHeadingWidth, 42);
+      Controls.ImageSamplePrintoutTop = Named(new CanvasView(p), "ImageSamplePrintoutTop");
+      Controls.ImageSamplePrintoutTop->move(20, 46);
+      Controls.ImageSamplePrintoutTop->ResizeImage(kHeadingWidth, 42);
       MakeSpeedButton(p, "sbnViewEquipment4", "View Equipment", viewButton, "Show the equipment picture");
       continue;
     }
@@ -335,7 +337,7 @@ void TPrjMainForm::BuildEquipmentPictures(QWidget* parent) {
   }
   // The distance labels, centred over their spans by RefreshParameterPage.
   auto distance = [&](int page, const char* name, int top) {
-    QLabel* l = MakeLabel(NotebookEquipment1->widget(page), name, QString(), QRect(100, top, 60, 16),
+    QLabel* l = MakeLabel(Controls.NotebookEquipment1->widget(page), name, QString(), QRect(100, top, 60, 16),
                           Qt::AlignCenter);
     l->setAutoFillBackground(false);
   };
@@ -349,9 +351,9 @@ void TPrjMainForm::BuildEquipmentPictures(QWidget* parent) {
     distance(page, ("LabelEquip" + n + "Scr2ToTrgt").c_str(), 4);
     distance(page, ("LabelEquip" + n + "TrgtSize").c_str(), 131);
   }
-  MakeLabel(NotebookEquipment1->widget(3), "LabelTargetType", QString(), QRect(569, 100, 108, 16),
+  MakeLabel(Controls.NotebookEquipment1->widget(3), "LabelTargetType", QString(), QRect(569, 100, 108, 16),
             Qt::AlignCenter);
-  MakeLabel(NotebookEquipment1->widget(7), "LabelTargetType7", QString(), QRect(569, 100, 108, 16),
+  MakeLabel(Controls.NotebookEquipment1->widget(7), "LabelTargetType7", QString(), QRect(569, 100, 108, 16),
             Qt::AlignCenter);
 }
 
@@ -402,12 +404,12 @@ void TPrjMainForm::BuildParameterPage(QWidget* page) {
   MakeLabel(test, "Label70", "Time Scale:", QRect(4, RowY(11), kLabelWidth, 21),
             Qt::AlignRight | Qt::AlignVCenter);
   MakeEdit(test, "EditTimeBase", QRect(kEditLeft, RowY(11), 40, 21), 20, true);
-  UpDownTimeBase = Named(new TUpDown(test), "UpDownTimeBase");
-  UpDownTimeBase->setGeometry(kEditLeft + 40, RowY(11), 16, 21);
-  UpDownTimeBase->SetRange(5, 15);
-  UpDownTimeBase->SetIncrement(5);
-  UpDownTimeBase->SetPosition(5);
-  connect(UpDownTimeBase, &TUpDown::clicked, this, &TPrjMainForm::UpDownTimeBaseClick);
+  Controls.UpDownTimeBase = Named(new TUpDown(test), "UpDownTimeBase");
+  Controls.UpDownTimeBase->setGeometry(kEditLeft + 40, RowY(11), 16, 21);
+  Controls.UpDownTimeBase->SetRange(5, 15);
+  Controls.UpDownTimeBase->SetIncrement(5);
+  Controls.UpDownTimeBase->SetPosition(5);
+  connect(Controls.UpDownTimeBase, &TUpDown::clicked, this, &TPrjMainForm::UpDownTimeBaseClick);
   MakeLabel(test, "Label71", "Msec.", QRect(kEditLeft + 62, RowY(11), 50, 21));
   MakeLabel(test, "LabelDateEdit", "Test Date:", QRect(4, RowY(12), kLabelWidth, 21),
             Qt::AlignRight | Qt::AlignVCenter);
@@ -542,9 +544,9 @@ void TPrjMainForm::BuildSelectionPage(QWidget* page) {
   MakeLabel(page, "LabelEquipmentList", "Equipment List", QRect(8, 214, 250, 18));
   Named(new QListWidget(page), "ListBoxEquipmentList1")->setGeometry(8, 234, 250, 88);
   MakeLabel(page, "LabelSamplePrintout", "Sample Printout Heading", QRect(20, 328, 300, 18));
-  ImageSamplePrintout = Named(new CanvasView(page), "ImageSamplePrintout");
-  ImageSamplePrintout->move(20, 348);
-  ImageSamplePrintout->ResizeImage(kHeadingWidth, 42);
+  Controls.ImageSamplePrintout = Named(new CanvasView(page), "ImageSamplePrintout");
+  Controls.ImageSamplePrintout->move(20, 348);
+  Controls.ImageSamplePrintout->ResizeImage(kHeadingWidth, 42);
 
   // The model starts as the form: every control enabled, Round Number checked and greyed.
   for (TControlState& c : selection_.c) c = {false, true};
@@ -556,10 +558,10 @@ void TPrjMainForm::BuildTestingPage(QWidget* page) {
   background->move(0, 0);
   background->ResizeImage(kClientWidth, 166, 0xF0F0F0);
 
-  NotebookTestingEquip = Named(new QStackedWidget(page), "NotebookTestingEquip");
-  NotebookTestingEquip->setGeometry(4, 14, 285, 140);
+  Controls.NotebookTestingEquip = Named(new QStackedWidget(page), "NotebookTestingEquip");
+  Controls.NotebookTestingEquip->setGeometry(4, 14, 285, 140);
   for (int i = 0; i < 7; ++i) {
-    QWidget* p = AddPage(NotebookTestingEquip, QString("Equipment %1").arg(i));
+    QWidget* p = AddPage(Controls.NotebookTestingEquip, QString("Equipment %1").arg(i));
     // The setup picture of the same equipment; the target has a panel of its own here.
     constexpr int kPictureOf[7] = {0, 1, 2, 1, 5, 6, 5};
     auto* picture = Named(new CanvasView(p), ("ImageTestEquip" + std::to_string(i)).c_str());
@@ -573,9 +575,9 @@ void TPrjMainForm::BuildTestingPage(QWidget* page) {
   }
   for (int i : {1, 3, 4, 6}) {
     const std::string n = std::to_string(i);
-    MakeLabel(NotebookTestingEquip->widget(i), ("LabelTest" + n + "MuzToScr1").c_str(), QString(),
+    MakeLabel(Controls.NotebookTestingEquip->widget(i), ("LabelTest" + n + "MuzToScr1").c_str(), QString(),
               QRect(100, 116, 60, 16), Qt::AlignCenter);
-    MakeLabel(NotebookTestingEquip->widget(i), ("LabelTest" + n + "Scr1ToScr3").c_str(), QString(),
+    MakeLabel(Controls.NotebookTestingEquip->widget(i), ("LabelTest" + n + "Scr1ToScr3").c_str(), QString(),
               QRect(200, 116, 60, 16), Qt::AlignCenter);
   }
   MakeLabel(page, "LabelTest3Scr2ToTrgt", QString(), QRect(400, 2, 80, 16), Qt::AlignCenter)
@@ -638,14 +640,14 @@ void TPrjMainForm::BuildTestingPage(QWidget* page) {
 }
 
 void TPrjMainForm::BuildTimersAndDialogs() {
-  TimerTestLoop = Named(new QTimer(this), "TimerTestLoop");
-  TimerTestLoop->setInterval(250);
-  TimerAbort = Named(new QTimer(this), "TimerAbort");
-  TimerAbort->setInterval(250);
-  TimerSafety = Named(new QTimer(this), "TimerSafety");
-  TimerSafety->setInterval(9000);
-  connect(TimerAbort, &QTimer::timeout, this, &TPrjMainForm::TimerAbortTimer);
-  connect(TimerSafety, &QTimer::timeout, this, &TPrjMainForm::TimerSafetyTimer);
+  Controls.TimerTestLoop = Named(new QTimer(this), "TimerTestLoop");
+  Controls.TimerTestLoop->setInterval(250);
+  Controls.TimerAbort = Named(new QTimer(this), "TimerAbort");
+  Controls.TimerAbort->setInterval(250);
+  Controls.TimerSafety = Named(new QTimer(this), "TimerSafety");
+  Controls.TimerSafety->setInterval(9000);
+  connect(Controls.TimerAbort, &QTimer::timeout, this, &TPrjMainForm::TimerAbortTimer);
+  connect(Controls.TimerSafety, &QTimer::timeout, this, &TPrjMainForm::TimerSafetyTimer);
 }
 
 void TPrjMainForm::ConnectWindowDialogs() {

@@ -150,7 +150,7 @@ void TPrjMainForm::RefreshSetup() {
 }
 
 bool TPrjMainForm::BuildHeadingLayout(THeadingRecord& layout) {
-  Canvas canvas(ImageSamplePrintout->Image());
+  Canvas canvas(Controls.ImageSamplePrintout->Image());
   canvas.font = TestingGridFont();
   return ::BuildHeadingLayout(layout, [&](const std::string& t) { return canvas.TextWidth(FromCp1252(t)); });
 }
@@ -158,8 +158,8 @@ bool TPrjMainForm::BuildHeadingLayout(THeadingRecord& layout) {
 void TPrjMainForm::BuildColumnTable() {
   const QFont font = TestingGridFont();
   std::vector<Canvas> canvases;
-  canvases.emplace_back(ImageSamplePrintout->Image());
-  canvases.emplace_back(ImageSamplePrintoutTop->Image());
+  canvases.emplace_back(Controls.ImageSamplePrintout->Image());
+  canvases.emplace_back(Controls.ImageSamplePrintoutTop->Image());
   for (Canvas& c : canvases) {
     c.penColor = HeadingColor;
     c.brushColor = HeadingColor;
@@ -174,8 +174,8 @@ void TPrjMainForm::BuildColumnTable() {
     for (Canvas& c : canvases)
       for (const THeadingText& t : texts) c.TextOut(t.x, t.y, FromCp1252(t.text));
   }
-  ImageSamplePrintout->update();
-  ImageSamplePrintoutTop->update();
+  Controls.ImageSamplePrintout->update();
+  Controls.ImageSamplePrintoutTop->update();
 }
 
 void TPrjMainForm::RefreshParameterPage() {
@@ -184,7 +184,7 @@ void TPrjMainForm::RefreshParameterPage() {
                              f.Text("EditTrgtSize")};
   const TParameterPage page = ComputeParameterPage(MeasurementFlags, EquipmentPicture, texts);
   for (int k = 1; k <= kParamCount; ++k) ParamActive[k] = page.active[static_cast<std::size_t>(k)];
-  NotebookEquipment1->setCurrentIndex(EquipmentPicture);
+  Controls.NotebookEquipment1->setCurrentIndex(EquipmentPicture);
   for (const std::string& name : page.activeControls) SetActive(Required<QWidget>(name.c_str()), true);
   for (const std::string& name : page.inactiveControls) SetActive(Required<QWidget>(name.c_str()), false);
   if (page.normalisedScreens) {
@@ -260,13 +260,13 @@ void TPrjMainForm::StampSetupDate() {
 
 bool TPrjMainForm::ValidateSetup(std::string& message) {
   TSetupFields& f = Fields();
-  int position = UpDownTimeBase->Position();
+  int position = Controls.UpDownTimeBase->Position();
   const bool ok = ::ValidateSetup([&](const char* field) { return f.Text(field); }, position, message);
-  UpDownTimeBase->SetPosition(position);
+  Controls.UpDownTimeBase->SetPosition(position);
   return ok;
 }
 
 void TPrjMainForm::UpDownTimeBaseClick() {
   Controls.EditTimeBase->setText(
-      QString::fromStdString(TimeBaseText(UpDownTimeBase->Position(), EightMsAllowed)));
+      QString::fromStdString(TimeBaseText(Controls.UpDownTimeBase->Position(), EightMsAllowed)));
 }

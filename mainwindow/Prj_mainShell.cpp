@@ -24,7 +24,6 @@
 #include "OldFileConversion.h"
 #include "PlaceFormOnDesktop.h"
 #include "Prj_main.h"
-#include "Prj_mainFields.h"
 #include "RecordFiles.h"
 #include "Settings.h"
 #include "TestNote.h"
@@ -60,7 +59,7 @@ TPrjMainForm::~TPrjMainForm() {
   if (gForm == this) gForm = nullptr;
 }
 
-QObject* TPrjMainForm::FindComponent(const char* name) {
+QObject* TPrjMainForm::FindField(const char* name) {
   const QString key = QString::fromLatin1(name);
   auto it = components_.find(key);
   if (it != components_.end() && it.value()) return it.value();
@@ -69,13 +68,9 @@ QObject* TPrjMainForm::FindComponent(const char* name) {
   return o;
 }
 
-QWidget* TPrjMainForm::Field(const char* name) {
-  return qobject_cast<QWidget*>(FindComponent(name));
-}
-
 void TPrjMainForm::FormCreate() {
   // 1. Timers and flags.
-  TimerAbort->stop();
+  Controls.TimerAbort->stop();
   StartupDone = false;
   SummaryOpen = TargetOpen = PressureOpen = false;
   AutoReportRequest = AutoExportRequest = false;
@@ -88,7 +83,7 @@ void TPrjMainForm::FormCreate() {
   // 3. The popup menus open only from their buttons (a QMenu never pops up by itself).
   // 4. Main display, parameter page, link buttons disconnected.
   ShowScreen(kMainScreen);
-  NotebookSetup->setCurrentIndex(0);
+  Controls.NotebookSetup->setCurrentIndex(0);
   Controls.sbnBoxOn2->setVisible(false);
   Controls.sbnBoxOff2->setVisible(true);
   // 5, 6. Lists, open modes, state.
@@ -106,7 +101,7 @@ void TPrjMainForm::FormCreate() {
   if (instanceLock_.Acquire(ProgramFolder) == InstanceLock::State::HeldByOther) {
     fatalError_ = true;
     UI().ShowMessage(AlreadyRunningText(ProgramFolder), MsgKind::Error, MsgButtons::Ok);
-    TimerAbort->start();
+    Controls.TimerAbort->start();
     return;
   }
   // 7, 8. Settings; without them the program cannot run.
@@ -150,7 +145,7 @@ void TPrjMainForm::showEvent(QShowEvent* event) {
 }
 
 void TPrjMainForm::FormActivate() {
-  if (StartupDone || TimerAbort->isActive() || fatalError_) return;
+  if (StartupDone || Controls.TimerAbort->isActive() || fatalError_) return;
   StartupDone = true;
   AboutCaption = "Tessarine";
   PlaceFormOnDesktop(this, Settings.MainFrmLeft, Settings.MainFrmTop);
@@ -204,10 +199,10 @@ void TPrjMainForm::FormClose() {
 
 void TPrjMainForm::ShowScreen(int page) {
   TestRunning = false;
-  TimerTestLoop->stop();
+  Controls.TimerTestLoop->stop();
   screen_ = page;
-  NotebookMain->setCurrentIndex(page);
-  NotebookTools->setCurrentIndex(page);
+  Controls.NotebookMain->setCurrentIndex(page);
+  Controls.NotebookTools->setCurrentIndex(page);
   UpdateCaption();
 }
 
@@ -228,7 +223,7 @@ void TPrjMainForm::ShowFatalError(const std::string& message) {
   UI().ShowMessage(
       "      <<< Fatal Error >>>\r\n\r\n" + message + "\r\n\r\nThe program will abort\r\nError No: 0001",
       MsgKind::Error, MsgButtons::Abort);
-  TimerAbort->start();
+  Controls.TimerAbort->start();
 }
 
 std::string TPrjMainForm::AlreadyRunningText(const std::string& folder) {
@@ -238,14 +233,14 @@ std::string TPrjMainForm::AlreadyRunningText(const std::string& folder) {
 }
 
 void TPrjMainForm::TimerAbortTimer() {
-  TimerAbort->stop();
+  Controls.TimerAbort->stop();
   close();
 }
 
 void TPrjMainForm::TimerSafetyTimer() {
   // The testing page keeps the window locked while the link is busy.
   if (TTestingPage* p = TestingPage()) return p->Loop().TimerSafetyTimer();
-  TimerSafety->stop();
+  Controls.TimerSafety->stop();
   QCoreApplication::processEvents();
   setEnabled(true);
   SetHourglass(false);
@@ -273,10 +268,8 @@ bool TPrjMainForm::RunFileConverter(const std::string& file) {
 }
 
 void TPrjMainForm::SetLabelCaption(std::string_view label, std::string_view caption) {
-  if (auto* l = Component<QLabel>(std::string(label).c_str())) {
-    l->setText(FromCp1252(caption));
-    FitUnitBesideCalculator(label);
-  }
+  Required<QLabel>(std::string(label).c_str())->setText(FromCp1252(caption));
+  FitUnitBesideCalculator(label);
 }
 
 void TPrjMainForm::SetPressureFilterLists(const std::vector<FilterListItem>& items) {
@@ -308,12 +301,12 @@ QFileDialog* MakeFileDialog(TPrjMainForm* form, const char* name, QFileDialog::A
 }  // namespace
 
 QFileDialog* TPrjMainForm::OpenDialogTools() {
-  if (auto* d = Component<QFileDialog>("OpenDialogTools")) return d;
+  if (auto* d = qobject_cast<QFileDialog*>(FindField("OpenDialogTools"))) return d;
   return MakeFileDialog(this, "OpenDialogTools", QFileDialog::AcceptOpen);
 }
 
 QFileDialog* TPrjMainForm::SaveDialog1() {
-  if (auto* d = Component<QFileDialog>("SaveDialog1")) return d;
+  if (auto* d = qobject_cast<QFileDialog*>(FindField("SaveDialog1"))) return d;
   return MakeFileDialog(this, "SaveDialog1", QFileDialog::AcceptSave);
 }
 
@@ -334,5 +327,5 @@ void TPrjMainForm::About1Click() {
 }
 
 void TPrjMainForm::bbnHelp1Click() {
-  PopupBelow(PopupMenuHelp, Controls.bbnHelp1);
+  PopupBelow(Controls.PopupMenuHelp, Controls.bbnHelp1);
 }

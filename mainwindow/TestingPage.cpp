@@ -204,7 +204,7 @@ void TTestingPage::Wire() {
   toggle("sbnSummary", &TTestingPage::sbnSummaryClick);
   toggle("sbnPressure", &TTestingPage::sbnPressureClick);
   toggle("sbnTarget", &TTestingPage::sbnTargetClick);
-  connect(form_.TimerTestLoop, &QTimer::timeout, this, [this] { loop_.TimerTestLoopTimer(); });
+  connect(form_.Controls.TimerTestLoop, &QTimer::timeout, this, [this] { loop_.TimerTestLoopTimer(); });
   if (grid_) {
     connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
       if (!selecting_) StringGridTestingSelectCell(row);
@@ -296,20 +296,20 @@ void TTestingPage::DeliverHeldInput() {
 
 void TTestingPage::SetTestLoopTimer(bool enabled) {
   if (enabled)
-    form_.TimerTestLoop->start();
+    form_.Controls.TimerTestLoop->start();
   else
-    form_.TimerTestLoop->stop();
+    form_.Controls.TimerTestLoop->stop();
 }
 
 bool TTestingPage::TestLoopTimerEnabled() {
-  return form_.TimerTestLoop->isActive();
+  return form_.Controls.TimerTestLoop->isActive();
 }
 
 void TTestingPage::SetSafetyTimer(bool running) {
   if (running)
-    form_.TimerSafety->start();
+    form_.Controls.TimerSafety->start();
   else
-    form_.TimerSafety->stop();
+    form_.Controls.TimerSafety->stop();
 }
 
 void TTestingPage::ShowStatus(const std::string& text, TColor color, bool visible) {
@@ -324,8 +324,8 @@ void TTestingPage::LockWindow(bool locked) {
   locked_ = locked;
   // The window's own pages and tool bars; the windows it owns (result windows, dialogs) stay
   // usable.
-  form_.NotebookMain->setEnabled(!locked);
-  form_.NotebookTools->setEnabled(!locked);
+  form_.Controls.NotebookMain->setEnabled(!locked);
+  form_.Controls.NotebookTools->setEnabled(!locked);
   TPrjMainForm::SetHourglass(locked);
 }
 
@@ -345,7 +345,7 @@ void TTestingPage::ShowPage(int page) {
 }
 
 void TTestingPage::ShowSetupFirstPage() {
-  form_.NotebookSetup->setCurrentIndex(0);
+  form_.Controls.NotebookSetup->setCurrentIndex(0);
 }
 
 void TTestingPage::SetAutoOmitVisible(bool visible) {
@@ -521,7 +521,7 @@ void TTestingPage::PrepareTestingPage() {
 }
 
 void TTestingPage::PrepareEquipment() {
-  QStackedWidget* book = form_.NotebookTestingEquip;
+  QStackedWidget* book = form_.Controls.NotebookTestingEquip;
   auto copyCaption = [this](const char* from, std::initializer_list<const char*> to, int (*left)(int)) {
     const QString caption = form_.Required<QLabel>(from)->text();
     for (const char* name : to) {

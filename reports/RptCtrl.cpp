@@ -332,8 +332,8 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
       return GroupOutputFileName(Settings.AutoReportFolder, CurrentTest.TestName.text(),
                                  static_cast<int>(CurrentTest.Group), suffix);
     };
-    pages_.LabelLoad12Caption = ToCp1252(MainFormFieldText("LabelLoad12"));
-    pages_.LabelLoad13Caption = ToCp1252(MainFormFieldText("LabelLoad13"));
+    pages_.LabelLoad12Caption = ToCp1252(MainFormFieldText(MainFormField::LoadLabel12));
+    pages_.LabelLoad13Caption = ToCp1252(MainFormFieldText(MainFormField::LoadLabel13));
 
     if (Settings.StandardReport || Settings.LargeSampleReport) {
       if (autoFile) outputFile_ = reportFile(".pdf");

@@ -12,6 +12,7 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELLON_WERROR=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 python3 tools/include_graph.py --layers build  # every include and link runs down the layers
+python3 tools/include_graph.py --units  # no include circle between the units of any folder
 cmake --build build -j "$jobs"
 # The window manager tests need an X server with a window manager: the wrapper starts both for the
 # run and stops them after it. Here every test runs in a process of its own; the GUI test programs

@@ -3,8 +3,12 @@
 
     python3 tools/include_graph.py [folder]
         The include graph of one folder (core/ by default): each header and source with the
-        folder's own headers it includes, then the graph of the units (a header with its source),
-        and whether it has a circle. Exits 1 when it does.
+        folder's own headers it includes, then the graph of its units (see UNITS below), and the
+        circles between them. Exits 1 when there is one.
+
+    python3 tools/include_graph.py --units
+        The circles between the units of every folder of LAYERS (sources, their tests and
+        benchmarks). Exits 1 on any circle.
 
     python3 tools/include_graph.py --layers [build-dir]
         The include graph between the folders (sources, their tests and benchmarks) and the
@@ -13,6 +17,13 @@
         folders of one layer, or round a circle, on a Qt header or library in a folder below
         the Qt platform layer, and on a file of a folder's logic/ subfolder that includes a Qt
         header or a header of a Qt folder (its own folder's forms too).
+
+UNITS: a unit is a header with the sources named after it. A source belongs to the header of its
+own name (Prj_mainFields.cpp to Prj_mainFields.h), else to the longest header of its folder whose
+name it continues with a capital letter or "_" (a class split over several sources:
+Prj_mainShell.cpp and Prj_mainComponents.cpp belong to Prj_main.h); a file without such a header
+is a unit of its own. Headers and sources of a folder's logic/ subfolder are matched among
+themselves.
 """
 import os
 import re
@@ -236,27 +247,125 @@ def layers(build):
     return 0
 
 
+def unit_names(paths):
+    """The unit of each file {name: path} of one folder (UNITS in the module's text)."""
+    headers = {}
+    for name, path in paths.items():
+        if name.endswith(".h"):
+            headers.setdefault(os.path.dirname(path), set()).add(os.path.splitext(name)[0])
+    units = {}
+    for name, path in paths.items():
+        own, mine = os.path.splitext(name)[0], headers.get(os.path.dirname(path), set())
+        if own in mine:
+            units[name] = own
+            continue
+        owners = [h for h in mine if own.startswith(h) and (own[len(h)].isupper() or own[len(h)] == "_")]
+        units[name] = max(owners, key=len) if owners else own
+    return units
+
+
+def strongly_connected(graph):
+    """The strongly connected components of {node: set(nodes)} with more than one node, each a
+    sorted list: the units that include each other round a circle."""
+    index, low, stack, on_stack, found = {}, {}, [], set(), []
+
+    def visit(u):
+        index[u] = low[u] = len(index)
+        stack.append(u)
+        on_stack.add(u)
+        for v in sorted(graph.get(u, ())):
+            if v not in index:
+                visit(v)
+                low[u] = min(low[u], low[v])
+            elif v in on_stack:
+                low[u] = min(low[u], index[v])
+        if low[u] == index[u]:
+            component = []
+            while True:
+                v = stack.pop()
+                on_stack.discard(v)
+                component.append(v)
+                if v == u:
+                    break
+            if len(component) > 1:
+                found.append(sorted(component))
+
+    for u in sorted(graph):
+        if u not in index:
+            visit(u)
+    return sorted(found)
+
+
+def folder_units(folder, paths):
+    """The unit graph of one folder's files {name: path}: (units of the files, {unit: {unit:
+    [the includes that make the edge]}}). Only the folder's own headers count."""
+    units = unit_names(paths)
+    graph = {u: {} for u in units.values()}
+    for name in sorted(paths):
+        for header in includes_of(paths[name]):
+            used = units.get(os.path.basename(header)) if os.path.basename(header).endswith(".h") else None
+            if used is not None and os.path.basename(header) in paths and used != units[name]:
+                graph[units[name]].setdefault(used, []).append(f"{name} includes {os.path.basename(header)}")
+    return units, graph
+
+
+def circle_faults(where, graph):
+    """One line for each group of units of `where` that include each other round a circle, with
+    the includes between them."""
+    faults = []
+    for component in strongly_connected({u: set(v) for u, v in graph.items()}):
+        inside = set(component)
+        why = "; ".join(w for u in component for v in sorted(graph[u]) if v in inside for w in graph[u][v])
+        faults.append(f"include circle between the units of {where}/: {' <-> '.join(component)} ({why})")
+    return faults
+
+
+def unit_check():
+    """The circles between the units of every folder, its tests and its benchmarks."""
+    places = []
+    for folder in LEVEL:
+        places.append((folder, sources(folder)))
+        places.append((f"tests/{folder}", sources(f"tests/{folder}")))
+    places.append(("tests/support", sources("tests/support")))
+    places.append(("bench", sources("bench")))
+    faults = []
+    for where, files in places:
+        if not files:
+            continue
+        units, graph = folder_units(where, {os.path.basename(p): p for p in files})
+        found = circle_faults(where, graph)
+        split = sum(1 for u in set(units.values()) if sum(1 for n in units if units[n] == u) > 2)
+        print(f"  {where}: {len(graph)} units ({split} split over several sources), "
+              + (f"{len(found)} circle{'s' if len(found) > 1 else ''}" if found else "no circle"))
+        faults += found
+    for fault in faults:
+        print("fault: " + fault)
+    if faults:
+        print(f"circle check failed: {len(faults)} circle{'s' if len(faults) > 1 else ''} between units")
+        return 1
+    print("circle check passed: in every folder the units form a directed acyclic graph")
+    return 0
+
+
 def unit_graph(folder):
     paths = {os.path.basename(p): p for p in files_in(folder) + files_in(os.path.join(folder, LOGIC))}
     files = sorted(paths)
     own = {f for f in files if f.endswith(".h")}
-    includes = {f: sorted(i for i in includes_of(paths[f]) if i in own) for f in files}
+    includes = {f: sorted(os.path.basename(i) for i in includes_of(paths[f]) if os.path.basename(i) in own)
+                for f in files}
     print("files:")
     for f in files:
         print(f"  {f}: {' '.join(includes[f]) or '-'}")
 
-    unit = lambda name: os.path.splitext(name)[0]
-    graph = {}
-    for f in files:
-        graph.setdefault(unit(f), set()).update(unit(i) for i in includes[f])
-    for u in graph:
-        graph[u].discard(u)
+    units, graph = folder_units(folder, paths)
     print("units:")
     for u in sorted(graph):
-        print(f"  {u}: {' '.join(sorted(graph[u])) or '-'}")
-    circle = find_circle(graph)
-    if circle:
-        print("circle: " + " -> ".join(circle))
+        members = sorted(n for n in units if units[n] == u)
+        print(f"  {u} [{' '.join(members)}]: {' '.join(sorted(graph[u])) or '-'}")
+    faults = circle_faults(os.path.relpath(os.path.abspath(folder), ROOT), graph)
+    for fault in faults:
+        print("circle: " + fault)
+    if faults:
         return 1
     print(f"no circle: the {len(graph)} units form a directed acyclic graph")
     return 0
@@ -266,6 +375,8 @@ def main():
     args = sys.argv[1:]
     if args and args[0] == "--layers":
         return layers(args[1] if len(args) > 1 else None)
+    if args and args[0] == "--units":
+        return unit_check()
     return unit_graph(args[0] if args else os.path.join(ROOT, "core"))
 
 

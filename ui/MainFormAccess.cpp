@@ -23,13 +23,13 @@ void SetMainForm(MainFormAccess* form) {
   gMainForm = form;
 }
 
-QWidget* MainFormAccess::Field(const char* name) {
+QObject* MainFormAccess::FindField(const char* name) {
   QWidget* form = Form();
-  return form ? form->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
+  return form ? form->findChild<QObject*>(QString::fromLatin1(name)) : nullptr;
 }
 
 QString MainFormAccess::FieldText(const char* name) {
-  QWidget* w = Field(name);
+  QWidget* w = Required<QWidget>(name);
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return ButtonName(b);
@@ -41,7 +41,7 @@ QString MainFormAccess::FieldText(const char* name) {
 }
 
 void MainFormAccess::SetFieldText(const char* name, const QString& text) {
-  QWidget* w = Field(name);
+  QWidget* w = Required<QWidget>(name);
   if (auto* e = qobject_cast<QLineEdit*>(w)) {
     SetEditText(e, text);
     e->setCursorPosition(0);

@@ -1,12 +1,15 @@
 // What the other windows, the dialogs and the reports ask of the main window. The main window
 // implements it and registers itself at creation; tests register a stand-in. The window's
-// fields are its children, found by the names the forms give them (`EditTestName`, `Label20`,
-// `sbnDragTable`, `StringGridTesting`, ...); FieldText and SetFieldText are the one way to read
-// and set one by its name.
+// fields are its children, found by the names the forms give them (MainFormFields.h, and the
+// tables of the export's setup sheet); Required, FieldText and SetFieldText reach one by its
+// name, and a name the window lacks is a fault of the program that stops it, naming the field.
 #pragma once
 
 #include <QString>
 #include <QWidget>
+
+#include "MainFormFields.h"
+#include "RequiredChild.h"
 
 class MainFormAccess {
  public:
@@ -28,17 +31,24 @@ class MainFormAccess {
   // Runs the old test file converter on the file; true when the file was converted.
   virtual bool RunFileConverter(const std::string& file) = 0;
 
+  // The window's component of that name and type. A missing one (renamed, removed, or of
+  // another type) ends the program with a fatal error that names it.
+  template <class T>
+  T* Required(const char* name) {
+    T* c = qobject_cast<T*>(FindField(name));
+    if (!c) RequiredChildMissing(Form(), name, T::staticMetaObject.className());
+    return c;
+  }
   // A field of the window by its name: an edit's text, a label's caption, a button's name (the
-  // caption without its mnemonic marks), a list's current item, a memo's or spin box's text;
-  // empty when there is no such field.
+  // caption without its mnemonic marks), a list's current item, a memo's or spin box's text.
   QString FieldText(const char* name);
   // Puts the text into an edit (caret at the start; a stored value it showed is dropped), a
-  // label, a button's name or a memo; nothing when there is no such field.
+  // label, a button's name or a memo.
   void SetFieldText(const char* name, const QString& text);
 
  protected:
   // The window's child of that name, or null; the main window answers from its own table.
-  virtual QWidget* Field(const char* name);
+  virtual QObject* FindField(const char* name);
 };
 
 // The registered main window, or null (the two small programs, some tests).
@@ -46,14 +56,14 @@ MainFormAccess* MainForm();
 void SetMainForm(MainFormAccess* form);
 
 // FieldText and SetFieldText of the registered main window; empty, and nothing, when there is
-// none.
+// none (the two small programs, some tests). A name that the registered window lacks stops the
+// program.
 QString MainFormFieldText(const char* name);
 void SetMainFormFieldText(const char* name, const QString& text);
 
-// A named field of the main window, or null when there is no main window or no such field.
+// Required of the registered main window; null when there is none.
 template <class T>
 T* MainFormChild(const char* name) {
   MainFormAccess* m = MainForm();
-  QWidget* f = m ? m->Form() : nullptr;
-  return f ? f->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+  return m ? m->Required<T>(name) : nullptr;
 }

@@ -22,9 +22,9 @@ TFormAbsoPres::TFormAbsoPres(QWidget* parent) : QDialog(parent) {
   bbnOK = f.bbnOK, bbnCancel = f.bbnCancel;
 
   setWindowTitle(QStringLiteral("Calculate Relative Pressure"));
-  Label5->setText(MainFormFieldText("Label22"));
-  Label4->setText(MainFormFieldText("Label23"));
-  TakeMainFormEdit("EditAltitude", EditAltitude);
+  Label5->setText(MainFormFieldText(MainFormField::AltitudeUnit));
+  Label4->setText(MainFormFieldText(MainFormField::BaroPressUnit));
+  TakeMainFormEdit(MainFormField::Altitude, EditAltitude);
 
   connect(bbnOK, &QPushButton::clicked, this, [this] { bbnOKClick(); });
   InstallExitCheck(EditAltitude, [this] { EditAltitudeExit(); });
@@ -52,7 +52,7 @@ void TFormAbsoPres::bbnOKClick() {
   // first, and the first that fails keeps the dialog open.
   if (!EditAltitudeExit()) return;
   if (!EditAbsoluteExit()) return;
-  ShowInMainFormEdit("EditBaroPress", RelativePressure(StoredValueOf(EditAltitude, AltitudeFeet),
-                                                       ToCp1252(EditAbsolute->text())));
+  ShowInMainFormEdit(MainFormField::BaroPress, RelativePressure(StoredValueOf(EditAltitude, AltitudeFeet),
+                                                                ToCp1252(EditAbsolute->text())));
   accept();
 }

@@ -26,6 +26,7 @@
 
 #include "BusyCursor.h"
 #include "Cp1252.h"
+#include "DataDirLogic.h"
 #include "ExitCheck.h"
 #include "FileNames.h"
 #include "Helpers.h"
@@ -80,12 +81,6 @@ QString PickerFormat(const std::string& format) {
     i += n;
   }
   return out.isEmpty() ? QStringLiteral("MM/dd/yyyy") : out;
-}
-
-int TrimmedInt(const QString& text, int fallback) {
-  bool ok = false;
-  int v = text.trimmed().toInt(&ok);
-  return ok ? v : fallback;
 }
 
 MsgResult Box(const std::string& text, MsgKind kind, MsgButtons buttons = MsgButtons::Ok) {
@@ -440,9 +435,8 @@ TDataDirForm::TDataDirForm(QWidget* parent)
     connect(ok, &QPushButton::clicked, this, [this] { bbnOKClick(); });
   for (QPushButton* c : {bbnTestCancel, bbnGunCancel, bbnLoadCancel})
     connect(c, &QPushButton::clicked, this, [this] { bbnCancelClick(); });
-  connect(bbnTestFile, &QPushButton::clicked, this, [this] { bbnTestFileClick(); });
-  connect(bbnGunFile, &QPushButton::clicked, this, [this] { bbnGunFileClick(); });
-  connect(bbnLoadFile, &QPushButton::clicked, this, [this] { bbnLoadFileClick(); });
+  for (int kind = 1; kind <= 3; ++kind)
+    connect(PageButtons(kind).file, &QPushButton::clicked, this, [this, kind] { FileButtonClick(kind); });
   connect(bbnTestSearch, &QPushButton::clicked, this, [this] { bbnTestSearchClick(); });
   connect(bbnTestView, &QPushButton::clicked, this, [this] { ShowTestInfoPage(4); });
   connect(optionDateRange, &QAction::triggered, this, [this] { ShowTestInfoPage(1); });
@@ -487,51 +481,21 @@ TDataDirForm::TDataDirForm(QWidget* parent)
   optionsRestored_ = false;
   deleteMode_ = false;
   optionsCancelled_ = false;
-  struct ModeRow {
-    int page;
-    const char* ok;
-    bool multi;
-    bool del;
-  };
-  static const ModeRow kModes[] = {
-      {0, "&Load", false, false},   {0, "&Replay", false, false}, {0, "&PrintOut", true, false},
-      {0, "&Export", true, false},  {0, "&Delete", true, true},   {1, "&Load", false, false},
-      {1, "&Delete", true, true},   {2, "&Load", false, false},   {2, "&Delete", true, true},
-      {0, "&Copy...", true, false}, {0, "&Rename", false, false},
-  };
-  const int mode = (DataDirMode >= 1 && DataDirMode <= 11) ? DataDirMode : 1;
-  const ModeRow& m = kModes[mode - 1];
-  NotebookMain->setCurrentIndex(m.page);
-  recordKind_ = m.page + 1;
-  multiSelect_ = m.multi;
-  deleteMode_ = m.del;
-  if (mode == 11) RenameRecord = -1;
-  const QString okCaption = QString::fromLatin1(m.ok);
-  if (recordKind_ == 1) {
-    kindWord_ = DataDirTemplates ? QStringLiteral("template") : QStringLiteral("test");
-    bbnTestOK->setText(okCaption);
-    setWindowTitle(QStringLiteral("Test file: ") + FileNameText(Settings.TestFile));
-    GotoText = FromCp1252(TrimText(ToCp1252(MainFormFieldText("EditTestName"))));
-    const int group = TrimmedInt(MainFormFieldText("EditTestGroup"), 0);
-    if (group > 0 && !DataDirTemplates) GotoText += QStringLiteral("  |") + QString::number(group);
-  } else if (recordKind_ == 2) {
-    kindWord_ = QStringLiteral("gun");
-    bbnGunOK->setText(okCaption);
-    setWindowTitle(QStringLiteral("Gun file: ") + FileNameText(Settings.GunFile));
-    GotoText = FromCp1252(TrimText(ToCp1252(MainFormFieldText("EditGunName"))));
-  } else {
-    kindWord_ = QStringLiteral("load");
-    bbnLoadOK->setText(okCaption);
-    setWindowTitle(QStringLiteral("Load file: ") + FileNameText(Settings.LoadFile));
-    GotoText = FromCp1252(TrimText(ToCp1252(MainFormFieldText("EditLoadName"))));
-  }
-  if (multiSelect_) {
-    PromptText = QStringLiteral("Double click to select ") + kindWord_ + QStringLiteral("s");
-    for (QAction* a : {N1, DeselectAll, SelectAll}) a->setVisible(true);
-  } else {
-    PromptText = QStringLiteral("Click to select a ") + kindWord_;
-    for (QAction* a : {N1, DeselectAll, SelectAll}) a->setVisible(false);
-  }
+  const TDataDirModeRow& m = DataDirModeRow(DataDirMode);
+  const TDataDirFileKind& kind = DataDirFileKind(m.recordKind);
+  NotebookMain->setCurrentIndex(m.recordKind - 1);
+  recordKind_ = m.recordKind;
+  multiSelect_ = m.multiSelect;
+  deleteMode_ = m.deleteMode;
+  if (m.renameRecord) RenameRecord = -1;
+  const char* const nameField[] = {MainFormField::TestName, MainFormField::GunName, MainFormField::LoadName};
+  PageButtons().ok->setText(QString::fromLatin1(m.ok));
+  setWindowTitle(QString::fromLatin1(kind.caption) + FileNameText(Settings.*kind.file));
+  GotoText = FromCp1252(DataDirGotoText(
+      recordKind_, DataDirTemplates, ToCp1252(MainFormFieldText(nameField[recordKind_ - 1])),
+      recordKind_ == 1 ? ToCp1252(MainFormFieldText(MainFormField::TestGroup)) : std::string()));
+  PromptText = FromCp1252(DataDirPrompt(multiSelect_, DataDirKindWord(recordKind_, DataDirTemplates)));
+  for (QAction* a : {N1, DeselectAll, SelectAll}) a->setVisible(multiSelect_);
   if (!GotoText.trimmed().isEmpty()) {
     GotoName->setText(QStringLiteral("Goto: ") + GotoText);
     GotoName->setVisible(true);
@@ -963,8 +927,9 @@ int TDataDirForm::FindGotoRow(bool withGroup) {
 }
 
 void TDataDirForm::GotoNameClick() {
-  const bool withGroup =
-      recordKind_ == 1 && TrimmedInt(MainFormFieldText("EditTestGroup"), 0) > 0 && !DataDirTemplates;
+  const bool withGroup = recordKind_ == 1 &&
+                         CellNumber(ToCp1252(MainFormFieldText(MainFormField::TestGroup))) > 0 &&
+                         !DataDirTemplates;
   const int row = FindGotoRow(withGroup);
   if (row > 0)
     ShowRow(row);
@@ -1042,19 +1007,13 @@ void TDataDirForm::bbnOKClick() {
   if (multiSelect_) {
     EnableControls(false);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    SelectionList.clear();
+    std::vector<TMarkedRow> rows;
     for (int r = 0; r < grid->rowCount(); ++r) {
       QTableWidgetItem* mark = grid->item(r, 0);
       QTableWidgetItem* rec = grid->item(r, recColumn_);
-      if (!mark || !rec || mark->text() != QStringLiteral("X")) continue;
-      const std::string recText = TrimText(ToCp1252(rec->text()));
-      const int n = TrimmedInt(rec->text(), 0);
-      if (n > 0) SelectionList.push_back({deleteMode_ ? PadLeft(recText, 5) : std::string(), n});
+      if (mark && rec) rows.push_back({ToCp1252(mark->text()), ToCp1252(rec->text())});
     }
-    // The delete modes hand the list on in ascending record order.
-    if (deleteMode_)
-      std::stable_sort(SelectionList.begin(), SelectionList.end(),
-                       [](const TSelectionItem& a, const TSelectionItem& b) { return a.text < b.text; });
+    SelectionList = SelectionFromMarks(rows, deleteMode_);
   } else if (nothingToLoad_) {
     busy.restore();
     Box("Nothing to load", MsgKind::Information);
@@ -1062,17 +1021,13 @@ void TDataDirForm::bbnOKClick() {
   } else {
     const int row = SelectedRow();
     QTableWidgetItem* rec = row > 0 ? grid->item(row - 1, recColumn_) : nullptr;
-    const int n = rec ? TrimmedInt(rec->text(), 0) : 0;
+    const int n = rec ? CellNumber(ToCp1252(rec->text())) : 0;
     if (n > 0) {
-      if (DataDirMode == 11) {
+      if (DataDirModeRow(DataDirMode).renameRecord) {
         RenameRecord = n;
       } else {
-        if (recordKind_ == 1)
-          ReadTestRecord(Settings.TestFile, n);
-        else if (recordKind_ == 2)
-          ReadGunRecord(Settings.GunFile, n);
-        else
-          ReadLoadRecord(Settings.LoadFile, n);
+        const TDataDirFileKind& kind = DataDirFileKind(recordKind_);
+        kind.read(Settings.*kind.file, n);
         if (FileErrorState != 0) PickResult = 1;
       }
     } else {
@@ -1086,12 +1041,8 @@ void TDataDirForm::bbnOKClick() {
       EnableControls(true);
       return;
     }
-    if (recordKind_ == 1)
-      DeleteTestRecords(Settings.TestFile);
-    else if (recordKind_ == 2)
-      DeleteGunRecords(Settings.GunFile);
-    else
-      DeleteLoadRecords(Settings.LoadFile);
+    const TDataDirFileKind& kind = DataDirFileKind(recordKind_);
+    DeleteRecords(kind, Settings.*kind.file);
   }
   busy.restore();
   accept();
@@ -1106,76 +1057,63 @@ void TDataDirForm::reject() {
   // Escape and a close request are the page's Cancel button, while that button can be pressed;
   // never while OK runs (a busy file keeps the events going while OK waits for it).
   if (okBusy_) return;
-  QPushButton* cancel = recordKind_ == 1 ? bbnTestCancel : recordKind_ == 2 ? bbnGunCancel : bbnLoadCancel;
+  QPushButton* cancel = PageButtons().cancel;
   if (cancel->isEnabled() && cancel->isVisible()) bbnCancelClick();
 }
 
-void TDataDirForm::DeleteTestRecords(const std::string& file) {
-  DeleteStoredRecords(file, StoredKind::Tests, SelectionList, [this] {
+void TDataDirForm::DeleteRecords(const TDataDirFileKind& kind, const std::string& file) {
+  DeleteStoredRecords(file, kind.stored, SelectionList, [this] {
     if (okBusy_) okBusy_->restore();
   });
+}
+void TDataDirForm::DeleteTestRecords(const std::string& file) {
+  DeleteRecords(DataDirFileKind(1), file);
 }
 void TDataDirForm::DeleteGunRecords(const std::string& file) {
-  DeleteStoredRecords(file, StoredKind::Guns, SelectionList, [this] {
-    if (okBusy_) okBusy_->restore();
-  });
+  DeleteRecords(DataDirFileKind(2), file);
 }
 void TDataDirForm::DeleteLoadRecords(const std::string& file) {
-  DeleteStoredRecords(file, StoredKind::Loads, SelectionList, [this] {
-    if (okBusy_) okBusy_->restore();
-  });
+  DeleteRecords(DataDirFileKind(3), file);
 }
 
-void TDataDirForm::bbnTestFileClick() {
+TDataDirForm::PageButtonRow TDataDirForm::PageButtons(int kind) const {
+  if (kind == 0) kind = recordKind_;
+  if (kind == 2) return {bbnGunOK, bbnGunFile, bbnGunCancel};
+  if (kind == 3) return {bbnLoadOK, bbnLoadFile, bbnLoadCancel};
+  return {bbnTestOK, bbnTestFile, bbnTestCancel};
+}
+
+void TDataDirForm::ShowTestList() {
+  EnableControls(false);
+  SetPrompt(QStringLiteral("Loading..."));
+  ListTests(Settings.TestFile);
+  SetPrompt(PromptText);
+  EnableControls(true);
+}
+
+void TDataDirForm::FileButtonClick(int recordKind) {
+  // What a chosen file of each kind is checked for and how its page is listed anew.
+  const TDataDirFileKind& kind = DataDirFileKind(recordKind);
+  std::string& setting = Settings.*kind.file;
   const QString filter = QStringLiteral("QLN files (*.qln);;all files (*.*)");
-  const QString chosen = ChooseFile()(this, QStringLiteral("Select test file"),
-                                      QFileInfo(FileNameText(Settings.TestFile)).absolutePath(), filter);
+  const QString chosen = ChooseFile()(this, QString::fromLatin1(kind.chooseTitle),
+                                      QFileInfo(FileNameText(setting)).absolutePath(), filter);
   if (!chosen.isEmpty()) {
     const std::string file = FileNameBytes(chosen);
-    const bool converted = CheckTestFileConverted(file);
+    // A test file of the old format is offered to the converter first.
+    const bool converted = kind.stored != StoredKind::Tests || CheckTestFileConverted(file);
     if (!converted) Box("<<< Test file not converted >>>", MsgKind::Error);
-    if (!converted || ReadFileID(file) != kTestFileID) {
-      Box("<<< Not a valid test file >>>\r\n\r\n" + file + "\r\nError No: 0031", MsgKind::Error);
+    if (!converted || ReadFileID(file) != kind.fileId) {
+      Box(NotValidFileText(kind, file), MsgKind::Error);
     } else {
-      Settings.TestFile = file;
-      EnableControls(false);
-      SetPrompt(QStringLiteral("Loading..."));
-      ListTests(Settings.TestFile);
-      SetPrompt(PromptText);
-      EnableControls(true);
+      setting = file;
+      if (kind.stored == StoredKind::Tests)
+        ShowTestList();
+      else if (kind.stored == StoredKind::Guns)
+        ShowGunList();
+      else
+        ShowLoadList();
     }
   }
-  setWindowTitle(QStringLiteral("Test File: ") + FileNameText(Settings.TestFile));
-}
-
-void TDataDirForm::bbnGunFileClick() {
-  const QString filter = QStringLiteral("QLN files (*.qln);;all files (*.*)");
-  const QString chosen = ChooseFile()(this, QStringLiteral("Select gun file"),
-                                      QFileInfo(FileNameText(Settings.GunFile)).absolutePath(), filter);
-  if (!chosen.isEmpty()) {
-    const std::string file = FileNameBytes(chosen);
-    if (ReadFileID(file) != kGunFileID) {
-      Box("<<< Not a valid gun file >>>\r\n\r\n" + file + "\r\nError No: 0032", MsgKind::Error);
-    } else {
-      Settings.GunFile = file;
-      ShowGunList();
-    }
-  }
-  setWindowTitle(QStringLiteral("Gun File: ") + FileNameText(Settings.GunFile));
-}
-
-void TDataDirForm::bbnLoadFileClick() {
-  const QString filter = QStringLiteral("QLN files (*.qln);;all files (*.*)");
-  const QString chosen = ChooseFile()(this, QStringLiteral("Select load file"),
-                                      QFileInfo(FileNameText(Settings.LoadFile)).absolutePath(), filter);
-  if (!chosen.isEmpty()) {
-    const std::string file = FileNameBytes(chosen);
-    if (ReadFileID(file) != kLoadFileID) {
-      Box("<<< Not a valid load file >>>\r\n\r\n" + file + "\r\nError No: 0033", MsgKind::Error);
-    } else {
-      Settings.LoadFile = file;
-      ShowLoadList();
-    }
-  }
-  setWindowTitle(QStringLiteral("Load File: ") + FileNameText(Settings.LoadFile));
+  setWindowTitle(QString::fromLatin1(kind.fileCaption) + FileNameText(setting));
 }

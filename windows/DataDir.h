@@ -20,6 +20,7 @@
 #include "RecordListing.h"
 
 class BusyCursor;
+struct TDataDirFileKind;
 class QAction;
 class QCheckBox;
 class QDateEdit;
@@ -82,9 +83,16 @@ class TDataDirForm : public QDialog {
   void RestoreOptions();
   void bbnOKClick();
   void bbnCancelClick();
-  void bbnTestFileClick();
-  void bbnGunFileClick();
-  void bbnLoadFileClick();
+  // The file buttons of the three pages (bbnTestFileClick, bbnGunFileClick, bbnLoadFileClick),
+  // by record kind.
+  void FileButtonClick(int recordKind);
+  void ShowTestList();
+  void DeleteRecords(const TDataDirFileKind& kind, const std::string& file);
+  // The OK, file and Cancel buttons of the page of a record kind (0: the page shown).
+  struct PageButtonRow {
+    QPushButton *ok, *file, *cancel;
+  };
+  PageButtonRow PageButtons(int kind = 0) const;
   void bbnTestSearchClick();
   void optionResetSearchClick();
   void LeaveOptionPage(bool cancelled);
@@ -152,7 +160,6 @@ class TDataDirForm : public QDialog {
   bool optionsCancelled_ = false;
   bool activated_ = false;
   BusyCursor* okBusy_ = nullptr;  // the hourglass of the OK handling, put back before a box
-  QString kindWord_;
   TListingColumns columns_;
   int recColumn_ = 0;
   TTestListOptions listedOptions_;  // the options of the last test listing

@@ -138,7 +138,7 @@ void TFormDragTbl::bbnOKClick() {
     UI().ShowMessage(refusal, MsgKind::Error, MsgButtons::Ok);
     return;
   }
-  SetMainFormFieldText("sbnDragTable", FromCp1252(row->Name));
+  SetMainFormFieldText(MainFormField::DragTable, FromCp1252(row->Name));
   accept();
 }
 

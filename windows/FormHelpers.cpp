@@ -47,7 +47,7 @@ void SetTextColor(QWidget* w, Rgb c) {
 }
 
 int SelectedGridShot() {
-  auto* grid = MainFormChild<QAbstractItemView>("StringGridTesting");
+  auto* grid = MainFormChild<QAbstractItemView>(MainFormField::ShotGrid);
   if (!grid) return 0;
   const QModelIndex i = grid->currentIndex();
   return i.isValid() ? i.row() : 0;

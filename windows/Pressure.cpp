@@ -9,6 +9,7 @@
 #include "Cp1252.h"
 #include "FormHelpers.h"
 #include "FramePosition.h"
+#include "MainFormFields.h"
 #include "PrjConst.h"
 
 TFormPress* FormPress = nullptr;
@@ -76,7 +77,7 @@ void TFormPress::closeEvent(QCloseEvent* event) {
   Settings.PressFrmLeft = at.x();
   Settings.PressFrmTop = at.y();
   PressureOpen = false;
-  ReleaseToolbarButton("sbnPressure");
+  ReleaseToolbarButton(MainFormField::PressureButton);
   event->accept();  // hidden; the main window frees it
 }
 

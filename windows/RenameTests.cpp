@@ -159,8 +159,8 @@ void TFormRename::bbnRenameClick() {
     UI().ShowMessage(result.message, MsgKind::Error, MsgButtons::Ok);
   } else {
     RenameCurrentTest(oldName, newName, option, CurrentGroup);
-    QLineEdit* name = MainFormChild<QLineEdit>("EditTestName");
-    QLineEdit* group = MainFormChild<QLineEdit>("EditTestGroup");
+    QLineEdit* name = MainFormChild<QLineEdit>(MainFormField::TestName);
+    QLineEdit* group = MainFormChild<QLineEdit>(MainFormField::TestGroup);
     if (name && SameTestName(oldName, ToCp1252(name->text()))) {
       bool ok = false;
       int shown = group ? group->text().trimmed().toInt(&ok) : -1;

@@ -9,6 +9,7 @@
 #include "Cp1252.h"
 #include "FormHelpers.h"
 #include "FramePosition.h"
+#include "MainFormFields.h"
 #include "Units.h"
 
 TFormShowSmry* FormShowSmry = nullptr;
@@ -200,6 +201,6 @@ void TFormShowSmry::closeEvent(QCloseEvent* event) {
   Settings.SummaryFrmLeft = at.x();
   Settings.SummaryFrmTop = at.y();
   SummaryOpen = false;
-  ReleaseToolbarButton("sbnSummary");
+  ReleaseToolbarButton(MainFormField::SummaryButton);
   event->accept();  // hidden; the main window frees it
 }

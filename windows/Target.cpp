@@ -312,6 +312,6 @@ void TFormTarget::closeEvent(QCloseEvent* event) {
   Settings.TargetFrmLeft = at.x();
   Settings.TargetFrmTop = at.y();
   TargetOpen = false;
-  ReleaseToolbarButton("sbnTarget");
+  ReleaseToolbarButton(MainFormField::TargetButton);
   event->accept();  // hidden; the main window frees it
 }

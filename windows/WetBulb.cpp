@@ -21,10 +21,10 @@ TFormWetBulb::TFormWetBulb(QWidget* parent) : QDialog(parent) {
   bbnOK = f.bbnOK, bbnCancel = f.bbnCancel;
 
   setWindowTitle(QStringLiteral("Calculate Humidity"));
-  const QString unit = MainFormFieldText("Label20");
+  const QString unit = MainFormFieldText(MainFormField::TemperatureUnit);
   Label4->setText(unit);
   Label5->setText(unit);
-  TakeMainFormEdit("EditTemperature", EditDryBulb);
+  TakeMainFormEdit(MainFormField::Temperature, EditDryBulb);
 
   connect(bbnOK, &QPushButton::clicked, this, [this] { bbnOKClick(); });
   InstallExitCheck(EditDryBulb, [this] { EditDryBulbExit(); });
@@ -49,7 +49,7 @@ void TFormWetBulb::bbnOKClick() {
                                                StoredValueOf(EditWetBulb, BulbFahrenheit));
   switch (o.Refusal) {
     case HumidityRefusal::None:
-      ShowInMainFormEdit("EditHumidity", o.Humidity);
+      ShowInMainFormEdit(MainFormField::Humidity, o.Humidity);
       accept();
       return;
     case HumidityRefusal::WetAboveDry:

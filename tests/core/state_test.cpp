@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -18,23 +19,115 @@ namespace {
 
 using namespace record_fixtures;
 
+// The constant tables as the operator and the settings file know them, entry by entry.
+TEST(ProgramState, LinkMessagesAreTheTextsOfTheLinkCodes) {
+  const char* const kTexts[] = {
+      "OK",
+      "Error while looking for Quellon",
+      "Error, no Quellon hardware found",
+      "Error finding Quellon",
+      "Error opening Quellon USB port",
+      "Error configuring Quellon",
+      "Error closing USB port",
+      "Error reading USB for reset",
+      "Error, Quellon not reseting within 15 seconds",
+      "Error clearing reset signal",
+      "Error setting reset signal",
+      "Error reading from USB port",
+      "Error writing while testing ready state",
+      "Error reading while testing ready state",
+      "Error, invalid device S/N",
+      "Error writing data set done char",
+      "Error writing initial request for data set",
+      "User Aborted",
+      "Error reading data set",
+      "Error writing request for data set",
+      "Error in the number of characters sent to USB port",
+      "Error, more than the expected number of fields in a data block",
+      "Error, not receiving data. Aborted data xfer",
+      "Error, Invalid Checksum",
+      "Error writing character to USB port",
+      "Error, Purge In USB port",
+      "Error, Purge Out USB port",
+      "Error writing string to USB port",
+      "Error, Quellon failed to acknowledge command",
+      "Error, Quellon failed to acknowledge command option",
+      "Error, Quellon is not responding as expected",
+      "Error reading USB status",
+  };
+  ASSERT_EQ(std::size(LinkErrorMessages), std::size(kTexts));
+  for (std::size_t code = 0; code < std::size(kTexts); ++code)
+    EXPECT_STREQ(LinkErrorMessages[code], kTexts[code]) << "code " << code;
+}
+
 TEST(ProgramState, ParametersWithoutNameHaveNoEntry) {
   // Parameter 4 sits between two named ones but has no name, hence no settings keys.
-  EXPECT_STREQ(ParameterNames[3 - 1], "Scr1ToScr3");
-  EXPECT_STREQ(ParameterNames[4 - 1], "");
-  EXPECT_STREQ(ParameterNames[5 - 1], "MuzlToTrgt");
-  for (int k : {11, 12, 13, 14, 16, 26, 29, 31, 33, 35, 36, 37, 40, 41, 42, 48, 49})
-    EXPECT_STREQ(ParameterNames[k - 1], "") << "parameter " << k;
-  EXPECT_STREQ(ParameterNames[1 - 1], "TestName");
-  EXPECT_STREQ(ParameterNames[50 - 1], "Target");
+  const struct {
+    int k;
+    const char* name;
+  } kNamed[] = {{1, "TestName"},  {2, "MuzlToScr1"},  {3, "Scr1ToScr3"},  {5, "MuzlToTrgt"},
+                {6, "TrgtSize"},  {7, "Temp"},        {8, "Humid"},       {9, "Alt"},
+                {10, "Baro"},     {15, "GunName"},    {27, "OffsetA"},    {28, "LoadName"},
+                {30, "BullWgt"},  {32, "BC"},         {34, "PowderWgt"},  {38, "PCPressB"},
+                {39, "OffsetB"},  {43, "PCPressA"},   {44, "PressVoltA"}, {45, "PressVoltB"},
+                {46, "VelCrctn"}, {47, "PressCrctn"}, {50, "Target"}};
+  ASSERT_EQ(std::size(ParameterNames), 50u);
+  for (int k = 1; k <= 50; ++k) {
+    const char* name = "";
+    for (const auto& n : kNamed)
+      if (n.k == k) name = n.name;
+    EXPECT_STREQ(ParameterNames[static_cast<std::size_t>(k - 1)], name) << "parameter " << k;
+  }
 }
 
 TEST(ProgramState, FilterZeroIsTheDefaultEntry) {
-  EXPECT_STREQ(FilterDisplayNames[0], "Use default");
-  EXPECT_STREQ(FilterKeyNames[0], "NotDefined");
-  EXPECT_STREQ(FilterDisplayNames[1], "No filtering");
-  EXPECT_STREQ(FilterDisplayNames[8], "Bessel 10kHz 4th order");
-  EXPECT_STREQ(FilterKeyNames[8], "Bessel104");
+  const struct {
+    const char *display, *key;
+  } kFilters[] = {
+      {"Use default", "NotDefined"},
+      {"No filtering", "NoneAtAll"},
+      {"Butterworth 22kHz 1st order", "Butterworth221"},
+      {"Butterworth 22kHz 2nd order", "Butterworth222"},
+      {"Butterworth 22kHz 3rd order", "Butterworth223"},
+      {"Bessel 22kHz 2nd order", "Bessel222"},
+      {"Bessel 22kHz 4th order", "Bessel224"},
+      {"Bessel 10kHz 2nd order", "Bessel102"},
+      {"Bessel 10kHz 4th order", "Bessel104"},
+  };
+  ASSERT_EQ(std::size(FilterDisplayNames), std::size(kFilters));
+  ASSERT_EQ(std::size(FilterKeyNames), std::size(kFilters));
+  for (std::size_t i = 0; i < std::size(kFilters); ++i) {
+    EXPECT_STREQ(FilterDisplayNames[i], kFilters[i].display) << "filter " << i;
+    EXPECT_STREQ(FilterKeyNames[i], kFilters[i].key) << "filter " << i;
+  }
+}
+
+// The flags in their order, with the built-in default of each.
+TEST(ProgramState, MeasurementFlagsInTheirOrderWithTheirDefaults) {
+  using F = TMeasurementFlags;
+  const struct {
+    bool F::*field;
+    bool byDefault;
+  } kFlags[] = {
+      {&F::EquipPressXducers, false},    {&F::EquipXducerAB, false},       {&F::EquipMuzzleScreens, true},
+      {&F::EquipThreeScreens, true},     {&F::EquipAcousticTarget, false}, {&F::PressCurveA, false},
+      {&F::PeakPressA, false},           {&F::TimeToPeakA, false},         {&F::RiseTimeA, false},
+      {&F::AreaUnderCurveA, false},      {&F::PressCurveB, false},         {&F::PeakPressB, false},
+      {&F::TimeToPeakB, false},          {&F::RiseTimeB, false},           {&F::AreaUnderCurveB, false},
+      {&F::InstrumentalVelocity, true},  {&F::ProofDifference, true},      {&F::RoundNumber, true},
+      {&F::TimeOfDayFired, false},       {&F::TargetCoordinates, false},   {&F::TimeOfFlight, false},
+      {&F::BallisticCoefficient, false}, {&F::DownrangeVelocity, false},   {&F::BurstRateOfFire, false},
+      {&F::BurstInstVelocity, false},    {&F::BurstEpochTime, false},
+  };
+  ASSERT_EQ(std::size(kFlags), static_cast<std::size_t>(F::kCount));
+  const F d = F::Defaults();
+  for (int i = 0; i < F::kCount; ++i) {
+    F one;
+    one[i] = true;
+    EXPECT_TRUE(one.*kFlags[i].field) << "flag " << i;
+    EXPECT_EQ(d.*kFlags[i].field, kFlags[i].byDefault) << "flag " << i;
+  }
+  EXPECT_THROW(d[26], std::out_of_range);
 }
 
 TEST(ProgramState, MeasurementFlagsMapToTheirRecordBytes) {
@@ -63,13 +156,6 @@ TEST(ProgramState, MeasurementFlagsMapToTheirRecordBytes) {
   FlagsToRecord(burst, *rec);
   EXPECT_TRUE(rec->IsBurst());
   EXPECT_EQ(BytesOf(*rec)[517], 1);
-}
-
-TEST(ProgramState, DefaultFlagsAreScreensVelocityProofAndRound) {
-  TMeasurementFlags d = TMeasurementFlags::Defaults();
-  for (int i = 0; i < TMeasurementFlags::kCount; ++i)
-    EXPECT_EQ(d[i], i == 2 || i == 3 || i == 15 || i == 16 || i == 17) << "flag " << i;
-  EXPECT_THROW(d[26], std::out_of_range);
 }
 
 TEST(ProgramState, ShotResetMarksEveryValueAbsent) {

@@ -6,9 +6,9 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 
 #include "GuiTestSupport.h"
-#include "InstallerRun.h"
 #include "LaunchMain.h"
 #include "LauncherTestSupport.h"
 #include "QtUserInterface.h"
@@ -34,7 +34,7 @@ class LauncherForm : public ::testing::Test {
     LaunchSetup s;
     s.programFolder = dir.path();
     s.driverInstalled = [driver] { return driver; };
-    s.runInstaller = RunInstallerAndWait;
+    s.runInstaller = LaunchMain::RunInstallerAndWait;
     return s;
   }
 
@@ -141,6 +141,62 @@ TEST_F(LauncherForm, QuellonMissingNamesItsPathAndBeeps) {
   EXPECT_EQ(text, "Unable to launch the Quellon program due to missing file: \n" +
                       QString::fromStdString(dir / "Quellon"));
   EXPECT_EQ(ui.beeps, 2);  // and the second try
+}
+
+// The launcher's wait for stand-in installers: what they said, how they ended, the events
+// going on meanwhile, and a second run refused while one is waited for.
+TEST(InstallerRun, WaitsForTheInstallerAndKeepsWhatItSaid) {
+  TempFolder dir;
+  struct Case {
+    const char* what;
+    const char* body;  // nullptr: no file
+    InstallerOutcome::Status status;
+    int exitCode;
+    const char* output;
+    const char* errors;
+  } cases[] = {
+      {"fails with its reason", "echo 'Updating.'; echo 'E: no lists' >&2; exit 3\n",
+       InstallerOutcome::Finished, 3, "Updating.\n", "E: no lists\n"},
+      {"succeeds in its folder", "pwd; echo Done.\n", InstallerOutcome::Finished, 0, nullptr, ""},
+      {"killed", "echo started; kill -9 $$\n", InstallerOutcome::Stopped, 0, "started\n", ""},
+      {"reads no input", "read line || echo 'no input'\n", InstallerOutcome::Finished, 0, "no input\n", ""},
+      {"missing", nullptr, InstallerOutcome::NotStarted, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string program = dir / "installer.sh";
+    std::filesystem::remove(program);
+    if (c.body) WriteScript(program, c.body);
+    const InstallerOutcome r = LaunchMain::RunInstallerAndWait(program, dir.path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.output, c.output ? c.output : dir.path().substr(0, dir.path().size() - 1) + "\nDone.\n");
+    EXPECT_EQ(r.errors, c.errors);
+  }
+  // Not executable: not started.
+  WriteFileBytes(dir / "plain.sh", "#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(LaunchMain::RunInstallerAndWait(dir / "plain.sh", dir.path()).status,
+            InstallerOutcome::NotStarted);
+
+  // The events go on during the wait; a run asked for meanwhile is refused at once.
+  WriteScript(dir / "slow.sh", "sleep 0.3\n");
+  int ticks = 0;
+  InstallerOutcome inner;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (++ticks == 1) {
+      EXPECT_TRUE(LaunchMain::InstallerRunning());
+      inner = LaunchMain::RunInstallerAndWait(dir / "slow.sh", dir.path());
+    }
+  });
+  timer.start(20);
+  const InstallerOutcome outer = LaunchMain::RunInstallerAndWait(dir / "slow.sh", dir.path());
+  timer.stop();
+  EXPECT_EQ(outer.status, InstallerOutcome::Finished);
+  EXPECT_GE(ticks, 3);
+  EXPECT_EQ(inner.status, InstallerOutcome::Stopped);
+  EXPECT_EQ(inner.errors, "The USB driver installation is running already.");
+  EXPECT_FALSE(LaunchMain::InstallerRunning());
 }
 
 }  // namespace

@@ -128,8 +128,8 @@ TEST_F(FileCommandsTest, ExportOfTwoGroupsWritesReportsAndWorkbooks) {
   StoreGroup("Lot E", 1, 3);
   StoreGroup("Lot E", 2, 2);
   QTest::mouseClick(C<QPushButton>("bbnTools1"), Qt::LeftButton);
-  EXPECT_TRUE(form->PopupMenuTools->isVisible());
-  form->PopupMenuTools->close();
+  EXPECT_TRUE(form->Controls.PopupMenuTools->isVisible());
+  form->Controls.PopupMenuTools->close();
   FileReportOutput output;  // the automatic reports ask nothing
   OnBrowser([](TDataDirForm& b) { MarkAndConfirm(b, {{"Lot E", 1}, {"Lot E", 2}}); });
   Action("ExportReportsData")->trigger();
@@ -216,6 +216,9 @@ TEST_F(FileCommandsTest, CopyIntoAnotherFileAndAgainOverwritesTheSameGroups) {
 
 TEST_F(FileCommandsTest, CopyRefusesTheCurrentFileInAnySpellingAndForeignFiles) {
   StartOn();
+  const std::string kCopyToCurrent =
+      "<<< Not a valid test file >>>\r\n\r\nCan't copy to the current\r\nQuellon test file.\r\nError No: "
+      "0010";
   StoreGroup("Lot C", 1, 3);
   ASSERT_TRUE(CreateNewDataFile(DataFileKind::Gun, folder / "guns.qln"));
   const std::string original = Settings.CopyFile;
@@ -235,12 +238,14 @@ TEST_F(FileCommandsTest, CopyRefusesTheCurrentFileInAnySpellingAndForeignFiles) 
     copyWith(spelling, {MsgResult::No, MsgResult::Ok, MsgResult::Cancel});
     const std::vector<std::string> boxes = TakeBoxes();
     ASSERT_EQ(boxes.size(), 3u) << spelling;
-    EXPECT_EQ(boxes[1], kCopyToCurrentText) << spelling;
+    EXPECT_EQ(boxes[1], kCopyToCurrent) << spelling;
     EXPECT_EQ(Settings.CopyFile, original);
   }
   // A gun file: 0011.
   copyWith(folder / "guns.qln", {MsgResult::No, MsgResult::Ok, MsgResult::Cancel});
-  EXPECT_EQ(TakeBoxes()[1], kCopyNotValidText);
+  EXPECT_EQ(TakeBoxes()[1],
+            "<<< Not a valid test file >>>\r\n\r\nIf the \"copy to\" file exists, it\r\nmust be a valid "
+            "Quellon test file.\r\nError No: 0011");
   EXPECT_EQ(Settings.CopyFile, original);
 
   // A copy file the settings already point at the current test file: refused at Yes as well.
@@ -248,7 +253,7 @@ TEST_F(FileCommandsTest, CopyRefusesTheCurrentFileInAnySpellingAndForeignFiles) 
   ui.answers = {MsgResult::Yes, MsgResult::Ok, MsgResult::Cancel};
   OnBrowser([](TDataDirForm& b) { MarkAndConfirm(b, {{"Lot C", 1}}); });
   Action("Copytests1")->trigger();
-  EXPECT_EQ(TakeBoxes()[1], kCopyToCurrentText);
+  EXPECT_EQ(TakeBoxes()[1], kCopyToCurrent);
   EXPECT_EQ(ReadFileBytes(Settings.TestFile), testBytes);
 
   // A foreign copy file from the settings: nothing written, 0012 with the reason.
@@ -342,24 +347,31 @@ TEST_F(FileCommandsTest, CurrentFileCommandsWithMissingInvalidAndValidFiles) {
     const char* item;
     DataFileKind kind;
     const char* valid;
+    const char* chooseTitle;
+    const char* notValid;
   };
-  for (const Kind& k : {Kind{"Currentgunfile1", DataFileKind::Gun, "valid guns.qln"},
-                        Kind{"Crrentloadfile1", DataFileKind::Load, "valid loads.qln"},
-                        Kind{"Currenttestfile1", DataFileKind::Test, "valid tests.qln"}}) {
+  for (const Kind& k :
+       {Kind{"Currentgunfile1", DataFileKind::Gun, "valid guns.qln", "Select Current Gun Data File",
+             "<<< Not a valid gun file >>>\r\n\r\nThe prior file setting is still in use.\r\nError No: 0017"},
+        Kind{
+            "Crrentloadfile1", DataFileKind::Load, "valid loads.qln", "Select Current Load Data File",
+            "<<< Not a valid load file >>>\r\n\r\nThe prior file setting is still in use.\r\nError No: 0018"},
+        Kind{"Currenttestfile1", DataFileKind::Test, "valid tests.qln", "Select Current Test Data File",
+             "<<< Not a valid test file >>>\r\n\r\nThe prior file setting is still in use.\r\nError No: "
+             "0019"}}) {
     std::string& setting = DataFileSetting(k.kind);
-    const TDataFileTexts& t = DataFileTexts(k.kind);
     // A name that does not exist yet is taken without a word; nothing is created.
     QString title;
     OnFileDialog(folder / "not yet.qln", &title);
     Action(k.item)->trigger();
-    EXPECT_EQ(title, t.ChooseTitle);
+    EXPECT_EQ(title, k.chooseTitle);
     EXPECT_EQ(setting, folder / "not yet.qln");
     EXPECT_FALSE(FileExists(setting));
     // Another file: the prior setting stays.
     ui.answers = {MsgResult::Ok};
     OnFileDialog(folder / "garbage.qln");
     Action(k.item)->trigger();
-    EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{t.NotValid}));
+    EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{k.notValid}));
     EXPECT_EQ(setting, folder / "not yet.qln");
     // A file of its kind.
     OnFileDialog(folder / k.valid);
@@ -392,8 +404,11 @@ TEST_F(FileCommandsTest, ATestFileOfTheOldFormatThatIsNotConvertedKeepsTheSettin
     QTest::mouseClick(converter->findChild<QPushButton*>("bbnCancel"), Qt::LeftButton);
   });
   Action("Currenttestfile1")->trigger();
-  EXPECT_EQ(TakeBoxes(),
-            (std::vector<std::string>{kTestNotConvertedText, DataFileTexts(DataFileKind::Test).NotValid}));
+  EXPECT_EQ(
+      TakeBoxes(),
+      (std::vector<std::string>{
+          "<<< Test file not converted >>>",
+          "<<< Not a valid test file >>>\r\n\r\nThe prior file setting is still in use.\r\nError No: 0019"}));
   EXPECT_EQ(Settings.TestFile, before);
   EXPECT_EQ(ReadFileBytes(folder / "old.qln"), old);
 }
@@ -404,18 +419,31 @@ TEST_F(FileCommandsTest, NewFileCommandsCreateTheHeaderRecordAndRefuseExistingFi
   struct Kind {
     const char* item;
     DataFileKind kind;
+    const char* fileId;
+    const char* newTitle;
+    const char* exists;
   };
-  for (const Kind& k : {Kind{"Newgunfile1", DataFileKind::Gun}, Kind{"Newloadfile1", DataFileKind::Load},
-                        Kind{"Newtestfile1", DataFileKind::Test}}) {
+  for (const Kind& k :
+       {Kind{"Newgunfile1", DataFileKind::Gun, "GunQLNP10", "Enter a New Gun Data File Name",
+             "<<< File Already Exists >>>\r\n\r\nThe prior file setting is still in use.\r\nUse the "
+             "\"Current gun "
+             "file\" option to\r\nchange to an existing gun file.\r\nError No: 0020"},
+        Kind{"Newloadfile1", DataFileKind::Load, "LoadQLNP10", "Enter a New Load Data File Name",
+             "<<< File Already Exists >>>\r\n\r\nThe prior file setting is still in use.\r\nUse the "
+             "\"Current load "
+             "file\" option to\r\nchange to an existing load file.\r\nError No: 0021"},
+        Kind{"Newtestfile1", DataFileKind::Test, "TestQLNP11", "Enter a New Test Data File Name",
+             "<<< File Already Exists >>>\r\n\r\nThe prior file setting is still in use.\r\nUse the "
+             "\"Current test "
+             "file\" option to\r\nchange to an existing test file.\r\nError No: 0022"}}) {
     std::string& setting = DataFileSetting(k.kind);
-    const TDataFileTexts& t = DataFileTexts(k.kind);
-    const std::string file = folder / (std::string("new ") + t.FileID + ".qln");
+    const std::string file = folder / (std::string("new ") + k.fileId + ".qln");
     QString title;
     OnFileDialog(file, &title);
     Action(k.item)->trigger();
-    EXPECT_EQ(title, t.NewTitle);
+    EXPECT_EQ(title, k.newTitle);
     EXPECT_EQ(setting, file);
-    EXPECT_EQ(ReadFileID(file), t.FileID);
+    EXPECT_EQ(ReadFileID(file), k.fileId);
     EXPECT_EQ(fs::file_size(file), k.kind == DataFileKind::Gun    ? kGunRecordSize
                                    : k.kind == DataFileKind::Load ? kLoadRecordSize
                                                                   : kTestRecordSize);
@@ -430,7 +458,7 @@ TEST_F(FileCommandsTest, NewFileCommandsCreateTheHeaderRecordAndRefuseExistingFi
     ui.answers = {MsgResult::Ok};
     OnFileDialog(file);
     Action(k.item)->trigger();
-    EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{t.Exists}));
+    EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{k.exists}));
     EXPECT_EQ(setting, folder / "other.qln");
     EXPECT_EQ(ReadFileBytes(file), bytes);
   }

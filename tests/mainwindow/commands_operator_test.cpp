@@ -57,7 +57,7 @@ class OperatorTest : public CommandsTest {
   void ToParameters() {
     Action("EditCurrent")->trigger();
     Click("bbnMeasurementsNext");
-    ASSERT_EQ(form->NotebookTools->currentIndex(), TPrjMainForm::kEnterParametersTools);
+    ASSERT_EQ(form->Controls.NotebookTools->currentIndex(), TPrjMainForm::kEnterParametersTools);
   }
   // Modify the stored group up to the parameter page.
   void ModifyToParameters(const std::string& stored, int group) {
@@ -65,7 +65,7 @@ class OperatorTest : public CommandsTest {
     Action("Modifyatest1")->trigger();
     ASSERT_TRUE(ModifyMode);
     Click("bbnMeasurementsNext");
-    ASSERT_EQ(form->NotebookTools->currentIndex(), TPrjMainForm::kEnterParametersTools);
+    ASSERT_EQ(form->Controls.NotebookTools->currentIndex(), TPrjMainForm::kEnterParametersTools);
   }
   std::string RecordBytesOf(const std::string& file, int n) {
     return ReadFileBytes(file).substr(static_cast<std::size_t>(n - 1) * kTestRecordSize, kTestRecordSize);

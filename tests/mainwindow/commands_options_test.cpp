@@ -23,8 +23,8 @@ class OptionsMenuTest : public CommandsTest {
  protected:
   void OpenOptions() {
     QTest::mouseClick(C<QPushButton>("bbnOptions1"), Qt::LeftButton);
-    ASSERT_TRUE(form->PopupMenuOptions->isVisible());
-    form->PopupMenuOptions->close();
+    ASSERT_TRUE(form->Controls.PopupMenuOptions->isVisible());
+    form->Controls.PopupMenuOptions->close();
   }
   bool Checked(const char* item) { return Action(item)->isChecked(); }
   TReportKinds Marks() {
@@ -76,14 +76,14 @@ TEST_F(OptionsMenuTest, OpeningNormalisesTheKindsAndColoursTheMenuOffers) {
   // The menu as the operator sees it, and its report options.
   QTest::mouseClick(C<QPushButton>("bbnOptions1"), Qt::LeftButton);
   QApplication::processEvents();
-  SaveSnapshot(form->PopupMenuOptions, "commands_options_menu");
-  QMenu* reports = form->PopupMenuOptions->findChild<QMenu*>("Reportoptions");
+  SaveSnapshot(form->Controls.PopupMenuOptions, "commands_options_menu");
+  QMenu* reports = form->Controls.PopupMenuOptions->findChild<QMenu*>("Reportoptions");
   ASSERT_NE(reports, nullptr);
-  reports->popup(form->PopupMenuOptions->geometry().topRight());
+  reports->popup(form->Controls.PopupMenuOptions->geometry().topRight());
   QApplication::processEvents();
   SaveSnapshot(reports, "commands_options_report_kinds");
   reports->close();
-  form->PopupMenuOptions->close();
+  form->Controls.PopupMenuOptions->close();
 }
 
 TEST_F(OptionsMenuTest, ReportKindClicksFollowTheTable) {
@@ -180,7 +180,9 @@ TEST_F(OptionsMenuTest, ExportOnReplayNeedsAnOutputWithItsFolder) {
   CopySettings({{"Auto Generate Report", "True"}, {"Auto Report Folder", reports}});
   ui.answers = {MsgResult::Ok};
   Action("EnableExportOnReplay")->trigger();
-  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{AutoOutputsMessage(AutoOutputs::ReportFolderMissing)}));
+  EXPECT_EQ(TakeBoxes(),
+            (std::vector<std::string>{"Auto save report is selected but the specified folder does not "
+                                      "exist.\r\nFix using Auto save report option in the Setup menu."}));
   EXPECT_FALSE(Settings.EnableExportOnReplay);
   std::filesystem::create_directories(reports);
   Action("EnableExportOnReplay")->trigger();
@@ -221,11 +223,11 @@ TEST_F(OptionsMenuTest, ReportTitleLoadLabelsAndHelp) {
   EXPECT_TRUE(labels);
 
   for (const char* help : {"bbnHelp1", "bbnHelp2"}) {
-    form->PopupMenuHelp->close();
+    form->Controls.PopupMenuHelp->close();
     QMetaObject::invokeMethod(C<QPushButton>(help), "click");
-    EXPECT_TRUE(form->PopupMenuHelp->isVisible()) << help;
+    EXPECT_TRUE(form->Controls.PopupMenuHelp->isVisible()) << help;
   }
-  form->PopupMenuHelp->close();
+  form->Controls.PopupMenuHelp->close();
 }
 
 TEST_F(OptionsMenuTest, TheManualOpensThroughTheDesktopOrSaysItIsMissing) {
@@ -233,7 +235,10 @@ TEST_F(OptionsMenuTest, TheManualOpensThroughTheDesktopOrSaysItIsMissing) {
   const std::string manual = folder / "QuellonUserManual.pdf";
   ui.answers = {MsgResult::Ok};
   Action("QuellonUsersManual")->trigger();
-  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{ManualMissingText(manual)}));
+  EXPECT_EQ(TakeBoxes(),
+            (std::vector<std::string>{"Could not open the User's Manual.\r\n\r\nThe manual is not "
+                                      "installed: the file\r\n" +
+                                      manual + "\r\nwas not found."}));
   EXPECT_TRUE(ui.shellOpened.empty());
   // Present: handed to the desktop's viewer, by its absolute path.
   WriteFileBytes(manual, "%PDF-1.4\n");
@@ -244,7 +249,8 @@ TEST_F(OptionsMenuTest, TheManualOpensThroughTheDesktopOrSaysItIsMissing) {
   ui.shellResult = false;
   ui.answers = {MsgResult::Ok};
   Action("QuellonUsersManual")->trigger();
-  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{kManualOpenFailedText}));
+  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"Could not open the User's Manual.  Be sure you have\r\n"
+                                                   "Adobe Acrobat Reader installed on this computer."}));
   EXPECT_EQ(ui.beeps, 1);
 }
 
@@ -282,7 +288,7 @@ TEST_F(OptionsMenuTest, TheWizardStartsDetachedWithItsArgument) {
   QTest::mouseClick(C<QPushButton>("bbnSetup1"), Qt::LeftButton);
   EXPECT_TRUE(Checked("AutoSaveReport"));
   EXPECT_FALSE(Checked("Autoexportdataoption1"));
-  form->PopupMenuSetup->close();
+  form->Controls.PopupMenuSetup->close();
 
   std::string args;
   {

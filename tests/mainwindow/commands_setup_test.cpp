@@ -39,12 +39,12 @@ class SetupCommandsTest : public CommandsTest {
   void ToParameters() {
     Action("EditCurrent")->trigger();
     QTest::mouseClick(C<QPushButton>("bbnMeasurementsNext"), Qt::LeftButton);
-    ASSERT_EQ(form->NotebookTools->currentIndex(), TPrjMainForm::kEnterParametersTools);
+    ASSERT_EQ(form->Controls.NotebookTools->currentIndex(), TPrjMainForm::kEnterParametersTools);
   }
   void Finish() { QTest::mouseClick(C<QPushButton>("bbnParamFinish"), Qt::LeftButton); }
   bool OnMainScreen() {
-    return form->NotebookTools->currentIndex() == TPrjMainForm::kMainScreen &&
-           form->NotebookSetup->currentIndex() == 0;
+    return form->Controls.NotebookTools->currentIndex() == TPrjMainForm::kMainScreen &&
+           form->Controls.NotebookSetup->currentIndex() == 0;
   }
 };
 
@@ -52,13 +52,13 @@ constexpr const char* kSaved = "Test record saved.\r\n\r\nNo errors reported.";
 
 TEST_F(SetupCommandsTest, TemplateStepsAndFinishAppendTheTemplate) {
   QTest::mouseClick(C<QPushButton>("bbnSetup1"), Qt::LeftButton);
-  EXPECT_TRUE(form->PopupMenuSetup->isVisible());
+  EXPECT_TRUE(form->Controls.PopupMenuSetup->isVisible());
   EXPECT_TRUE(Action("Modifyatest1")->isVisible());
-  form->PopupMenuSetup->close();
+  form->Controls.PopupMenuSetup->close();
 
   Action("EditCurrent")->trigger();
-  EXPECT_EQ(form->NotebookTools->currentIndex(), TPrjMainForm::kPickMeasurementsTools);
-  EXPECT_EQ(form->NotebookSetup->currentIndex(), 1);
+  EXPECT_EQ(form->Controls.NotebookTools->currentIndex(), TPrjMainForm::kPickMeasurementsTools);
+  EXPECT_EQ(form->Controls.NotebookSetup->currentIndex(), 1);
   EXPECT_FALSE(C<QPushButton>("bbnMeasurementsBack")->isEnabled());
   EXPECT_EQ(form->windowTitle(), "Quellon -- Main Display:  Setup Testing Template");
   EXPECT_TRUE(C<QLineEdit>("EditTestName")->isEnabled());
@@ -66,12 +66,12 @@ TEST_F(SetupCommandsTest, TemplateStepsAndFinishAppendTheTemplate) {
   SaveSnapshot(form.get(), "commands_setup_measurements");
 
   QTest::mouseClick(C<QPushButton>("bbnMeasurementsNext"), Qt::LeftButton);
-  EXPECT_EQ(form->NotebookTools->currentIndex(), TPrjMainForm::kEnterParametersTools);
-  EXPECT_EQ(form->NotebookSetup->currentIndex(), 0);
+  EXPECT_EQ(form->Controls.NotebookTools->currentIndex(), TPrjMainForm::kEnterParametersTools);
+  EXPECT_EQ(form->Controls.NotebookSetup->currentIndex(), 0);
   SaveSnapshot(form.get(), "commands_setup_parameters");
   QTest::mouseClick(C<QPushButton>("bbnParamBack"), Qt::LeftButton);
-  EXPECT_EQ(form->NotebookTools->currentIndex(), TPrjMainForm::kPickMeasurementsTools);
-  EXPECT_EQ(form->NotebookSetup->currentIndex(), 1);
+  EXPECT_EQ(form->Controls.NotebookTools->currentIndex(), TPrjMainForm::kPickMeasurementsTools);
+  EXPECT_EQ(form->Controls.NotebookSetup->currentIndex(), 1);
   QTest::mouseClick(C<QPushButton>("bbnMeasurementsNext"), Qt::LeftButton);
 
   // One character is refused before any file access; two are enough.
@@ -127,7 +127,7 @@ TEST_F(SetupCommandsTest, FinishOnAnExistingTemplateWithEachAnswer) {
   finishAs("Other Op", {MsgResult::No, MsgResult::No});
   EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{useWithoutSaving, overwrite}));
   EXPECT_EQ(ReadFileBytes(Settings.TestFile), before);
-  EXPECT_EQ(form->NotebookTools->currentIndex(), TPrjMainForm::kEnterParametersTools);
+  EXPECT_EQ(form->Controls.NotebookTools->currentIndex(), TPrjMainForm::kEnterParametersTools);
   ui.answers = {MsgResult::No};
   QTest::mouseClick(C<QPushButton>("bbnParamCancel"), Qt::LeftButton);
   TakeBoxes();
@@ -190,7 +190,7 @@ TEST_F(SetupCommandsTest, FinishOnATestFileItCannotSearchWritesNothing) {
   EXPECT_EQ(TakeBoxes(),
             (std::vector<std::string>{"Error reported while saving record.\r\n\r\nError Code: 16"}));
   EXPECT_TRUE(ReadFileBytes(Settings.TestFile) == oldFile) << "the test file was changed";
-  EXPECT_EQ(form->NotebookTools->currentIndex(), TPrjMainForm::kEnterParametersTools);
+  EXPECT_EQ(form->Controls.NotebookTools->currentIndex(), TPrjMainForm::kEnterParametersTools);
 
   // Converted at the next Finish, the stored template is found and the operator asked.
   ui.answers = {MsgResult::Ok, MsgResult::Yes};
@@ -215,7 +215,7 @@ TEST_F(SetupCommandsTest, CancelRestoresOnRequestAndNextNeedsAMeasurement) {
   EXPECT_EQ(TakeBoxes(),
             (std::vector<std::string>{"At least one measurement must be selected\r\nor else there's "
                                       "nothing to test."}));
-  EXPECT_EQ(form->NotebookTools->currentIndex(), TPrjMainForm::kPickMeasurementsTools);
+  EXPECT_EQ(form->Controls.NotebookTools->currentIndex(), TPrjMainForm::kPickMeasurementsTools);
   QTest::mouseClick(C<QAbstractButton>("cboxInstrumentalVelocity"), Qt::LeftButton);
   QTest::mouseClick(C<QPushButton>("bbnMeasurementsNext"), Qt::LeftButton);
   Type("EditTestName", "Changed Name");
@@ -327,21 +327,21 @@ TEST_F(SetupCommandsTest, ModifyOfATestThatIsGoneStopsWith0013) {
 
 TEST_F(SetupCommandsTest, TheEightMsScaleIsLimitedUnlessAllowed) {
   C<QLineEdit>("EditTimeBase")->setText("8");
-  form->UpDownTimeBase->SetPosition(15);
+  form->Controls.UpDownTimeBase->SetPosition(15);
   QTest::mouseClick(C<QPushButton>("bbnSetup1"), Qt::LeftButton);
-  form->PopupMenuSetup->close();
+  form->Controls.PopupMenuSetup->close();
   Action("EditCurrent")->trigger();
   EXPECT_EQ(Text("EditTimeBase"), "4");
-  EXPECT_EQ(form->UpDownTimeBase->Max(), 10);
-  EXPECT_EQ(form->UpDownTimeBase->Position(), 10);
+  EXPECT_EQ(form->Controls.UpDownTimeBase->Max(), 10);
+  EXPECT_EQ(form->Controls.UpDownTimeBase->Position(), 10);
 }
 
 TEST_F(SetupCommandsTest, SaveAGunOverAnExistingOneAsksFirst) {
   auto save = [&](std::deque<MsgResult> answers) {
     QTest::mouseClick(C<QToolButton>("sbnGunName"), Qt::LeftButton);
     EXPECT_TRUE(LoadSaveGun);
-    EXPECT_TRUE(form->PopupMenuLoadSave->isVisible());
-    form->PopupMenuLoadSave->close();
+    EXPECT_TRUE(form->Controls.PopupMenuLoadSave->isVisible());
+    form->Controls.PopupMenuLoadSave->close();
     ui.answers = std::move(answers);
     Action("pmSave")->trigger();
   };
@@ -385,7 +385,7 @@ TEST_F(SetupCommandsTest, SaveALoadAndAFileThatCannotBeRead) {
   Type("EditLoadName", "Match 168");
   QTest::mouseClick(C<QToolButton>("sbnLoadName"), Qt::LeftButton);
   EXPECT_FALSE(LoadSaveGun);
-  form->PopupMenuLoadSave->close();
+  form->Controls.PopupMenuLoadSave->close();
   ui.answers = {MsgResult::Ok};
   Action("pmSave")->trigger();
   EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"Load template saved.\r\n\r\nNo errors reported."}));
@@ -457,7 +457,7 @@ class MetricFieldsTest : public CommandsTest {
   }
   void SaveNamed(const char* button) {
     QTest::mouseClick(C<QToolButton>(button), Qt::LeftButton);
-    form->PopupMenuLoadSave->close();
+    form->Controls.PopupMenuLoadSave->close();
     ui.answers = {MsgResult::Ok};
     Action("pmSave")->trigger();
   }
@@ -518,18 +518,18 @@ TEST_F(MetricFieldsTest, ValuesShownAndReadBackKeepTheirBytes) {
 }
 
 TEST_F(SetupCommandsTest, PictureButtonsSwitchBetweenPrintoutAndEquipment) {
-  EXPECT_EQ(form->NotebookEquipment1->currentIndex(), EquipmentPicture);
+  EXPECT_EQ(form->Controls.NotebookEquipment1->currentIndex(), EquipmentPicture);
   const int picture = EquipmentPicture;
   QToolButton* view = C<QToolButton>(("sbnViewPrintout" + std::to_string(picture)).c_str());
   QTest::mouseClick(view, Qt::LeftButton);
-  EXPECT_EQ(form->NotebookEquipment1->currentIndex(), 4);
+  EXPECT_EQ(form->Controls.NotebookEquipment1->currentIndex(), 4);
   QTest::mouseClick(C<QToolButton>("sbnViewEquipment4"), Qt::LeftButton);
-  EXPECT_EQ(form->NotebookEquipment1->currentIndex(), picture);
+  EXPECT_EQ(form->Controls.NotebookEquipment1->currentIndex(), picture);
   // Two screens: the two-screen picture of the same equipment.
   MeasurementFlags.EquipThreeScreens = false;
   EquipmentPicture = 1;
   QTest::mouseClick(C<QToolButton>("sbnViewEquipment4"), Qt::LeftButton);
-  EXPECT_EQ(form->NotebookEquipment1->currentIndex(), 5);
+  EXPECT_EQ(form->Controls.NotebookEquipment1->currentIndex(), 5);
 }
 
 }  // namespace

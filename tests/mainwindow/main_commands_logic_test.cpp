@@ -170,17 +170,23 @@ TEST_F(CopyLogicTest, DataFileChecksAndCreation) {
 
   EXPECT_TRUE(ChosenFileRefusals(DataFileKind::Gun, folder / "none.qln").empty());
   EXPECT_TRUE(ChosenFileRefusals(DataFileKind::Gun, folder / "g.qln").empty());
-  EXPECT_EQ(ChosenFileRefusals(DataFileKind::Load, folder / "g.qln"),
-            (std::vector<std::string>{DataFileTexts(DataFileKind::Load).NotValid}));
-  EXPECT_EQ(ChosenFileRefusals(DataFileKind::Test, folder / "l.qln"),
-            (std::vector<std::string>{DataFileTexts(DataFileKind::Test).NotValid}));
+  EXPECT_EQ(
+      ChosenFileRefusals(DataFileKind::Load, folder / "g.qln"),
+      (std::vector<std::string>{
+          "<<< Not a valid load file >>>\r\n\r\nThe prior file setting is still in use.\r\nError No: 0018"}));
+  EXPECT_EQ(
+      ChosenFileRefusals(DataFileKind::Test, folder / "l.qln"),
+      (std::vector<std::string>{
+          "<<< Not a valid test file >>>\r\n\r\nThe prior file setting is still in use.\r\nError No: 0019"}));
 
   EXPECT_TRUE(CopyFileRefusals(folder / "new copy.qln", folder / "t.qln").empty());
   EXPECT_TRUE(CopyFileRefusals(folder / "t.qln", folder / "other.qln").empty());
   EXPECT_EQ(CopyFileRefusals(folder / "T.QLN", folder / "t.qln"),
-            (std::vector<std::string>{kCopyToCurrentText}));
+            (std::vector<std::string>{"<<< Not a valid test file >>>\r\n\r\nCan\'t copy to the "
+                                      "current\r\nQuellon test file.\r\nError No: 0010"}));
   EXPECT_EQ(CopyFileRefusals(folder / "g.qln", folder / "t.qln"),
-            (std::vector<std::string>{kCopyNotValidText}));
+            (std::vector<std::string>{"<<< Not a valid test file >>>\r\n\r\nIf the \"copy to\" file exists, "
+                                      "it\r\nmust be a valid Quellon test file.\r\nError No: 0011"}));
 }
 
 }  // namespace

@@ -43,9 +43,9 @@ TEST_F(MainFormTest, StartsOnTheShippedSettings) {
   Start();
   EXPECT_FALSE(form->FatalErrorShown());
   EXPECT_EQ(form->windowTitle(), "Quellon -- Main Display");
-  EXPECT_EQ(form->NotebookMain->currentIndex(), 1);
-  EXPECT_EQ(form->NotebookTools->currentIndex(), 1);
-  EXPECT_EQ(form->NotebookSetup->currentIndex(), 0);
+  EXPECT_EQ(form->Controls.NotebookMain->currentIndex(), 1);
+  EXPECT_EQ(form->Controls.NotebookTools->currentIndex(), 1);
+  EXPECT_EQ(form->Controls.NotebookSetup->currentIndex(), 0);
   // The built-in defaults, checked into the configured values.
   EXPECT_EQ(Text("EditTestName"), "Default Test");
   EXPECT_EQ(Text("EditTestGroup"), "0");
@@ -78,9 +78,9 @@ TEST_F(MainFormTest, StartsOnTheShippedSettings) {
   EXPECT_TRUE(C<QToolButton>("sbnBoxOn2")->isHidden());
   EXPECT_FALSE(C<QToolButton>("sbnBoxOff2")->isHidden());
   EXPECT_FALSE(C<QPushButton>("bbnMeasurementsBack")->isEnabled());
-  EXPECT_FALSE(form->TimerTestLoop->isActive());
-  EXPECT_EQ(form->TimerTestLoop->interval(), 250);
-  EXPECT_EQ(form->TimerSafety->interval(), 9000);
+  EXPECT_FALSE(form->Controls.TimerTestLoop->isActive());
+  EXPECT_EQ(form->Controls.TimerTestLoop->interval(), 250);
+  EXPECT_EQ(form->Controls.TimerSafety->interval(), 9000);
   EXPECT_TRUE(StartupDone);
   EXPECT_TRUE(ui.shown.empty());
   QFileDialog* open = form->OpenDialogTools();
@@ -90,12 +90,12 @@ TEST_F(MainFormTest, StartsOnTheShippedSettings) {
   EXPECT_EQ(form->SaveDialog1()->acceptMode(), QFileDialog::AcceptSave);
 
   SaveSnapshot(form.get(), "mainwindow_parameters");
-  form->NotebookSetup->setCurrentIndex(1);
-  form->NotebookTools->setCurrentIndex(TPrjMainForm::kPickMeasurementsTools);
+  form->Controls.NotebookSetup->setCurrentIndex(1);
+  form->Controls.NotebookTools->setCurrentIndex(TPrjMainForm::kPickMeasurementsTools);
   SaveSnapshot(form.get(), "mainwindow_selection");
-  form->NotebookEquipment1->setCurrentIndex(4);
-  form->NotebookTools->setCurrentIndex(TPrjMainForm::kEnterParametersTools);
-  form->NotebookSetup->setCurrentIndex(0);
+  form->Controls.NotebookEquipment1->setCurrentIndex(4);
+  form->Controls.NotebookTools->setCurrentIndex(TPrjMainForm::kEnterParametersTools);
+  form->Controls.NotebookSetup->setCurrentIndex(0);
   form->EnableSetupEdits(true);
   SaveSnapshot(form.get(), "mainwindow_printout_heading_editing");
   form->ShowScreen(TPrjMainForm::kTestingScreen);
@@ -114,7 +114,7 @@ TEST_F(MainFormTest, MissingSettingsFileIsFatalAndWritesNothing) {
       "Error No: 0001");
   EXPECT_EQ(ui.shown[0].buttons, MsgButtons::Abort);
   EXPECT_TRUE(form->FatalErrorShown());
-  EXPECT_TRUE(form->TimerAbort->isActive());
+  EXPECT_TRUE(form->Controls.TimerAbort->isActive());
   bool activated = false;
   QObject::connect(form.get(), &TPrjMainForm::FirstActivationDone, [&] { activated = true; });
   form->show();
@@ -398,7 +398,10 @@ TEST_F(RecoveryTest, SecondStartOnABusyFolderTouchesNothingAndTheNextOneRecovers
   ui.answers = {MsgResult::Ok};
   Create();
   ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_EQ(ui.shown[0].text, TPrjMainForm::AlreadyRunningText(folder.path()));
+  EXPECT_EQ(ui.shown[0].text,
+            "Quellon is already running in the folder\r\n" + folder.path() +
+                "\r\n\r\nOnly one Quellon at a time may work in a folder.\r\nThis start ends "
+                "without changing anything.");
   EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
   bool activated = false;
   QObject::connect(form.get(), &TPrjMainForm::FirstActivationDone, [&] { activated = true; });
@@ -466,7 +469,7 @@ class SelectionTest : public MainFormTest {
     MainFormTest::SetUp();
     CopySettings();
     Start();
-    form->NotebookSetup->setCurrentIndex(1);
+    form->Controls.NotebookSetup->setCurrentIndex(1);
   }
   void Click(const char* name) {
     auto* b = C<QAbstractButton>(name);
@@ -504,7 +507,7 @@ TEST_F(SelectionTest, TwoScreensGreyProofDifference) {
   EXPECT_FALSE(Checked("cboxProofDifference"));
   EXPECT_FALSE(Enabled("cboxProofDifference"));
   EXPECT_EQ(EquipmentPicture, 5);
-  EXPECT_EQ(form->NotebookEquipment1->currentIndex(), 5);
+  EXPECT_EQ(form->Controls.NotebookEquipment1->currentIndex(), 5);
   EXPECT_EQ(C<QLabel>("LabelEquip5MuzToScr1")->text(), " 3.00 ft ");
   Click("rbtnEquipThreeScreens");
   EXPECT_TRUE(Enabled("cboxProofDifference"));
@@ -727,19 +730,19 @@ TEST_F(EntryTest, ValidateSetupBeforeATest) {
   C<QLineEdit>("EditBC")->setText("3");
   EXPECT_FALSE(form->ValidateSetup(message));
   EXPECT_EQ(message, "B.C. out of range");
-  EXPECT_EQ(form->UpDownTimeBase->Position(), 10);
+  EXPECT_EQ(form->Controls.UpDownTimeBase->Position(), 10);
   EXPECT_EQ(FileErrorState, 1);
 }
 
 TEST_F(EntryTest, TimeBaseSelector) {
-  form->UpDownTimeBase->setEnabled(true);  // greyed without pressure transducers
-  form->UpDownTimeBase->StepUp();
+  form->Controls.UpDownTimeBase->setEnabled(true);  // greyed without pressure transducers
+  form->Controls.UpDownTimeBase->StepUp();
   EXPECT_EQ(Text("EditTimeBase"), "4");
-  form->UpDownTimeBase->StepUp();
+  form->Controls.UpDownTimeBase->StepUp();
   EXPECT_EQ(Text("EditTimeBase"), "2");  // 15 without the 8 ms scale
   EightMsAllowed = true;
-  form->UpDownTimeBase->StepDown();
-  form->UpDownTimeBase->StepUp();
+  form->Controls.UpDownTimeBase->StepDown();
+  form->Controls.UpDownTimeBase->StepUp();
   EXPECT_EQ(Text("EditTimeBase"), "8");
 }
 

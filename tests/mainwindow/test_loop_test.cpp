@@ -10,6 +10,11 @@
 
 namespace {
 
+// The box of equipment that selects no arming letter.
+constexpr const char* kNoTestType =
+    "The selected equipment gives no test type to arm the Quellon with.\r\n"
+    "Please check the equipment selection of the test.";
+
 std::string Letters(const std::string& written, char c) {
   return std::string(static_cast<std::size_t>(std::count(written.begin(), written.end(), c)), c);
 }
@@ -199,7 +204,8 @@ TEST_F(TestLoopTest, ALostLinkStopsTheTestAndTheStatusButtonsResumeIt) {
   ui.answers = {MsgResult::Ok};
   loop.BoxOn2Click();
   ASSERT_EQ(ui.shown.size(), 2u);
-  EXPECT_EQ(ui.shown[1].text, kRecoverFailedText);
+  EXPECT_EQ(ui.shown[1].text,
+            "Unable to recover any data from an incomplete test.\r\nClick OK to reestablish the connection.");
   EXPECT_EQ(ShotCount, 3);
   EXPECT_EQ(win.connectionDialogs, 4);
 }
@@ -253,7 +259,7 @@ TEST_F(TestLoopTest, ABurstArmingAnsweredWithDataWaitingStops) {
   ui.answers = {MsgResult::Ok};
   Tick();
   ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_EQ(ui.shown[0].text, LinkErrorMessages[29]);
+  EXPECT_EQ(ui.shown[0].text, "Error, Quellon failed to acknowledge command option");
   EXPECT_FALSE(LinkConnected);
 }
 
@@ -293,7 +299,7 @@ TEST_F(TestLoopTest, NewGroupAppendsAndStartsTheNextGroupNumber) {
   Shoot(GoodShot());
   ui.answers = {MsgResult::Yes};
   loop.NewGroupClick();
-  EXPECT_EQ(ui.shown[0].text, kNewGroupQuestion);
+  EXPECT_EQ(ui.shown[0].text, "Do you want to start an new group?");
   EXPECT_EQ(win.connectionDialogs, 2);
   EXPECT_EQ(CurrentTest.Group, 2);
   EXPECT_EQ(ShotCount, 0);
@@ -307,7 +313,7 @@ TEST_F(TestLoopTest, NewGroupAppendsAndStartsTheNextGroupNumber) {
   ui.answers = {MsgResult::Ok};
   CurrentTest.ShotCount = 0;
   loop.NewGroupClick();
-  EXPECT_EQ(ui.shown.back().text, kNoShotsInGroupText);
+  EXPECT_EQ(ui.shown.back().text, "There are no shots in the current group");
 }
 
 // ---- The faults mended
@@ -320,7 +326,7 @@ TEST_F(TestLoopTest, NewGroupWhoseAppendFailsStaysOnTheGroup) {
   ui.answers = {MsgResult::Yes, MsgResult::Ok};
   loop.NewGroupClick();
   ASSERT_EQ(ui.shown.size(), 2u);
-  EXPECT_EQ(ui.shown[1].text, TestFileErrorText(Settings.TestFile));
+  EXPECT_EQ(ui.shown[1].text, "Could not save test to file: " + Settings.TestFile + "\r\nError No: 0003");
   // Still the same group, armed again; no new connection, no new group number.
   EXPECT_EQ(win.connectionDialogs, 1);
   EXPECT_EQ(CurrentTest.Group, 1);
@@ -351,14 +357,16 @@ TEST_F(TestLoopTest, ALiveStartSavesTheGroupLeftInTheTempFileFirst) {
   MakeUnwritableTestFile(Settings.TestFile);
   ui.answers = {MsgResult::Ok};
   loop.ToMainScreenClick();
-  EXPECT_EQ(ui.shown.back().text, TestFileErrorText(Settings.TestFile));
+  EXPECT_EQ(ui.shown.back().text, "Could not save test to file: " + Settings.TestFile + "\r\nError No: 0003");
   ASSERT_TRUE(FileExists(TempFile));
   const std::string kept = ReadFileBytes(TempFile);
 
   // The next Begin Test would overwrite the only copy: it warns and does not start.
   ui.answers = {MsgResult::Ok};
   loop.BeginTestClick();
-  EXPECT_EQ(ui.shown.back().text, UnsavedTempGroupText(Settings.TestFile, TempFile));
+  EXPECT_EQ(ui.shown.back().text, "Could not save test to file: " + Settings.TestFile +
+                                      "\r\nThe last group is kept only in the temp file " + TempFile +
+                                      ",\r\nso no new test starts until it is saved.\r\nError No: 0003");
   EXPECT_EQ(win.connectionDialogs, 1);
   EXPECT_FALSE(TestRunning);
   EXPECT_TRUE(ReadFileBytes(TempFile) == kept) << "the temporary file was rewritten";
@@ -461,7 +469,7 @@ TEST_F(TestLoopTest, AnEmptyTestCommandIsNeverShownReady) {
   ui.answers = {MsgResult::Ok};
   loop.ConnectForTest();
   ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_EQ(ui.shown[0].text, kNoTestTypeText);
+  EXPECT_EQ(ui.shown[0].text, kNoTestType);
   EXPECT_FALSE(LinkConnected);
   EXPECT_EQ(win.connectionDialogs, 0);
 
@@ -475,7 +483,7 @@ TEST_F(TestLoopTest, AnEmptyTestCommandIsNeverShownReady) {
   ui.answers = {MsgResult::Ok};
   win.statusSeen.clear();
   Tick();
-  EXPECT_EQ(ui.shown.back().text, kNoTestTypeText);
+  EXPECT_EQ(ui.shown.back().text, kNoTestType);
   EXPECT_EQ(std::count(win.statusSeen.begin(), win.statusSeen.end(), "   Ready"), 0);
   EXPECT_FALSE(LinkConnected);
   EXPECT_FALSE(win.timer);
@@ -523,7 +531,7 @@ TEST_F(TestLoopTest, AReplayTakesTheShotCountOfTheRecordFirst) {
   ui.answers = {MsgResult::Ok};
   win.page = 1;
   loop.StartReplay(nullptr);
-  EXPECT_EQ(ui.shown.back().text, kNoShotDataText);
+  EXPECT_EQ(ui.shown.back().text, "This test doesn't contain any shot data.");
   EXPECT_EQ(win.page, 1);
 }
 
@@ -550,7 +558,7 @@ TEST_F(TestLoopTest, FailuresOfTheStartShowTheirNumbers) {
   MakeUnwritableTestFile(TempFile);
   ui.answers = {MsgResult::Ok};
   Shoot(GoodShot());
-  EXPECT_EQ(ui.shown.back().text, TempFileErrorText(TempFile));
+  EXPECT_EQ(ui.shown.back().text, "Could not save test to temp file: " + TempFile + "\r\nError No: 0006");
   EXPECT_EQ(ShotCount, 1);
   EXPECT_EQ(TestState, 1);
 }
@@ -571,7 +579,7 @@ TEST_F(TestLoopTest, TheBurstsErrorBoxesShowTheirNumbers) {
   ui.answers = {MsgResult::Ok};
   Tick();
   ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_EQ(ui.shown[0].text, std::string(LinkErrorMessages[31]) + "\r\nError No: 0007");
+  EXPECT_EQ(ui.shown[0].text, "Error reading USB status\r\nError No: 0007");
   EXPECT_FALSE(LinkConnected);
 
   // Reconnected; the burst's temporary file cannot be written: 0009, the burst is kept.
@@ -586,7 +594,8 @@ TEST_F(TestLoopTest, TheBurstsErrorBoxesShowTheirNumbers) {
   MakeUnwritableTestFile(TempFile);
   ui.answers = {MsgResult::Ok};
   loop.ReadBurstClick();
-  EXPECT_EQ(ui.shown.back().text, BurstTempFileErrorText(TempFile));
+  EXPECT_EQ(ui.shown.back().text,
+            "Could not save test data to temp file: " + TempFile + "\r\nError No: 0009");
   EXPECT_EQ(CurrentTest.ShotCount, 5);
 }
 
@@ -600,7 +609,7 @@ TEST_F(TestLoopTest, NoNextGroupNumberStopsTheStart) {
   ui.answers = {MsgResult::Ok};
   loop.BeginTestClick();
   ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_EQ(ui.shown[0].text, kNoGroupNumberText);
+  EXPECT_EQ(ui.shown[0].text, "Could not calculate next group number\r\nError No: 0026");
   EXPECT_FALSE(TestRunning);
   EXPECT_FALSE(win.timer);
 }
@@ -794,7 +803,7 @@ TEST_F(TestLoopTest, NewGroupTwiceAndMainDisplayRightAfterArming) {
   // The second New Group at once: the new group has no shots.
   ui.answers = {MsgResult::Ok};
   loop.NewGroupClick();
-  EXPECT_EQ(ui.shown.back().text, kNoShotsInGroupText);
+  EXPECT_EQ(ui.shown.back().text, "There are no shots in the current group");
   EXPECT_EQ(win.connectionDialogs, 2);
   // Main Display right after arming: disarmed, nothing written, the temporary file of group 1
   // (stored) is left for the next start to delete.

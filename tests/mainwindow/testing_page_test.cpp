@@ -213,7 +213,7 @@ TEST_F(WorkflowFormTest, ABurstReadByItsPanel) {
   EXPECT_EQ(grid->item(2, ColumnTable.ColRate - 1)->text(), "750");
   EXPECT_EQ(grid->y(), 25);
   EXPECT_EQ(grid->height(), 280);
-  EXPECT_FALSE(form->TimerTestLoop->isActive());
+  EXPECT_FALSE(form->Controls.TimerTestLoop->isActive());
   SaveSnapshot(form.get(), "testing_page_burst");
   Click("bbnToMainScrn2");
   EXPECT_EQ(StoredGroup(1).ShotCount, 25);
@@ -444,14 +444,14 @@ TEST_F(WorkflowFormTest, TimerSafetyLeavesTheWindowLockedDuringATransfer) {
   bool lockedAfterSafety = false;
   ui.onPump = [&] {
     if (!LinkBusy() || !page->WindowLocked() || lockedAfterSafety) return;
-    QMetaObject::invokeMethod(form->TimerSafety, "timeout");
-    lockedAfterSafety = page->WindowLocked() && !form->NotebookMain->isEnabled();
+    QMetaObject::invokeMethod(form->Controls.TimerSafety, "timeout");
+    lockedAfterSafety = page->WindowLocked() && !form->Controls.NotebookMain->isEnabled();
   };
   sim->FireNow(GoodShot());
   ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1; }));
   ui.onPump = nullptr;
   EXPECT_TRUE(lockedAfterSafety);
-  EXPECT_TRUE(form->NotebookMain->isEnabled());
+  EXPECT_TRUE(form->Controls.NotebookMain->isEnabled());
   EXPECT_FALSE(page->WindowLocked());
 }
 
@@ -517,7 +517,7 @@ TEST_F(WorkflowFormTest, AClickDuringTheWaitForAShotActsAfterTheWait) {
   // Once only: the shot stays omitted through the next waits.
   ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
   int ticks = 0;
-  QObject::connect(form->TimerTestLoop, &QTimer::timeout, form.get(), [&] { ++ticks; });
+  QObject::connect(form->Controls.TimerTestLoop, &QTimer::timeout, form.get(), [&] { ++ticks; });
   ASSERT_TRUE(WaitFor([&] { return ticks >= 3 && !LinkBusy(); }));
   ASSERT_TRUE(WaitForPostedEvents());
   EXPECT_TRUE(CurrentTest.Omitted[0]);
@@ -621,7 +621,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
     BeginTestWhenReady();
     Click("bbnBeginTest1");
     ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
-    form->TimerTestLoop->stop();
+    form->Controls.TimerTestLoop->stop();
     // Row 1, still empty, was clicked before the shot.
     ClickInWindow(form.get(), grid->viewport(), grid->visualRect(grid->model()->index(1, 0)).center());
     ASSERT_EQ(grid->currentRow(), 1);
@@ -648,7 +648,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
     BeginTestWhenReady();
     Click("sbnBoxOn2");
     ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkBusy(); }));
-    form->TimerTestLoop->stop();
+    form->Controls.TimerTestLoop->stop();
     clickWhileWriting([&] {
       ASSERT_NO_FATAL_FAILURE(StoreDecodedBurst(10, 600));
       ShotCount = 10;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ExportFixtures.h"
 #include "FixtureGroups.h"
 #include "GuiTestSupport.h"
 #include "HeadingLayout.h"
@@ -315,7 +316,8 @@ class ScriptedReportOutput : public ReportOutput {
   }
 };
 
-// The main form as the report window sees it: the two load labels, and the record shown.
+// The main form as the report window sees it: the two load labels, and the record shown; the
+// fields the export's setup sheet reads are there, empty.
 class StandInMainForm : public MainFormStandIn {
  public:
   StandInMainForm() {
@@ -323,6 +325,10 @@ class StandInMainForm : public MainFormStandIn {
     label12->setObjectName(QStringLiteral("LabelLoad12"));
     label13 = new QLabel(QStringLiteral("Crimp"), &form);
     label13->setObjectName(QStringLiteral("LabelLoad13"));
+    std::vector<const char*> empty = {"sbnDragTable", "cbPressFilterA", "cbPressFilterB", "MemoLoadNote"};
+    for (const auto& field : export_fixtures::LabelCaptions()) empty.push_back(field.first);
+    for (const auto& field : export_fixtures::FieldValues()) empty.push_back(field.first);
+    for (const char* name : empty) (new QLabel(&form))->setObjectName(QString::fromLatin1(name));
   }
   void RefreshSetup() override {
     ++refreshes;

@@ -37,7 +37,6 @@ TEST(MainFormFieldText, ReadsAndSetsEachKindOfFieldByName) {
   SetMainFormFieldText("Label20", "fps");
   SetMainFormFieldText("sbnDragTable", "G1 & G7");
   SetMainFormFieldText("MemoLoadNote", "one\ntwo");
-  SetMainFormFieldText("NoSuchField", "ignored");
   EXPECT_EQ(edit->cursorPosition(), 0);
   EXPECT_EQ(label->text(), "fps");
   EXPECT_EQ(button->text(), "G1 && G7");
@@ -50,8 +49,7 @@ TEST(MainFormFieldText, ReadsAndSetsEachKindOfFieldByName) {
                 {"Label20", "fps"},
                 {"sbnDragTable", "G1 & G7"},
                 {"cbPressFilterA", "Mild"},
-                {"MemoLoadNote", "one\ntwo"},
-                {"NoSuchField", ""}};
+                {"MemoLoadNote", "one\ntwo"}};
   for (const auto& c : kCases) EXPECT_EQ(MainFormFieldText(c.name), c.text) << c.name;
 
   // A stored value an edit was shown from stays with the same text put in by name and goes
@@ -61,6 +59,22 @@ TEST(MainFormFieldText, ReadsAndSetsEachKindOfFieldByName) {
   EXPECT_EQ(UneditedStoredValue(edit), 12.345);
   SetMainFormFieldText("EditTestName", "12.4");
   EXPECT_FALSE(UneditedStoredValue(edit).has_value());
+}
+
+// A name the main window lacks (a field renamed or removed there) stops the program, naming the
+// field, whichever way it is asked for; without a main window there is nothing to ask.
+TEST(MainFormFieldText, AnUnknownNameStopsTheProgramNamingIt) {
+  EXPECT_EQ(MainFormChild<QLabel>(MainFormField::TemperatureUnit), nullptr);  // no main window
+
+  MainFormStandIn main;
+  main.form.setObjectName("PrjMainForm");
+  Child<QLineEdit>(main.form, MainFormField::TestName);
+  Child<QLabel>(main.form, MainFormField::TemperatureUnit);
+  EXPECT_NE(MainFormChild<QLabel>(MainFormField::TemperatureUnit), nullptr);
+
+  EXPECT_DEATH(MainFormFieldText("Label20x"), "\"Label20x\".*PrjMainForm");
+  EXPECT_DEATH(SetMainFormFieldText("EditTestGroup", "3"), "\"EditTestGroup\".*PrjMainForm");
+  EXPECT_DEATH(MainFormChild<QLineEdit>(MainFormField::TemperatureUnit), "\"Label20\".*QLineEdit");
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
-#include "InstallerRun.h"
-
+// The launch steps' Qt side: the launcher's setup on this machine, and the driver installer run
+// through QProcess and waited for on the window thread.
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 
 #include "Cp1252.h"
+#include "DriverCheck.h"
+#include "Helpers.h"
+#include "LaunchMain.h"
+
+namespace LaunchMain {
 
 namespace {
 bool gRunning = false;
@@ -13,6 +18,15 @@ std::string TextOf(const QByteArray& bytes) {
   return ToCp1252(QString::fromLocal8Bit(bytes));
 }
 }  // namespace
+
+LaunchSetup DefaultLaunchSetup(std::string programFolder) {
+  LaunchSetup setup;
+  setup.programFolder = AddTrailingBackslash(programFolder);
+  setup.driverInstalled = [] { return DriverInstalled(DriverLocation{}); };
+  setup.libraryTooOld = [] { return LibraryTooOldText(DriverLocation{}.library); };
+  setup.runInstaller = RunInstallerAndWait;
+  return setup;
+}
 
 bool InstallerRunning() {
   return gRunning;
@@ -55,3 +69,5 @@ InstallerOutcome RunInstallerAndWait(const std::string& program, const std::stri
   }
   return outcome;
 }
+
+}  // namespace LaunchMain
