@@ -20,7 +20,7 @@
 #include "PrjConst.h"
 #include "SimulatedInstrument.h"
 #include "USBUnit.h"
-#include "UsbDriver.h"
+#include "UsbDriverFactory.h"
 
 namespace {
 

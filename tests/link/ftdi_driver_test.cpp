@@ -17,6 +17,7 @@
 #include "ScriptedUserInterface.h"
 #include "SimulatedInstrument.h"
 #include "USBUnit.h"
+#include "UsbDriverFactory.h"
 
 namespace {
 
@@ -219,14 +220,13 @@ TEST_P(OnTheChip, TheDefaultBackendRunsATestOnTheBusAsItStarts) {
 }
 
 // On the bus as the stand-in starts, the chip's instrument shoots on the range of the test it is
-// armed for, as the simulated one does: the sound reaches the microphones of a target at 100 ft
-// and at 600 ft after the bullet's flight to each (2,600 to 3,000 ft/s at the screens).
+// armed for, as the simulated one does, with the shots the link offers by name (the program makes
+// no call to the stand-in for it): the sound reaches the microphones of a target at 100 ft and at
+// 600 ft after the bullet's flight to each (2,600 to 3,000 ft/s at the screens).
 TEST_P(OnTheChip, TheInstrumentOfTheBusAsItStartsShootsOnTheArmedTestsRange) {
   bus->Restore();
   chip = bus->chips.at(0).get();
   sim = chip->instrument.get();
-  unsetenv("QUELLON_INSTRUMENT");
-  SetUsbDriver(CreateUsbDriver());
   sim->options.fireDelayMs = 300;
   Connect();
   for (double distance : {100.0, 600.0}) {

@@ -11,6 +11,7 @@
 #include "AcousticTarget.h"
 #include "LinkTestSupport.h"
 #include "SimulatedBench.h"
+#include "UsbDriverFactory.h"
 
 namespace {
 

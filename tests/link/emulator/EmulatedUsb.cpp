@@ -14,6 +14,8 @@
 #include <list>
 #include <thread>
 
+#include "SimulatedBench.h"
+
 #define EXPORTED extern "C" __attribute__((visibility("default")))
 
 struct libusb_context {
@@ -138,7 +140,8 @@ class Bus : public EmulatedUsbBus {
     Clear();
     SimulatorOptions& options = Add("QL4711", true).instrument->options;
     options.autoFire = true;
-    options.shots = shots;
+    options.shots = ProgramShots;
+    options.seed = SimulatorSeed();
   }
   EmulatedChip& Add(const std::string& serial, bool withInstrument) override {
     BusLock lock(mutex);
@@ -172,6 +175,17 @@ class Bus : public EmulatedUsbBus {
   LinkClock& clock() override { return clock_; }
   SteadyClock& steady() { return clock_; }
 
+  // What the instrument of the bus as it starts fires after each arming: the shots the program
+  // offers (QuellonArmedTestShots, looked up in the process once), else a shot on a range of its
+  // own. Called with the bus held.
+  static SimulatedShot ProgramShots(char letter, int option, std::mt19937& random) {
+    using Offered = decltype(&QuellonArmedTestShots);
+    static const Offered offered = reinterpret_cast<Offered>(dlsym(RTLD_DEFAULT, "QuellonArmedTestShots"));
+    if (const ShotSource* shots = offered ? offered() : nullptr; shots && *shots)
+      return (*shots)(letter, option, random);
+    return PlausibleShot(letter, random, option);
+  }
+
   EmulatedChip* Chip(int id) {
     for (auto& chip : chips)
       if (chip->id == id) return chip.get();
@@ -189,9 +203,6 @@ class Bus : public EmulatedUsbBus {
     chip.instrumentHandle = kNoUsbHandle;
   }
 
-  // What the instrument of the bus as it starts fires after each arming (empty: shots on a range
-  // of its own).
-  ShotSource shots;
   // Submitted, run by the host controller, their callbacks made by event handling.
   std::list<Submitted> pending;
   std::condition_variable_any changed;  // a transfer was submitted, cancelled or ended, a cable pulled
@@ -523,14 +534,6 @@ const libusb_interface kInterface = {&kAltSetting, 1};
 
 EXPORTED EmulatedUsbBus* QuellonEmulatedUsbBus() {
   return &TheBus();
-}
-
-EXPORTED void QuellonEmulatedUsbShots(const ShotSource* shots) {
-  BusLock lock = TheBus().Lock();
-  TheBus().shots = shots ? *shots : ShotSource();
-  for (auto& chip : TheBus().chips)
-    if (chip->instrument && chip->instrument->options.autoFire)
-      chip->instrument->options.shots = TheBus().shots;
 }
 
 // ---- Library, devices and descriptors ----
