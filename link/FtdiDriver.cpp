@@ -47,19 +47,21 @@ UsbStatus IoResult(int libftdiResult) {
 constexpr unsigned char kLatencyTimerMs = 16;
 // Line status bit of a packet: received bytes were lost since the last packet.
 constexpr unsigned char kLineOverrun = 0x02;
-// The background reading: 16 transfers in flight, each of up to 16 packets, so the chip is asked
-// for its next packets while the bytes of the last are being taken. On an idle line the chip ends
-// a transfer every latency period with its status alone, so the transfers in flight and the
-// chip's 256 bytes keep the bytes that start to come for about 280 ms, however late the reading
-// thread runs meanwhile (on a busy line, for more than a second).
-constexpr int kReadTransfers = 16;
-constexpr int kPacketsPerTransfer = 16;
+// The background reading: transfers of one packet each, so that every packet the chip sends ends
+// its transfer and its bytes are taken at once (a longer transfer holds them until it is full or
+// ends short: on a busy line, for as long as its packets take to come). 256 of them in flight, so
+// the chip is asked for its next packets while the bytes of the last are being taken: on an idle
+// line the chip ends a transfer every latency period with its status alone, so the transfers in
+// flight and the chip's 256 bytes keep the bytes that start to come for about 4 s, however late
+// the reading thread runs meanwhile (on a busy line, 62 bytes a transfer, for about 1.4 s).
+constexpr int kReadTransfers = 256;
+constexpr int kPacketsPerTransfer = 1;
 
 }  // namespace
 
 // Reads the chip for as long as its device is open, into a buffer of its own. Its thread makes
-// no libftdi call: it owns 16 libusb transfers on the IN endpoint and handles the events of the
-// context. The transfers stay in flight while the link's thread makes its other calls to the
+// no libftdi call: it owns 256 one-packet libusb transfers on the IN endpoint and handles the
+// events of the context. The transfers stay in flight while the link's thread makes its other calls to the
 // device (libusb runs control and OUT transfers beside IN transfers in flight), so the chip is
 // read all the time, however late either thread runs. Only a receive purge takes them back
 // (Pause), so that nothing the chip held before the purge arrives after it; the purge submits

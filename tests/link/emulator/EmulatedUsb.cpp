@@ -913,9 +913,13 @@ void Bus::StartHostController() {
   std::call_once(started, [this] {
     std::thread([this] {
       BusLock lock(mutex);
+      // The devices whose running IN transfer this pass has come to (ActiveIn of each, found in
+      // one pass over the many a program keeps in flight).
+      std::vector<const libusb_device_handle*> running;
       for (;;) {
         std::int64_t wakeAt = kNever;
         bool ended = false;
+        running.clear();
         for (auto it = pending.begin(); it != pending.end(); ++it) {
           Submitted& s = *it;
           if (s.done) continue;
@@ -929,13 +933,15 @@ void Bus::StartHostController() {
             End(s, r);
             ended = true;
             break;  // the bus was let go meanwhile: look again from the start
-          } else if (ActiveIn(s.in.h) == &s) {
+          } else if (std::find(running.begin(), running.end(), s.in.h) == running.end()) {
+            // The first IN transfer of its device that has not ended: the one that runs.
             std::int64_t at = kNever;
             const int r = RunIn(s.in, &at);
             if (r == kStillRunning) {
               wakeAt = std::min(wakeAt, at);
+              running.push_back(s.in.h);
             } else {
-              End(s, r);
+              End(s, r);  // the next one of its device runs from now on
               ended = true;
             }
           }
