@@ -61,10 +61,10 @@ constexpr int kPacketsPerTransfer = 1;
 
 // Reads the chip for as long as its device is open, into a buffer of its own. Its thread makes
 // no libftdi call: it owns 256 one-packet libusb transfers on the IN endpoint and handles the
-// events of the context. The transfers stay in flight while the link's thread makes its other calls to the
-// device (libusb runs control and OUT transfers beside IN transfers in flight), so the chip is
-// read all the time, however late either thread runs. Only a receive purge takes them back
-// (Pause), so that nothing the chip held before the purge arrives after it; the purge submits
+// events of the context. The transfers stay in flight while the link's thread makes its other
+// calls to the device (libusb runs control and OUT transfers beside IN transfers in flight), so
+// the chip is read all the time, however late either thread runs. Only a receive purge takes them
+// back (Pause), so that nothing the chip held before the purge arrives after it; the purge submits
 // them again itself before it returns (Resume).
 class ChipReader {
  public:
