@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -130,7 +131,9 @@ class ChipReader {
     received = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    readWants_ = count;
     changed_.wait_until(lock, deadline, [&] { return data_.size() >= count || error_ != kUsbOk; });
+    readWants_ = kNoRead;
     if (error_ != kUsbOk) {
       UsbStatus status = error_;
       if (!failed_) error_ = kUsbOk;
@@ -228,7 +231,9 @@ class ChipReader {
         break;
     }
     if (t->status != LIBUSB_TRANSFER_CANCELLED && MaySubmit()) Submit(i);
-    changed_.notify_all();
+    // Wakes a read only once it has its count (or fails), not at every packet of a stream; a
+    // pause waits for the last transfer in flight.
+    if (data_.size() >= readWants_ || error_ != kUsbOk || inFlight_ == 0) changed_.notify_all();
   }
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -263,9 +268,11 @@ class ChipReader {
   int pauses_ = 0;
   bool stop_ = false;
   std::deque<std::uint8_t> data_;
-  UsbStatus error_ = kUsbOk;  // reported by the next read
-  bool failed_ = false;       // the reading failed: error_ stays until a receive purge
-  bool gone_ = false;         // the device is gone: error_ stays until the close
+  static constexpr std::size_t kNoRead = std::numeric_limits<std::size_t>::max();
+  std::size_t readWants_ = kNoRead;  // the count of the read that waits
+  UsbStatus error_ = kUsbOk;         // reported by the next read
+  bool failed_ = false;              // the reading failed: error_ stays until a receive purge
+  bool gone_ = false;                // the device is gone: error_ stays until the close
   std::thread thread_;
 };
 
