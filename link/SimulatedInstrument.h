@@ -73,10 +73,10 @@ struct SimulatorOptions {
   unsigned seed = 1;                           // of the generator its shots and noise come from
 };
 
-// The seed of an instrument the program simulates for itself (the simulator backend, the emulated
-// chip's instrument of the tests): QUELLON_SIMULATOR_SEED when it holds a whole number from 0 to
-// 4294967295, for tests that need the same shots at every start; else one drawn anew at each call,
-// so that two starts shoot differently (another value is told on stderr and ignored).
+// The seed of an instrument that stands in for the real one for a whole run (the simulator
+// backend, or one behind a USB stand-in): QUELLON_SIMULATOR_SEED when it holds a whole number
+// from 0 to 4294967295, for tests that need the same shots at every start; else one drawn anew at
+// each call, so that two starts shoot differently (another value is told on stderr and ignored).
 unsigned SimulatorSeed();
 
 struct SimulatorFaults {
