@@ -2,17 +2,21 @@
 // clock, and wall time per shot on the real clock with a 200 ms long read timeout, beside the
 // time the same bytes take on the wire at 115200 baud (10 bits a byte) and the floor of four
 // block reads of the long timeout (floor_ratio: wall time over that floor). The same on the
-// libftdi backend over the emulated FTDI chip, and the time of one read there against its
-// timeout, and the processor time of a link left open and idle for 10 s (cpu_percent of one core;
-// the emulated chip's own work included); those need the chip's stand-in libusb first on the
-// library path (LD_LIBRARY_PATH=build/usb-emulator build/bin/link_bench).
+// libftdi backend over the emulated FTDI chip, the time of one read there against its timeout,
+// how far the reads lag behind the line during a stream, and the processor time of a link left
+// open and idle for 10 s (cpu_percent of one core; the emulated chip's own work included); those
+// need the chip's stand-in libusb first on the library path
+// (LD_LIBRARY_PATH=build/usb-emulator build/bin/link_bench).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "EmulatedUsb.h"
 #include "FtdiDriver.h"
@@ -20,7 +24,7 @@
 #include "PrjConst.h"
 #include "SimulatedInstrument.h"
 #include "USBUnit.h"
-#include "UsbDriver.h"
+#include "UsbDriverFactory.h"
 
 namespace {
 
@@ -157,6 +161,59 @@ BENCHMARK(BM_Read_FtdiOnEmulatedChip)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(20);
+
+// A 20,000-byte stream (1.7 s at 115200 Bd) read with 60 ms reads of the link's whole buffer, on
+// the libftdi backend over the emulated chip: after each read, the bytes the line has brought by
+// then that neither the reads have got nor the queue status counts; lag_ms is the time they take
+// on the line, on average over the reads while the stream comes, worst_lag_ms the most.
+void BM_StreamLag_FtdiOnEmulatedChip(benchmark::State& state) {
+  SimulatedInstrument* sim = InstallOnChip();
+  UsbDriver& d = Driver();
+  UsbHandle h = kNoUsbHandle;
+  if (!sim || d.OpenEx("QL4711", kOpenBySerialNumber, h) != kUsbOk || d.SetBaudRate(h, 115200) != kUsbOk ||
+      d.SetTimeouts(h, 60, 500) != kUsbOk) {
+    state.SkipWithError("no connection to the emulated FTDI chip (LD_LIBRARY_PATH=build/usb-emulator)");
+    Uninstall();
+    return;
+  }
+  EmulatedUsbBus* bus = FindEmulatedUsbBus();
+  LinkClock& clock = Clock();
+  const std::string stream(20000, 'q');  // a byte the instrument ignores
+  const double byteNs = 10e9 / 115200;
+  std::vector<std::uint8_t> buffer(kLinkBufferSize);
+  double lagNs = 0, worstNs = 0;
+  int samples = 0;
+  for (auto _ : state) {
+    std::int64_t sent = 0, lastArrives = 0;
+    {
+      auto lock = bus->Lock();
+      sim->Send(stream);
+      sent = clock.NowNs();
+      lastArrives = sim->WhenArrived(stream.size());
+    }
+    std::size_t got = 0;
+    while (got < stream.size() && clock.NowNs() - sent < 30'000'000'000LL) {
+      std::uint32_t n = 0, waiting = 0;
+      if (d.Read(h, buffer.data(), kLinkBufferSize, n) != kUsbOk || d.GetQueueStatus(h, waiting) != kUsbOk) {
+        state.SkipWithError("a read failed during the stream");
+        break;
+      }
+      got += n;
+      const std::int64_t now = clock.NowNs();
+      if (now >= lastArrives) continue;
+      const double arrived = std::min<double>(stream.size(), std::floor((now - sent) / byteNs));
+      const double lag = std::max(0.0, arrived - static_cast<double>(got + waiting)) * byteNs;
+      lagNs += lag;
+      worstNs = std::max(worstNs, lag);
+      ++samples;
+    }
+  }
+  state.counters["lag_ms"] = samples ? lagNs / samples / 1e6 : 0;
+  state.counters["worst_lag_ms"] = worstNs / 1e6;
+  d.Close(h);
+  Uninstall();
+}
+BENCHMARK(BM_StreamLag_FtdiOnEmulatedChip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // A link open and idle for 10 s: the backend goes on reading the chip in the background, which
 // must not poll busily. cpu_percent: the process's processor time over the wall time, in percent

@@ -25,7 +25,7 @@
 #include "SimulatedShot.h"
 #include "TestingPage.h"
 #include "USBUnit.h"
-#include "UsbDriver.h"
+#include "UsbDriverFactory.h"
 #include "UserInterface.h"
 
 namespace {

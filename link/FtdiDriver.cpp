@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -47,22 +48,24 @@ UsbStatus IoResult(int libftdiResult) {
 constexpr unsigned char kLatencyTimerMs = 16;
 // Line status bit of a packet: received bytes were lost since the last packet.
 constexpr unsigned char kLineOverrun = 0x02;
-// The background reading: 16 transfers in flight, each of up to 16 packets, so the chip is asked
-// for its next packets while the bytes of the last are being taken. On an idle line the chip ends
-// a transfer every latency period with its status alone, so the transfers in flight and the
-// chip's 256 bytes keep the bytes that start to come for about 280 ms, however late the reading
-// thread runs meanwhile (on a busy line, for more than a second).
-constexpr int kReadTransfers = 16;
-constexpr int kPacketsPerTransfer = 16;
+// The background reading: transfers of one packet each, so that every packet the chip sends ends
+// its transfer and its bytes are taken at once (a longer transfer holds them until it is full or
+// ends short: on a busy line, for as long as its packets take to come). 256 of them in flight, so
+// the chip is asked for its next packets while the bytes of the last are being taken: on an idle
+// line the chip ends a transfer every latency period with its status alone, so the transfers in
+// flight and the chip's 256 bytes keep the bytes that start to come for about 4 s, however late
+// the reading thread runs meanwhile (on a busy line, 62 bytes a transfer, for about 1.4 s).
+constexpr int kReadTransfers = 256;
+constexpr int kPacketsPerTransfer = 1;
 
 }  // namespace
 
 // Reads the chip for as long as its device is open, into a buffer of its own. Its thread makes
-// no libftdi call: it owns 16 libusb transfers on the IN endpoint and handles the events of the
-// context. The transfers stay in flight while the link's thread makes its other calls to the
-// device (libusb runs control and OUT transfers beside IN transfers in flight), so the chip is
-// read all the time, however late either thread runs. Only a receive purge takes them back
-// (Pause), so that nothing the chip held before the purge arrives after it; the purge submits
+// no libftdi call: it owns 256 one-packet libusb transfers on the IN endpoint and handles the
+// events of the context. The transfers stay in flight while the link's thread makes its other
+// calls to the device (libusb runs control and OUT transfers beside IN transfers in flight), so
+// the chip is read all the time, however late either thread runs. Only a receive purge takes them
+// back (Pause), so that nothing the chip held before the purge arrives after it; the purge submits
 // them again itself before it returns (Resume).
 class ChipReader {
  public:
@@ -128,7 +131,9 @@ class ChipReader {
     received = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    readWants_ = count;
     changed_.wait_until(lock, deadline, [&] { return data_.size() >= count || error_ != kUsbOk; });
+    readWants_ = kNoRead;
     if (error_ != kUsbOk) {
       UsbStatus status = error_;
       if (!failed_) error_ = kUsbOk;
@@ -226,7 +231,9 @@ class ChipReader {
         break;
     }
     if (t->status != LIBUSB_TRANSFER_CANCELLED && MaySubmit()) Submit(i);
-    changed_.notify_all();
+    // Wakes a read only once it has its count (or fails), not at every packet of a stream; a
+    // pause waits for the last transfer in flight.
+    if (data_.size() >= readWants_ || error_ != kUsbOk || inFlight_ == 0) changed_.notify_all();
   }
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -261,9 +268,11 @@ class ChipReader {
   int pauses_ = 0;
   bool stop_ = false;
   std::deque<std::uint8_t> data_;
-  UsbStatus error_ = kUsbOk;  // reported by the next read
-  bool failed_ = false;       // the reading failed: error_ stays until a receive purge
-  bool gone_ = false;         // the device is gone: error_ stays until the close
+  static constexpr std::size_t kNoRead = std::numeric_limits<std::size_t>::max();
+  std::size_t readWants_ = kNoRead;  // the count of the read that waits
+  UsbStatus error_ = kUsbOk;         // reported by the next read
+  bool failed_ = false;              // the reading failed: error_ stays until a receive purge
+  bool gone_ = false;                // the device is gone: error_ stays until the close
   std::thread thread_;
 };
 

@@ -3,14 +3,16 @@
 // - the chip holds only 256 received bytes, so while a device is open a thread of its own keeps
 //   reading it into a buffer of kFtdiReadBufferBytes (ChipReader, in the .cpp): a read takes from
 //   that buffer, waiting up to the read timeout for its count; the queue status counts what waits
-//   there; a receive purge empties the chip and the buffer. Bytes the chip reports lost (its
-//   overrun bit) or that the buffer cannot take make the next read fail; a USB failure of the
-//   reading makes every read fail at once, also one that waits: a stalled endpoint until a
-//   receive purge (which clears the stall and reads on), a pulled cable until the close;
-// - libftdi's context is only ever used by the link's thread. The reading thread has its own 16
-//   libusb transfers on the IN endpoint, which stay in flight while the link's thread makes its
-//   other calls to the device, so the chip is read without a gap; only a receive purge takes them
-//   back (their bytes kept) and submits them again itself before it returns;
+//   there; each packet of the chip is there as soon as it has come (one latency period at the
+//   most after its bytes), also on a busy line; a receive purge empties the chip and the buffer.
+//   Bytes the chip reports lost (its overrun bit) or that the buffer cannot take make the next
+//   read fail; a USB failure of the reading makes every read fail at once, also one that waits: a
+//   stalled endpoint until a receive purge (which clears the stall and reads on), a pulled cable
+//   until the close;
+// - libftdi's context is only ever used by the link's thread. The reading thread has its own 256
+//   one-packet libusb transfers on the IN endpoint, which stay in flight while the link's thread
+//   makes its other calls to the device, so the chip is read without a gap; only a receive purge
+//   takes them back (their bytes kept) and submits them again itself before it returns;
 // - the kernel's serial driver is detached only while the device is claimed and attached again
 //   when the link closes (also when the driver goes with a device still open);
 // - the timeouts are kept here;

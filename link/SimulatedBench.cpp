@@ -132,7 +132,7 @@ SimulatedShot BurstOnRange(const SimulatedTest& test, std::mt19937& random) {
   return s;
 }
 
-std::function<SimulatedShot(char letter, int option, std::mt19937& random)> ArmedTestShots() {
+ShotSource ArmedTestShots() {
   auto bench = std::make_shared<Bench>();
   return [bench](char letter, int, std::mt19937& random) {
     const SimulatedTest test = ArmedTest();
@@ -144,4 +144,9 @@ std::function<SimulatedShot(char letter, int option, std::mt19937& random)> Arme
     }
     return ShotOnRange(letter, test, bench->bullet, bench->Table(test.dragTable), random);
   };
+}
+
+const ShotSource* QuellonArmedTestShots() {
+  static const ShotSource shots = ArmedTestShots();
+  return &shots;
 }

@@ -57,4 +57,10 @@ SimulatedShot BurstOnRange(const SimulatedTest& test, std::mt19937& random);
 // The shots of the program's simulated instrument: asked at each arming, it shoots on ArmedTest()
 // with the bullet of that test (drawn the first time the test is armed), with the drag table the
 // program has loaded when it is the load's, else with the load's table read for itself.
-std::function<SimulatedShot(char letter, int option, std::mt19937& random)> ArmedTestShots();
+ShotSource ArmedTestShots();
+
+// The same shots (one bench for the whole run) for an instrument outside the program that runs in
+// its process and fires by itself, such as a USB stand-in's: it finds them by this name in the
+// process's dynamic symbols, where every program that links the link exports it. Not for the
+// program's own use; the caller serialises its calls.
+extern "C" const ShotSource* QuellonArmedTestShots();

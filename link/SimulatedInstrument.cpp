@@ -1,6 +1,10 @@
 #include "SimulatedInstrument.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -8,6 +12,26 @@ namespace {
 constexpr std::uint32_t kDefaultBaud = 115200;
 constexpr std::int64_t kMsNs = 1'000'000;
 }  // namespace
+
+unsigned SimulatorSeed() {
+  if (const char* text = std::getenv("QUELLON_SIMULATOR_SEED"); text && *text) {
+    const char* end = text + std::strlen(text);
+    std::uint32_t seed = 0;
+    const auto [at, error] = std::from_chars(text, end, seed);
+    if (error == std::errc() && at == end) return seed;
+    std::fprintf(stderr,
+                 "QUELLON_SIMULATOR_SEED \"%s\" is not a whole number from 0 to 4294967295; the simulator "
+                 "draws its seed\n",
+                 text);
+  }
+  try {
+    return std::random_device()();
+  } catch (const std::exception&) {
+    // No source of randomness: the time of the start serves.
+    const auto ns = std::chrono::steady_clock::now().time_since_epoch().count();
+    return static_cast<unsigned>(ns ^ (ns >> 32));
+  }
+}
 
 SimulatedInstrument::SimulatedInstrument(LinkClock& clock, SimulatorOptions opts)
     : options(std::move(opts)), clock_(clock), random_(options.seed) {

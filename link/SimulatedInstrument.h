@@ -58,9 +58,6 @@ enum class ChecksumFault {
   Varying,  // every transfer is garbled differently, its checksum wrong
 };
 
-// What an instrument that fires by itself fires when armed with a letter and option byte.
-using ShotSource = std::function<SimulatedShot(char letter, int option, std::mt19937& random)>;
-
 struct SimulatorOptions {
   std::vector<std::string> serials = {"QL4711"};
   bool autoFire = false;  // fire a plausible shot fireDelayMs after each arming
@@ -73,8 +70,14 @@ struct SimulatorOptions {
   bool wireTiming = true;                      // bytes take their time at the baud rate
   int liveBaselineA = 41, liveBaselineB = 37;  // counts of the live pressure sets and of the
                                                // empty shot held after a reset
-  unsigned seed = 1;
+  unsigned seed = 1;                           // of the generator its shots and noise come from
 };
+
+// The seed of an instrument that stands in for the real one for a whole run (the simulator
+// backend, or one behind a USB stand-in): QUELLON_SIMULATOR_SEED when it holds a whole number
+// from 0 to 4294967295, for tests that need the same shots at every start; else one drawn anew at
+// each call, so that two starts shoot differently (another value is told on stderr and ignored).
+unsigned SimulatorSeed();
 
 struct SimulatorFaults {
   bool unplugged = false;           // no device listed; calls on an open handle fail

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -55,6 +56,10 @@ struct SimulatedShot {
   int riseSamples = 30;
   std::vector<BurstRound> burst;  // kind "B"
 };
+
+// What an instrument that fires by itself fires when armed with a letter and option byte (for "B"
+// the burst that "X" ends), drawn from the instrument's generator.
+using ShotSource = std::function<SimulatedShot(char letter, int option, std::mt19937& random)>;
 
 struct SimulatedTimes {
   int threshold = 0, fire = 0;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "LinkClock.h"
-#include "UsbDriver.h"
+#include "UsbDriverFactory.h"
 #include "UserInterface.h"
 
 bool LinkConfigured = false;

@@ -2,13 +2,12 @@
 // link makes, with the driver's published flag values. Every call returns a status, 0 being
 // success; the link turns any other status into its own link code and never shows it.
 //
-// Two backends: the FTDI chip of the real instrument through libftdi, and an instrument
-// simulated in-process. Which one runs is chosen once, at the first use, from the environment
-// variable QUELLON_INSTRUMENT: "simulator", or "ftdi" (the default).
+// Two backends: the FTDI chip of the real instrument through libftdi (FtdiDriver), and an
+// instrument simulated in-process (SimulatedInstrument). UsbDriverFactory makes the one the
+// environment names and holds the driver in use.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 using UsbStatus = int;
 inline constexpr UsbStatus kUsbOk = 0;
@@ -76,11 +75,3 @@ class UsbDriver {
   // Releases the handle.
   virtual UsbStatus Close(UsbHandle h) = 0;
 };
-
-// A new driver for the backend QUELLON_INSTRUMENT names.
-std::unique_ptr<UsbDriver> CreateUsbDriver();
-
-// The driver in use: the one installed last, else the one CreateUsbDriver gives (made once).
-UsbDriver& Driver();
-// Installs a driver (tests, start-up); nullptr makes the next Driver() create one again.
-void SetUsbDriver(std::unique_ptr<UsbDriver> driver);

@@ -24,7 +24,7 @@
 #include "ScriptedUserInterface.h"
 #include "SimulatedInstrument.h"
 #include "USBUnit.h"
-#include "UsbDriver.h"
+#include "UsbDriverFactory.h"
 
 // The emulated bus's mutex, held; not held without the emulated bus.
 inline std::unique_lock<std::recursive_mutex> HoldBus() {

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <limits>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "FtdiDriver.h"
 #include "LinkClock.h"
@@ -17,6 +21,7 @@
 #include "ScriptedUserInterface.h"
 #include "SimulatedInstrument.h"
 #include "USBUnit.h"
+#include "UsbDriverFactory.h"
 
 namespace {
 
@@ -219,14 +224,13 @@ TEST_P(OnTheChip, TheDefaultBackendRunsATestOnTheBusAsItStarts) {
 }
 
 // On the bus as the stand-in starts, the chip's instrument shoots on the range of the test it is
-// armed for, as the simulated one does: the sound reaches the microphones of a target at 100 ft
-// and at 600 ft after the bullet's flight to each (2,600 to 3,000 ft/s at the screens).
+// armed for, as the simulated one does, with the shots the link offers by name (the program makes
+// no call to the stand-in for it): the sound reaches the microphones of a target at 100 ft and at
+// 600 ft after the bullet's flight to each (2,600 to 3,000 ft/s at the screens).
 TEST_P(OnTheChip, TheInstrumentOfTheBusAsItStartsShootsOnTheArmedTestsRange) {
   bus->Restore();
   chip = bus->chips.at(0).get();
   sim = chip->instrument.get();
-  unsetenv("QUELLON_INSTRUMENT");
-  SetUsbDriver(CreateUsbDriver());
   sim->options.fireDelayMs = 300;
   Connect();
   for (double distance : {100.0, 600.0}) {
@@ -413,6 +417,69 @@ TEST_P(OnTheChip, AStreamWithADeviceCallBeforeEachReadLosesNothing) {
   std::printf("stream rounds: %d of %d lossy\n", lossy, rounds);
   std::fflush(stdout);
   EXPECT_EQ(lossy, 0);
+}
+
+// What the chip has sent reaches the reads and the queue status within a latency period, on a
+// busy line too: while a 20,000-byte stream comes (1.7 s at 115200 Bd), no 60 ms read of the
+// link's whole buffer, one after the other, comes back empty, and while another one comes, the
+// queue status 30 ms after a read counts bytes; every byte arrives once, in order.
+TEST_P(OnTheChip, WhatTheChipSentReachesReadsAndQueueStatusDuringAStream) {
+  UsbDriver& d = Driver();
+  std::string stream(20000, '\0');
+  for (std::size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<char>('!' + i % 89);
+  std::vector<std::uint8_t> buffer(kLinkBufferSize);
+  struct Seen {
+    int judged = 0, empty = 0;
+  };
+  // Reads the stream through, with the queue status asked 30 ms after each read or not at all;
+  // only what happens while bytes come all the time, from a little after the first on, counts.
+  auto readStream = [&](UsbHandle h, bool askQueue, Seen& reads, Seen& queues) {
+    std::int64_t sent = 0, lastArrives = 0;
+    {
+      auto lock = HoldBus();
+      sim.get()->Send(stream);
+      sent = NowNs();
+      lastArrives = sim.get()->WhenArrived(stream.size());
+    }
+    auto count = [&](Seen& seen, std::int64_t from, bool empty) {
+      if (from < sent + 20'000'000 || NowNs() > lastArrives) return;
+      ++seen.judged;
+      if (empty) ++seen.empty;
+    };
+    std::string got;
+    while (got.size() < stream.size() && ElapsedMs(sent) < 60000) {
+      const std::int64_t readFrom = NowNs();
+      std::uint32_t n = 0;
+      EXPECT_EQ(d.Read(h, buffer.data(), kLinkBufferSize, n), kUsbOk);
+      count(reads, readFrom, n == 0);
+      got.append(reinterpret_cast<char*>(buffer.data()), n);
+      if (!askQueue) continue;
+      const std::int64_t waitFrom = NowNs();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      std::uint32_t waiting = 0;
+      EXPECT_EQ(d.GetQueueStatus(h, waiting), kUsbOk);
+      count(queues, waitFrom, waiting == 0);
+    }
+    EXPECT_EQ(got, stream);
+  };
+  const int rounds = LinkRounds();
+  Seen reads, queues, unused;
+  for (int round = 1; round <= rounds; ++round) {
+    const UsbHandle h = OpenChip(60);
+    const int emptyBefore = reads.empty;
+    readStream(h, false, reads, unused);
+    readStream(h, true, unused, queues);
+    std::printf("stream round %d: %d empty reads while bytes came\n", round, reads.empty - emptyBefore);
+    std::fflush(stdout);
+    EXPECT_EQ(d.Close(h), kUsbOk);
+  }
+  std::printf("stream reads: %d of %d empty, queue status: %d of %d empty\n", reads.empty, reads.judged,
+              queues.empty, queues.judged);
+  std::fflush(stdout);
+  EXPECT_GT(reads.judged, 0);
+  EXPECT_EQ(reads.empty, 0);
+  EXPECT_GT(queues.judged, 0);
+  EXPECT_EQ(queues.empty, 0);
 }
 
 // The cable pulled while a call is at the device: the read after it fails at once, not when its

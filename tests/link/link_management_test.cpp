@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LinkTestSupport.h"
+#include "UsbDriverFactory.h"
 
 namespace {
 

@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "AcousticTarget.h"
 #include "LinkTestSupport.h"
 #include "SimulatedBench.h"
+#include "UsbDriverFactory.h"
 
 namespace {
 
@@ -333,6 +337,89 @@ TEST(SimulatedInstrumentChoice, TheProgramsSimulatorShootsOnTheArmedTest) {
   std::mt19937 random(1);
   EXPECT_EQ(sim->options.shots('A', 2, random).range.muzzleToTarget, 292);
   ResetProgramState();
+}
+
+// Sets an environment variable (nullptr: unsets it) for the life of the object.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    const char* before = std::getenv(name);
+    if (before) saved_ = before;
+    hadOne_ = before != nullptr;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (hadOne_)
+      setenv(name_, saved_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::string saved_;
+  bool hadOne_ = false;
+};
+
+class SimulatorStarts : public SimulatedBench {
+ protected:
+  // The data sets of the first group of three shots of the program's simulator, started with
+  // QUELLON_SIMULATOR_SEED at seed (nullptr: not set).
+  std::vector<std::string> FirstGroup(const char* seed) {
+    ScopedVariable instrument("QUELLON_INSTRUMENT", "simulator");
+    ScopedVariable fixed("QUELLON_SIMULATOR_SEED", seed);
+    ResetLinkState();
+    SetUsbDriver(CreateUsbDriver());
+    std::vector<std::string> group;
+    EXPECT_TRUE(ConnectInstrument()) << LinkErrorMessages[LinkErrorCode];
+    for (int shot = 0; shot < 3 && !HasFailure(); ++shot) {
+      EXPECT_EQ(SendInstrumentCommand("A", 2), 0);
+      EXPECT_TRUE(WaitForShot());
+      RequestDataSet();
+      EXPECT_EQ(LinkErrorCode, 0);
+      EXPECT_EQ(RawShot.Valid, 1);
+      group.push_back(DataSetText);
+    }
+    CloseInstrument();
+    return group;
+  }
+};
+
+// Each start of the program's simulator shoots other shots, unless QUELLON_SIMULATOR_SEED fixes
+// its seed; a value that is no seed is as none.
+TEST_F(SimulatorStarts, EachStartShootsOtherShotsUnlessTheSeedIsFixed) {
+  SetUpTest("Starts", {10, 6, 292, 36});
+  const std::vector<std::string> first = FirstGroup(nullptr);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_NE(FirstGroup(nullptr), first);
+  EXPECT_NE(FirstGroup(""), first);
+  EXPECT_NE(FirstGroup("12x"), FirstGroup("12x"));
+  EXPECT_NE(FirstGroup("4294967296"), FirstGroup("4294967296"));
+
+  const std::vector<std::string> fixed = FirstGroup("4711");
+  EXPECT_EQ(FirstGroup("4711"), fixed);
+  EXPECT_NE(FirstGroup("4712"), fixed);
+  EXPECT_EQ(FirstGroup("4294967295"), FirstGroup("4294967295"));
+}
+
+// So does the instrument of the emulated chip's bus as it starts.
+TEST_F(SimulatorStarts, TheEmulatedChipsInstrumentDrawsItsSeedAsWell) {
+  EmulatedUsbBus* bus = FindEmulatedUsbBus();
+  if (!bus) GTEST_SKIP() << "the emulated FTDI chip is not loaded (LD_LIBRARY_PATH=build/usb-emulator)";
+  auto seedAtStart = [&](const char* seed) {
+    ScopedVariable fixed("QUELLON_SIMULATOR_SEED", seed);
+    bus->Restore();
+    const unsigned drawn = bus->chips.at(0)->instrument->options.seed;
+    bus->Clear();
+    return drawn;
+  };
+  EXPECT_NE(seedAtStart(nullptr), seedAtStart(nullptr));
+  EXPECT_EQ(seedAtStart("4711"), 4711u);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@
 #include "TestingPageLogic.h"
 #include "USBUnit.h"
 #include "Units.h"
-#include "UsbDriver.h"
+#include "UsbDriverFactory.h"
 
 // Takes the instrument, its clock and the link's state away again at the end of a test.
 inline void DetachInstrument() {

@@ -12,7 +12,7 @@
 #include "SimulatedInstrument.h"
 #include "TestLoopSupport.h"
 #include "USBUnit.h"
-#include "UsbDriver.h"
+#include "UsbDriverFactory.h"
 
 class WorkflowFormFixture : public MainFormTest {
  protected:

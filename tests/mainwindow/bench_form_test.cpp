@@ -15,7 +15,7 @@
 #include "SimulatedInstrument.h"
 #include "TestLoopSupport.h"
 #include "USBUnit.h"
-#include "UsbDriver.h"
+#include "UsbDriverFactory.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "TestLoop.h"
 #include "TestingPage.h"
 #include "USBUnit.h"
-#include "UsbDriver.h"
+#include "UsbDriverFactory.h"
 
 namespace {
 

@@ -40,7 +40,7 @@
 #include "TestLoopSupport.h"
 #include "TestingPage.h"
 #include "USBUnit.h"
-#include "UsbDriver.h"
+#include "UsbDriverFactory.h"
 #include "WorkflowFormFixture.h"
 
 namespace {

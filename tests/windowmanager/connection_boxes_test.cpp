@@ -27,7 +27,7 @@
 #include "SimulatedInstrument.h"
 #include "TestLoopSupport.h"
 #include "USBUnit.h"
-#include "UsbDriver.h"
+#include "UsbDriverFactory.h"
 #include "WindowManagerSupport.h"
 
 namespace {

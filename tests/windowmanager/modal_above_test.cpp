@@ -29,7 +29,7 @@
 #include "Target.h"
 #include "TestLoopSupport.h"
 #include "USBUnit.h"
-#include "UsbDriver.h"
+#include "UsbDriverFactory.h"
 #include "WindowManagerSupport.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "ReadyUSBUnitLogic.h"
 #include "SimulatedInstrument.h"
 #include "USBUnit.h"
-#include "UsbDriver.h"
+#include "UsbDriverFactory.h"
 
 namespace {
 

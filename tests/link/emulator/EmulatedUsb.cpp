@@ -14,6 +14,8 @@
 #include <list>
 #include <thread>
 
+#include "SimulatedBench.h"
+
 #define EXPORTED extern "C" __attribute__((visibility("default")))
 
 struct libusb_context {
@@ -138,7 +140,8 @@ class Bus : public EmulatedUsbBus {
     Clear();
     SimulatorOptions& options = Add("QL4711", true).instrument->options;
     options.autoFire = true;
-    options.shots = shots;
+    options.shots = ProgramShots;
+    options.seed = SimulatorSeed();
   }
   EmulatedChip& Add(const std::string& serial, bool withInstrument) override {
     BusLock lock(mutex);
@@ -172,6 +175,17 @@ class Bus : public EmulatedUsbBus {
   LinkClock& clock() override { return clock_; }
   SteadyClock& steady() { return clock_; }
 
+  // What the instrument of the bus as it starts fires after each arming: the shots the program
+  // offers (QuellonArmedTestShots, looked up in the process once), else a shot on a range of its
+  // own. Called with the bus held.
+  static SimulatedShot ProgramShots(char letter, int option, std::mt19937& random) {
+    using Offered = decltype(&QuellonArmedTestShots);
+    static const Offered offered = reinterpret_cast<Offered>(dlsym(RTLD_DEFAULT, "QuellonArmedTestShots"));
+    if (const ShotSource* shots = offered ? offered() : nullptr; shots && *shots)
+      return (*shots)(letter, option, random);
+    return PlausibleShot(letter, random, option);
+  }
+
   EmulatedChip* Chip(int id) {
     for (auto& chip : chips)
       if (chip->id == id) return chip.get();
@@ -189,9 +203,6 @@ class Bus : public EmulatedUsbBus {
     chip.instrumentHandle = kNoUsbHandle;
   }
 
-  // What the instrument of the bus as it starts fires after each arming (empty: shots on a range
-  // of its own).
-  ShotSource shots;
   // Submitted, run by the host controller, their callbacks made by event handling.
   std::list<Submitted> pending;
   std::condition_variable_any changed;  // a transfer was submitted, cancelled or ended, a cable pulled
@@ -523,14 +534,6 @@ const libusb_interface kInterface = {&kAltSetting, 1};
 
 EXPORTED EmulatedUsbBus* QuellonEmulatedUsbBus() {
   return &TheBus();
-}
-
-EXPORTED void QuellonEmulatedUsbShots(const ShotSource* shots) {
-  BusLock lock = TheBus().Lock();
-  TheBus().shots = shots ? *shots : ShotSource();
-  for (auto& chip : TheBus().chips)
-    if (chip->instrument && chip->instrument->options.autoFire)
-      chip->instrument->options.shots = TheBus().shots;
 }
 
 // ---- Library, devices and descriptors ----
@@ -910,9 +913,13 @@ void Bus::StartHostController() {
   std::call_once(started, [this] {
     std::thread([this] {
       BusLock lock(mutex);
+      // The devices whose running IN transfer this pass has come to (ActiveIn of each, found in
+      // one pass over the many a program keeps in flight).
+      std::vector<const libusb_device_handle*> running;
       for (;;) {
         std::int64_t wakeAt = kNever;
         bool ended = false;
+        running.clear();
         for (auto it = pending.begin(); it != pending.end(); ++it) {
           Submitted& s = *it;
           if (s.done) continue;
@@ -926,13 +933,15 @@ void Bus::StartHostController() {
             End(s, r);
             ended = true;
             break;  // the bus was let go meanwhile: look again from the start
-          } else if (ActiveIn(s.in.h) == &s) {
+          } else if (std::find(running.begin(), running.end(), s.in.h) == running.end()) {
+            // The first IN transfer of its device that has not ended: the one that runs.
             std::int64_t at = kNever;
             const int r = RunIn(s.in, &at);
             if (r == kStillRunning) {
               wakeAt = std::min(wakeAt, at);
+              running.push_back(s.in.h);
             } else {
-              End(s, r);
+              End(s, r);  // the next one of its device runs from now on
               ended = true;
             }
           }

@@ -39,8 +39,10 @@
 //
 // Tests reach the bus through QuellonEmulatedUsbBus (FindEmulatedUsbBus). The bus starts with one
 // instrument chip, serial QL4711, that fires a plausible shot after each arming, so the program
-// can be run on it: on the range of the test the program has armed it for, once the program has
-// made its libftdi driver (QuellonEmulatedUsbShots); tests clear it and set up their own.
+// can be run on it: on the range of the test the program has armed it for, as the program offers
+// its shots by name (QuellonArmedTestShots, SimulatedBench.h), else on a range of its own; its
+// seed is drawn at each start, as the program's simulator's (SimulatorSeed); tests clear it and
+// set up their own.
 #pragma once
 
 #include <dlfcn.h>
@@ -159,10 +161,6 @@ class EmulatedUsbBus {
 };
 
 extern "C" EmulatedUsbBus* QuellonEmulatedUsbBus();
-// What the instruments that fire by themselves (the one of the bus as it starts) fire after each
-// arming, from now on and after a Restore; nullptr: shots on a range of their own. The program
-// hands its bench over when it makes its libftdi driver (CreateUsbDriver).
-extern "C" void QuellonEmulatedUsbShots(const ShotSource* shots);
 
 // The bus of the stand-in library when it is the libusb this process uses, else nullptr.
 inline EmulatedUsbBus* FindEmulatedUsbBus() {

@@ -1,6 +1,4 @@
-#include "UsbDriver.h"
-
-#include <dlfcn.h>
+#include "UsbDriverFactory.h"
 
 #include <cstdlib>
 #include <string>
@@ -16,15 +14,8 @@ std::unique_ptr<UsbDriver> CreateUsbDriver() {
     SimulatorOptions options;
     options.autoFire = true;
     options.shots = ArmedTestShots();  // on the range of the test it is armed for
+    options.seed = SimulatorSeed();    // other shots at every start
     return std::make_unique<SimulatedInstrument>(Clock(), options);
-  }
-  // Over the tests' emulated FTDI chip (a stand-in for libusb that has this call), the chip's
-  // instrument shoots on the range of the test it is armed for, as the simulator does, so that a
-  // whole test runs on the libftdi backend.
-  using HandShots = void (*)(const ShotSource*);
-  if (auto hand = reinterpret_cast<HandShots>(dlsym(RTLD_DEFAULT, "QuellonEmulatedUsbShots"))) {
-    const ShotSource shots = ArmedTestShots();
-    hand(&shots);
   }
   return std::make_unique<FtdiDriver>();
 }
