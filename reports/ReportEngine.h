@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,8 +46,8 @@ struct ReportRunResult {
 
 class ReportSystem;
 
-// Where a run's output goes. The program uses the Qt dialogs, printer and PDF writer; tests put
-// a scripted one in their place with SetReportOutput.
+// Where a run's output goes. The program uses the Qt dialogs, printer and PDF writer
+// (ReportQtOutput.h); tests put a scripted one in their place with SetReportOutput.
 class ReportOutput {
  public:
   virtual ~ReportOutput() = default;
@@ -83,14 +84,20 @@ std::vector<int> PrintedPages(QPrinter& printer, int count);
 // Takes the page range and page set off the printer: they belong to the document they were
 // chosen for (copies, collation and page order stay).
 void ClearPageSelection(QPrinter& printer);
+// The options of the printer's print dialog for the print system, as name, value, name, value
+// ..., without its choice of pages (the pages chosen are those sent).
+QStringList PrinterJobOptions(QPrinter& printer);
 
 // A status format with every "%p" replaced by the page number.
 std::string ReportStatusText(const std::string& format, int page);
 
-// The Qt dialogs, printer and PDF file writer.
-ReportOutput& QtReportOutput();
-// The output every engine uses; null puts the Qt one back. Not owned.
+// The program's own output, which every engine uses unless SetReportOutput set another (the Qt
+// one: UseQtReportOutput of ReportQtOutput.h). Not owned.
+void SetProgramReportOutput(ReportOutput& output);
+// The output every engine uses in place of the program's own; null puts the program's back.
+// Not owned.
 void SetReportOutput(ReportOutput* output);
+// The output set, else the program's own; std::logic_error without either.
 ReportOutput& CurrentReportOutput();
 
 class ReportSystem {

@@ -24,6 +24,7 @@
 #include "RecordFiles.h"
 #include "ReportColumns.h"
 #include "ReportFiles.h"
+#include "ReportQtOutput.h"
 #include "ShotCalculation.h"
 #include "SpreadsheetExport.h"
 #include "Statistics.h"
@@ -120,6 +121,8 @@ TFormRptCtrl::TFormRptCtrl(QWidget* parent) : BusyDialog(parent) {
   timerAutoClose_->setInterval(250);
   connect(timerAutoClose_, &QTimer::timeout, this, [this] { TimerAutoCloseTimer(); });
 
+  // The reports of the program go through the Qt dialogs, printer and PDF writer.
+  UseQtReportOutput();
   reportSystem_.DialogParent = this;
   reportSystem_.TitleSetup = "Output Options";
   reportSystem_.TitleStatus = "Report Status";
