@@ -35,7 +35,9 @@ class QtOutput : public ReportOutput {
 
   void PrinterPaper(ReportSystem& system, double& width, double& height) override {
     system.TakeQueuePaper();
-    const QPrinter& printer = system.Printer();
+    QPrinter& printer = system.Printer();
+    // The report is laid out portrait, whatever orientation the printer's dialog chose.
+    printer.setPageOrientation(QPageLayout::Portrait);
     const bool queue = printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty();
     const bool filePrinter =
         printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
@@ -55,6 +57,8 @@ class QtOutput : public ReportOutput {
 
   ReportRunResult Print(ReportSystem& system, const ReportDocument& all, int copies) override {
     QPrinter& printer = system.Printer();
+    // The pages are portrait (PrinterPaper); so is the paper they go on.
+    printer.setPageOrientation(QPageLayout::Portrait);
     // Printing also starts from the preview, where no run closes the status afterwards.
     const StatusCloser closer{system};
     auto status = [&system](int page) { system.Status(ReportStatusText(system.PrinterStatusFormat, page)); };
@@ -86,9 +90,10 @@ class QtOutput : public ReportOutput {
   }
 
   // A print queue: the queue must exist and take jobs; the pages go over as one PDF job asking
-  // for the copies. The print waits a while for the print system to do with the job: a job it
-  // fails meanwhile fails the print, one still going is followed on (PrintJobFollower). Before
-  // the pages go to a queue whose earlier job failed, the run hears of that job.
+  // for the copies. The print waits only for the print system to take the job and answer its
+  // first poll (PrintJobFollower::FirstPoll): a job it has failed by then fails the print, one
+  // still going is followed on (PrintJobFollower). Before the pages go to a queue whose earlier
+  // jobs failed since, the run hears of those jobs, in one question.
   static ReportRunResult PrintToQueue(ReportSystem& system, QPrinter& printer, const ReportDocument& doc,
                                       int copies, const std::function<void(int)>& status) {
     ReportRunResult r = PrinterResult(printer);
@@ -97,9 +102,14 @@ class QtOutput : public ReportOutput {
         printer.outputFormat() == QPrinter::NativeFormat
             ? printer.printerName().section(QLatin1Char('/'), 0, 0).toLocal8Bit().toStdString()
             : std::string();
+    if (queue.empty()) {
+      r.noPrinter = true;
+      return Failed(r, "no printer is installed");
+    }
     const PrintQueueState state = QueryPrintQueue(queue);
+    if (!state.answered) return Failed(r, kPrintServerSilent);
     if (!state.exists) {
-      if (queue.empty() || PrintQueueNames().empty()) {
+      if (PrintQueueNames().empty()) {
         r.noPrinter = true;
         return Failed(r, "no printer is installed");
       }
@@ -110,12 +120,13 @@ class QtOutput : public ReportOutput {
                     "the printer does not accept jobs" + (state.message.empty() ? "" : ": " + state.message));
 
     PrintJobFollower& follower = PrintJobFollower::Instance();
-    if (system.OnPrintFailure)
-      for (const std::string& failure : follower.TakeFailures(queue))
-        if (system.OnPrintFailure(failure)) {
-          r.status = ReportRunResult::Cancelled;
-          return r;
-        }
+    if (system.OnPrintFailure) {
+      const std::vector<PrintFailure> failures = follower.TakeFailures(queue);
+      if (!failures.empty() && system.OnPrintFailure(PrintFailuresText(failures))) {
+        r.status = ReportRunResult::Cancelled;
+        return r;
+      }
+    }
 
     QString why;
     const QByteArray pdf = RenderReportPdf(doc, system.PdfInfo, &why, status);
@@ -130,7 +141,8 @@ class QtOutput : public ReportOutput {
     r.job = sent.job;
     const PrintJobRef ref{server, queue, sent.job,
                           system.ReportName.empty() ? "the report" : system.ReportName, r.printer};
-    const PrintJobStatus job = PrintJobFollower::WaitForJob(ref, PrintJobFollower::kWaitForJobMs);
+    const PrintJobStatus job = PrintJobFollower::FirstPoll(ref);
+    if (!job.answered) return Failed(r, kPrintServerSilent);
     if (PrintJobFailed(job)) return Failed(r, PrintJobFailure(sent.job, job));
     if (!PrintJobEnded(job)) follower.Follow(ref);
     r.pages = static_cast<int>(doc.pages.size());

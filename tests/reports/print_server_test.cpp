@@ -370,27 +370,60 @@ TEST_F(PrintSystem, NoPrinterAtAllIsReportedOnceARun) {
   }
 }
 
-// A paused queue takes the job and keeps it waiting: the print is done, and once the queue is
-// resumed the job completes with the report.
-TEST_F(PrintSystem, PausedQueueKeepsTheJobUntilResumed) {
+// A paused queue takes the jobs and keeps them waiting: the prints are done, and once the run
+// ends one box says that the printer is stopped, with the print system's reason ("Paused" when
+// it gave none) and how many reports wait there; once the queue is resumed the jobs complete with
+// the reports.
+TEST_F(PrintSystem, AStoppedPrinterIsToldOnceARunWithItsReasonAndTheReportsThatWaitThere) {
   START_PRINT_SERVER_OR_SKIP(server);
-  server.Tool("cupsdisable", {"Keep"});
-  Select({VelocityGroup("Lot V", 1, 3)});
-  AnswerWithPrinter(1);
-  Manual();
-  EXPECT_TRUE(ui.shown.empty());
-  ASSERT_EQ(output.results.size(), 1u);
-  const int job = output.results[0].job;
-  ASSERT_GT(job, 0);
-  QTest::qWait(300);
-  EXPECT_TRUE(server.Jobs().empty());
-  EXPECT_EQ(QueryPrintJob("Keep", job).state, PrintJobState::Pending);
-  server.Tool("cupsenable", {"Keep"});
-  const std::vector<KeptJob> jobs = KeptJobs(1);
-  ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(jobs[0].id, job);
-  ExpectSameAsProgramPdf(jobs[0], 0);
-  EXPECT_TRUE(WaitFor([&] { return QueryPrintJob("Keep", job).state == PrintJobState::Completed; }, 60000));
+  Settings.StandardReport = false;
+  Settings.LargeSampleReport = true;
+  struct Case {
+    const char* reason;  // of cupsdisable -r; null: none
+    const char* told;
+  };
+  const Case cases[] = {{nullptr, "Paused"}, {"paper jam", "paper jam"}};
+  int group = 0;
+  std::size_t kept = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    ui.shown.clear();
+    output.results.clear();
+    output.documents.clear();
+    output.info.clear();
+    if (c.reason)
+      server.Tool("cupsdisable", {"-r", c.reason, "Keep"});
+    else
+      server.Tool("cupsdisable", {"Keep"});
+    const int first = ++group, second = ++group;
+    Select({VelocityGroup("Lot V", first, 3), VelocityGroup("Lot V", second, 3)});
+    AnswerWithPrinter(1);
+    ui.answers = {MsgResult::Ok};
+    Manual();
+    ASSERT_EQ(output.results.size(), 3u);  // two groups and the summary
+    for (const ReportRunResult& r : output.results) {
+      EXPECT_EQ(r.status, ReportRunResult::Done) << r.reason;
+      EXPECT_EQ(QueryPrintJob("Keep", r.job).state, PrintJobState::Pending);
+    }
+    for (const auto& box : ui.shown) std::cout << "[print server] box: " << box.text << "\n";
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, std::string("The printer Keep is stopped: ") + c.told +
+                                    "\r\n3 reports wait there until it is resumed.");
+    EXPECT_EQ(ui.shown[0].kind, MsgKind::Warning);
+    EXPECT_EQ(ui.shown[0].buttons, MsgButtons::Ok);
+    QTest::qWait(300);
+    EXPECT_EQ(server.Jobs().size(), kept);
+    server.Tool("cupsenable", {"Keep"});
+    const std::vector<KeptJob> jobs = KeptJobs(kept + 3);
+    ASSERT_EQ(jobs.size(), kept + 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(jobs[kept + i].id, output.results[i].job);
+      ExpectSameAsProgramPdf(jobs[kept + i], i);
+    }
+    kept = jobs.size();
+    EXPECT_TRUE(WaitFor([] { return PrintJobFollower::Instance().Followed() == 0; }));
+    EXPECT_EQ(ui.shown.size(), 1u);
+  }
 }
 
 // The preview is laid out on the paper of the queue it prints on: with an A4 default queue,
@@ -694,6 +727,7 @@ TEST_F(PrintSystem, AJobStillGoingWhenTheRunEndsIsFollowedUntilThePrintSystemEnd
       if (cursor && cursor->shape() == Qt::WaitCursor) ++busyTicks;
     });
     ticker.start();
+    if (!slow) ui.answers = {MsgResult::Ok};
     Manual();
     ticker.stop();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -705,7 +739,15 @@ TEST_F(PrintSystem, AJobStillGoingWhenTheRunEndsIsFollowedUntilThePrintSystemEnd
     if (slow) {
       EXPECT_GE(busyTicks, 2);
     }
-    EXPECT_TRUE(ui.shown.empty());
+    if (slow) {
+      EXPECT_TRUE(ui.shown.empty());
+    } else {
+      // The paused queue is told as the run ends, with the report that waits there.
+      ASSERT_EQ(ui.shown.size(), 1u);
+      EXPECT_EQ(ui.shown[0].text,
+                "The printer Keep is stopped: Paused\r\n1 report waits there until it is resumed.");
+      ui.shown.clear();
+    }
     EXPECT_EQ(PrintJobFollower::Instance().Followed(), 1u);
 
     if (std::string(c.then) == "cancel")
