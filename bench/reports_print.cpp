@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QPrinter>
+#include <stdexcept>
 #include <string>
 
 #include "../tests/reports/PrintServer.h"
@@ -76,6 +77,8 @@ void PrepareGroups(const TempFolder& folder) {
   ReadSettings();
   Settings.UseEnglishUnits = true;
   ReadMeasurementUnits();
+  ReadOpenMode = kReadOpenMode;
+  WriteOpenMode = kWriteOpenMode;
   DefaultPressFilter = 1;
   Settings.StandardReport = Settings.RawDataReport = false;
   Settings.LargeSampleReport = true;
@@ -92,7 +95,8 @@ void PrepareGroups(const TempFolder& folder) {
     CurrentTest.Group = static_cast<std::int16_t>(group);
     for (int n = 1; n <= 5; ++n) Screens(n, 0, 0.0018 + n * 0.00001, 0.004 + n * 0.00002);
     CurrentTest.ShotCount = 5;
-    if (!WriteTestRecord(Settings.TestFile, 0)) return;
+    if (!WriteTestRecord(Settings.TestFile, 0))
+      throw std::runtime_error("the bench's test file cannot be written");
     SelectionList.push_back({"", FoundRecord});
   }
 }
