@@ -57,14 +57,15 @@ class ReportOutput {
   virtual bool Setup(ReportSystem& system, ReportDestination& destination, std::string& file,
                      int& copies) = 0;
   // The paper size in inches of the printer the run will print on (its queue's default paper
-  // unless the operator chose one in Printer Setup); left as it is without any printer.
+  // unless the operator chose one in Printer Setup), portrait whatever orientation the printer
+  // has; left as it is without any printer.
   virtual void PrinterPaper(ReportSystem& system, double& width, double& height) = 0;
   // The modal preview; returns when it is closed.
   virtual void Preview(ReportSystem& system, const ReportDocument& doc) = 0;
-  // The pages `copies` times on the engine's printer: a print queue gets one job asking for that
-  // many copies, and the run fails unless the print system took the job and did not fail it in
-  // the while the print waits for it. The pages are those the printer's print dialog chose, in
-  // its order (PrintedPages).
+  // The pages `copies` times on the engine's printer, laid out portrait: a print queue gets one
+  // job asking for that many copies, and the run fails unless the print system took the job and
+  // did not fail it by its first answer about it. The pages are those the printer's print dialog
+  // chose, in its order (PrintedPages).
   virtual ReportRunResult Print(ReportSystem& system, const ReportDocument& doc, int copies) = 0;
   virtual ReportRunResult WriteFile(ReportSystem& system, const ReportDocument& doc,
                                     const std::string& file) = 0;
