@@ -36,26 +36,6 @@ std::vector<std::string> PrintQueueNames() {
   return names;
 }
 
-PrintQueueState QueryPrintQueue(const std::string& queue) {
-  PrintQueueState s;
-  if (queue.empty()) return s;
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(queue).c_str());
-  static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state-message"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
-  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-  if (!response) return s;
-  if (ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
-    s.exists = true;
-    ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-    s.accepting = !a || ippGetBoolean(a, 0);
-    a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
-    if (a && ippGetString(a, 0, nullptr)) s.message = ippGetString(a, 0, nullptr);
-  }
-  ippDelete(response);
-  return s;
-}
-
 PrintSubmission SubmitPrintJob(const std::string& queue, const std::string& title, std::string_view pdf,
                                const PrintOptions& options) {
   PrintSubmission r;
@@ -151,19 +131,45 @@ PrintJobState JobState(int value) {
   }
 }
 
-bool QueueStopped(http_t* http, const std::string& queue) {
+// The printer's state (IPP_PSTATE_...), 0 when the server does not say.
+int PrinterState(http_t* http, const std::string& queue) {
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(queue).c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state");
   ipp_t* response = cupsDoRequest(http, request, "/");
-  if (!response) return false;
+  if (!response) return 0;
   ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
-  const bool stopped = a && ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+  const int state = a ? ippGetInteger(a, 0) : 0;
   ippDelete(response);
-  return stopped;
+  return state;
 }
 
 }  // namespace
+
+PrintQueueState QueryPrintQueue(const std::string& queue, const std::string& server) {
+  PrintQueueState s;
+  if (queue.empty()) return s;
+  const ServerConnection http(server);
+  if (http.failed()) return s;
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(queue).c_str());
+  static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state", "printer-state-message"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+  ipp_t* response = cupsDoRequest(http.get(), request, "/");
+  if (!response) return s;
+  s.answered = true;
+  if (ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
+    s.exists = true;
+    ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    s.accepting = !a || ippGetBoolean(a, 0);
+    a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+    s.stopped = a && ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+    a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT);
+    if (a && ippGetString(a, 0, nullptr)) s.message = ippGetString(a, 0, nullptr);
+  }
+  ippDelete(response);
+  return s;
+}
 
 PrintJobStatus QueryPrintJob(const std::string& queue, int job, const std::string& server) {
   PrintJobStatus s;
@@ -189,7 +195,11 @@ PrintJobStatus QueryPrintJob(const std::string& queue, int job, const std::strin
   if (ipp_attribute_t* a = ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT))
     if (const char* m = ippGetString(a, 0, nullptr)) s.message = m;
   ippDelete(response);
-  if (s.state == PrintJobState::Pending) s.queueStopped = QueueStopped(http.get(), queue);
+  if (s.state == PrintJobState::Pending) {
+    const int printer = PrinterState(http.get(), queue);
+    s.queueStopped = printer == IPP_PSTATE_STOPPED;
+    s.queueBusy = printer == IPP_PSTATE_PROCESSING;
+  }
   return s;
 }
 

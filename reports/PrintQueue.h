@@ -13,11 +13,14 @@
 std::vector<std::string> PrintQueueNames();
 
 struct PrintQueueState {
+  bool answered = false;   // the print server answered
   bool exists = false;     // the print server knows the queue
   bool accepting = false;  // it takes new jobs (a paused queue does, and keeps them waiting)
+  bool stopped = false;    // its printer is stopped (paused): its jobs wait until it is resumed
   std::string message;     // the server's state message, if any
 };
-PrintQueueState QueryPrintQueue(const std::string& queue);
+// `server` empty: the current one.
+PrintQueueState QueryPrintQueue(const std::string& queue, const std::string& server = {});
 
 using PrintOptions = std::vector<std::pair<std::string, std::string>>;
 
@@ -39,6 +42,7 @@ struct PrintJobStatus {
   std::string reasons;        // the job's state reasons
   std::string message;        // the last message of the printer about the job (job-printer-state-message)
   bool queueStopped = false;  // a pending job's queue is stopped: the job waits until it is resumed
+  bool queueBusy = false;     // a pending job's printer is printing another job: the job waits behind it
 };
 // Unknown when the server does not say. `server` empty: the current one.
 PrintJobStatus QueryPrintJob(const std::string& queue, int job, const std::string& server = {});

@@ -26,9 +26,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "CentreOverWindow.h"
 #include "Cp1252.h"
 #include "FileNames.h"
 #include "PrintJobs.h"
+#include "QtUserInterface.h"
 #include "UserInterface.h"
 
 ReportSetupDialog::ReportSetupDialog(ReportSystem& system, ReportDestination destination,
@@ -375,6 +377,16 @@ void ReportPreviewDialog::Show(ReportDocument doc) {
 
 namespace {
 
+// A box of the preview, opened centred over it with its whole caption, as the program's other
+// boxes open over their window; the button chosen.
+QMessageBox::StandardButton BoxOver(QWidget* over, QMessageBox::Icon icon, const QString& text,
+                                    QMessageBox::StandardButtons buttons) {
+  QMessageBox box(icon, over->windowTitle(), text, buttons, over);
+  FitCaption(box);
+  CentreOverWindow(&box, over);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 // The name a report is saved under: ".pdf" appended unless it ends so (in any case); "Lot 5.56"
 // becomes "Lot 5.56.pdf".
 QString WithPdfExtension(const QString& name) {
@@ -391,13 +403,13 @@ void ReportPreviewDialog::SaveDocument() {
   // The file dialog asked about replacing the name chosen, not about the one with ".pdf".
   const QString name = WithPdfExtension(chosen);
   if (name != chosen && QFileInfo::exists(name) &&
-      QMessageBox::question(
-          this, windowTitle(),
-          QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(name).fileName())) !=
-          QMessageBox::Yes)
+      BoxOver(
+          this, QMessageBox::Question,
+          QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(name).fileName()),
+          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
   ReportRunResult r = CurrentReportOutput().WriteFile(system_, shown_, FileNameBytes(name));
   if (r.status == ReportRunResult::Failed)
-    QMessageBox::warning(this, windowTitle(),
-                         QStringLiteral("The report could not be saved: ") + FromCp1252(r.reason));
+    BoxOver(this, QMessageBox::Warning,
+            QStringLiteral("The report could not be saved: ") + FromCp1252(r.reason), QMessageBox::Ok);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,8 +46,8 @@ struct ReportRunResult {
 
 class ReportSystem;
 
-// Where a run's output goes. The program uses the Qt dialogs, printer and PDF writer; tests put
-// a scripted one in their place with SetReportOutput.
+// Where a run's output goes. The program uses the Qt dialogs, printer and PDF writer
+// (ReportQtOutput.h); tests put a scripted one in their place with SetReportOutput.
 class ReportOutput {
  public:
   virtual ~ReportOutput() = default;
@@ -56,14 +57,15 @@ class ReportOutput {
   virtual bool Setup(ReportSystem& system, ReportDestination& destination, std::string& file,
                      int& copies) = 0;
   // The paper size in inches of the printer the run will print on (its queue's default paper
-  // unless the operator chose one in Printer Setup); left as it is without any printer.
+  // unless the operator chose one in Printer Setup), portrait whatever orientation the printer
+  // has; left as it is without any printer.
   virtual void PrinterPaper(ReportSystem& system, double& width, double& height) = 0;
   // The modal preview; returns when it is closed.
   virtual void Preview(ReportSystem& system, const ReportDocument& doc) = 0;
-  // The pages `copies` times on the engine's printer: a print queue gets one job asking for that
-  // many copies, and the run fails unless the print system took the job and did not fail it in
-  // the while the print waits for it. The pages are those the printer's print dialog chose, in
-  // its order (PrintedPages).
+  // The pages `copies` times on the engine's printer, laid out portrait: a print queue gets one
+  // job asking for that many copies, and the run fails unless the print system took the job and
+  // did not fail it by its first answer about it. The pages are those the printer's print dialog
+  // chose, in its order (PrintedPages).
   virtual ReportRunResult Print(ReportSystem& system, const ReportDocument& doc, int copies) = 0;
   virtual ReportRunResult WriteFile(ReportSystem& system, const ReportDocument& doc,
                                     const std::string& file) = 0;
@@ -83,14 +85,20 @@ std::vector<int> PrintedPages(QPrinter& printer, int count);
 // Takes the page range and page set off the printer: they belong to the document they were
 // chosen for (copies, collation and page order stay).
 void ClearPageSelection(QPrinter& printer);
+// The options of the printer's print dialog for the print system, as name, value, name, value
+// ..., without its choice of pages (the pages chosen are those sent).
+QStringList PrinterJobOptions(QPrinter& printer);
 
 // A status format with every "%p" replaced by the page number.
 std::string ReportStatusText(const std::string& format, int page);
 
-// The Qt dialogs, printer and PDF file writer.
-ReportOutput& QtReportOutput();
-// The output every engine uses; null puts the Qt one back. Not owned.
+// The program's own output, which every engine uses unless SetReportOutput set another (the Qt
+// one: UseQtReportOutput of ReportQtOutput.h). Not owned.
+void SetProgramReportOutput(ReportOutput& output);
+// The output every engine uses in place of the program's own; null puts the program's back.
+// Not owned.
 void SetReportOutput(ReportOutput* output);
+// The output set, else the program's own; std::logic_error without either.
 ReportOutput& CurrentReportOutput();
 
 class ReportSystem {

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
+#include <optional>
 
 #include "Cp1252.h"
 #include "FileNames.h"
@@ -24,6 +25,7 @@
 #include "RecordFiles.h"
 #include "ReportColumns.h"
 #include "ReportFiles.h"
+#include "ReportQtOutput.h"
 #include "ShotCalculation.h"
 #include "SpreadsheetExport.h"
 #include "Statistics.h"
@@ -120,6 +122,8 @@ TFormRptCtrl::TFormRptCtrl(QWidget* parent) : BusyDialog(parent) {
   timerAutoClose_->setInterval(250);
   connect(timerAutoClose_, &QTimer::timeout, this, [this] { TimerAutoCloseTimer(); });
 
+  // The reports of the program go through the Qt dialogs, printer and PDF writer.
+  UseQtReportOutput();
   reportSystem_.DialogParent = this;
   reportSystem_.TitleSetup = "Output Options";
   reportSystem_.TitleStatus = "Report Status";
@@ -219,6 +223,7 @@ void TFormRptCtrl::RunBatch() {
   // The print system's failures of this run's jobs come to the run while it goes on.
   const PrintJobFollower::Hold jobFailures;
   cancelRemaining_ = false;
+  std::optional<PrintFailure> summaryFailure;
   try {
     Results[ResRadialSD] = 0;
     Results[ResGroupSize] = 0;
@@ -258,8 +263,13 @@ void TFormRptCtrl::RunBatch() {
         // asks as a first report does.
         const ReportRunResult r = RunReport(firstReport_);
         firstReport_ = false;
-        if (FailureToShow(r))
-          UI().ShowMessage(FailureText(r, "the summary report"), MsgKind::Error, MsgButtons::Ok);
+        // A summary that did not print is told with the run's other reports that did not.
+        if (FailureToShow(r)) {
+          if (r.destination == ReportDestination::File)
+            UI().ShowMessage(FailureText(r, "the summary report"), MsgKind::Error, MsgButtons::Ok);
+          else
+            summaryFailure = PrintFailure{"the summary report", r.noPrinter ? "" : r.printer, r.reason};
+        }
       } catch (const std::exception& e) {
         UI().ShowMessage(std::string("Could not print the summary report: ") + e.what(), MsgKind::Error,
                          MsgButtons::Ok);
@@ -269,9 +279,16 @@ void TFormRptCtrl::RunBatch() {
   } catch (const std::exception& e) {
     UI().ShowMessage(std::string("The report run stopped: ") + e.what(), MsgKind::Error, MsgButtons::Ok);
   }
-  // Jobs that failed since their report was printed; those still going are told when they fail.
-  for (const std::string& failure : PrintJobFollower::Instance().TakeFailures())
-    UI().ShowMessage(failure, MsgKind::Error, MsgButtons::Ok);
+  // The reports that did not print since they went to the printer, with the summary, in one box:
+  // a job that failed, went with its deleted queue, or whose print server does not answer now.
+  // Those still going are told when they fail; a stopped printer is told with the reports that
+  // wait there.
+  PrintJobFollower& follower = PrintJobFollower::Instance();
+  std::vector<PrintFailure> failures = follower.TakeFailures({}, true);
+  if (summaryFailure) failures.push_back(*summaryFailure);
+  if (!failures.empty()) UI().ShowMessage(PrintFailuresText(failures), MsgKind::Error, MsgButtons::Ok);
+  for (const StoppedPrinter& stopped : follower.StoppedPrinters())
+    UI().ShowMessage(StoppedPrinterText(stopped), MsgKind::Warning, MsgButtons::Ok);
   timerAutoClose_->start();
 }
 

@@ -12,8 +12,9 @@
 #       at once, and which aborts the job then (printer-error-policy abort-job). NAME:PAPER:gate
 #       is a slow printer: its backend holds each job (processing) until the file DIR/gates/NAME
 #       exists, then keeps the job when the file says "keep" and fails it (aborted) when it says
-#       "fail"; after 10 minutes without it, it fails the job. With OWNER_PID the server stops by
-#       itself once that process has ended, whatever way it ended.
+#       "fail"; after 10 minutes without it, it fails the job. NAME:PAPER:slow:SECONDS is a
+#       printer that takes SECONDS (default 3) to print each job, then keeps it. With OWNER_PID
+#       the server stops by itself once that process has ended, whatever way it ended.
 #       Exit code 77 when no server can be started here (cupsd not installed, not root), with
 #       the reason on standard error.
 #   print-server.sh stop DIR
@@ -142,6 +143,26 @@ exit 1
 EOF
 chmod 700 "$dir/bin/backend/gate"
 
+# The slow backend: a printer that takes its time for each job (the seconds in its device URI
+# slow:SECONDS:FOLDER), then keeps it.
+cat >"$dir/bin/backend/slow" <<'EOF'
+#!/bin/sh
+if [ $# -eq 0 ]; then
+  echo 'direct slow "Unknown" "Takes its time for each job"'
+  exit 0
+fi
+rest=${DEVICE_URI#slow:}
+seconds=${rest%%:*}
+out=${rest#*:}
+name="$out/${PRINTER:-queue}-$1"
+if [ -n "$6" ]; then cp "$6" "$name.part"; else cat >"$name.part"; fi
+sleep "$seconds"
+printf 'title=%s\ncopies=%s\noptions=%s\n' "$3" "$4" "$5" >"$name.txt"
+mv "$name.part" "$name.pdf"
+exit 0
+EOF
+chmod 700 "$dir/bin/backend/slow"
+
 cat >"$dir/etc/cups-files.conf" <<EOF
 ServerRoot $dir/etc
 RequestRoot $dir/spool
@@ -260,13 +281,15 @@ fi
 
 first=""
 for q in $queues; do
-  IFS=: read -r name paper kind <<<"$q"
+  IFS=: read -r name paper kind seconds <<<"$q"
   ppd "$paper" >"$dir/$name.ppd"
   device="keep:$dir/jobs"
   policy=()
   if [ "$kind" = fail ]; then
     device="fail:/"
     policy=(-o printer-error-policy=abort-job)
+  elif [ "$kind" = slow ]; then
+    device="slow:${seconds:-3}:$dir/jobs"
   elif [ "$kind" = gate ]; then
     device="gate:$dir"
     policy=(-o printer-error-policy=abort-job)

@@ -33,6 +33,7 @@
 #include "RecordListing.h"
 #include "RecordTransfer.h"
 #include "ReportEngine.h"
+#include "ReportQtOutput.h"
 #include "RptCtrl.h"
 #include "TestingPage.h"
 

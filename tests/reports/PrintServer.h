@@ -87,6 +87,12 @@ class PrivatePrintServer {
                       {Script(), QStringLiteral("stop"), QString::fromStdString(dir_.path())});
   }
 
+  // Stops the server as it would stop on its own: the program and the tools still point at it.
+  void StopDaemon() const {
+    QProcess::execute(QStringLiteral("bash"),
+                      {Script(), QStringLiteral("stop"), QString::fromStdString(dir_.path())});
+  }
+
   // A CUPS tool on this server; its output (standard output and error).
   std::string Tool(const QString& program, const QStringList& args) const {
     QProcess p;

@@ -26,6 +26,7 @@
 #include "ReportCanvas.h"
 #include "ReportDocument.h"
 #include "ReportEngine.h"
+#include "ReportQtOutput.h"
 #include "RptCtrl.h"
 #include "Settings.h"
 #include "Statistics.h"

@@ -18,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -26,6 +28,7 @@
 #include <functional>
 #include <iostream>
 #include <regex>
+#include <thread>
 
 #include "PrintJobs.h"
 #include "PrintQueue.h"
@@ -71,11 +74,16 @@ class RecordingQtOutput : public ForwardingQtOutput {
     previews.push_back(doc);
     Qt().Preview(s, doc);
   }
+  // Called after each print with the number of prints so far.
+  std::function<void(std::size_t)> afterPrint;
+
   ReportRunResult Print(ReportSystem& s, const ReportDocument& doc, int copies) override {
     documents.push_back(doc);
     info.push_back(s.PdfInfo);
     results.push_back(Qt().Print(s, doc, copies));
-    return results.back();
+    const ReportRunResult r = results.back();
+    if (afterPrint) afterPrint(results.size());
+    return r;
   }
 };
 
@@ -370,27 +378,60 @@ TEST_F(PrintSystem, NoPrinterAtAllIsReportedOnceARun) {
   }
 }
 
-// A paused queue takes the job and keeps it waiting: the print is done, and once the queue is
-// resumed the job completes with the report.
-TEST_F(PrintSystem, PausedQueueKeepsTheJobUntilResumed) {
+// A paused queue takes the jobs and keeps them waiting: the prints are done, and once the run
+// ends one box says that the printer is stopped, with the print system's reason ("Paused" when
+// it gave none) and how many reports wait there; once the queue is resumed the jobs complete with
+// the reports.
+TEST_F(PrintSystem, AStoppedPrinterIsToldOnceARunWithItsReasonAndTheReportsThatWaitThere) {
   START_PRINT_SERVER_OR_SKIP(server);
-  server.Tool("cupsdisable", {"Keep"});
-  Select({VelocityGroup("Lot V", 1, 3)});
-  AnswerWithPrinter(1);
-  Manual();
-  EXPECT_TRUE(ui.shown.empty());
-  ASSERT_EQ(output.results.size(), 1u);
-  const int job = output.results[0].job;
-  ASSERT_GT(job, 0);
-  QTest::qWait(300);
-  EXPECT_TRUE(server.Jobs().empty());
-  EXPECT_EQ(QueryPrintJob("Keep", job).state, PrintJobState::Pending);
-  server.Tool("cupsenable", {"Keep"});
-  const std::vector<KeptJob> jobs = KeptJobs(1);
-  ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(jobs[0].id, job);
-  ExpectSameAsProgramPdf(jobs[0], 0);
-  EXPECT_TRUE(WaitFor([&] { return QueryPrintJob("Keep", job).state == PrintJobState::Completed; }, 60000));
+  Settings.StandardReport = false;
+  Settings.LargeSampleReport = true;
+  struct Case {
+    const char* reason;  // of cupsdisable -r; null: none
+    const char* told;
+  };
+  const Case cases[] = {{nullptr, "Paused"}, {"paper jam", "paper jam"}};
+  int group = 0;
+  std::size_t kept = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    ui.shown.clear();
+    output.results.clear();
+    output.documents.clear();
+    output.info.clear();
+    if (c.reason)
+      server.Tool("cupsdisable", {"-r", c.reason, "Keep"});
+    else
+      server.Tool("cupsdisable", {"Keep"});
+    const int first = ++group, second = ++group;
+    Select({VelocityGroup("Lot V", first, 3), VelocityGroup("Lot V", second, 3)});
+    AnswerWithPrinter(1);
+    ui.answers = {MsgResult::Ok};
+    Manual();
+    ASSERT_EQ(output.results.size(), 3u);  // two groups and the summary
+    for (const ReportRunResult& r : output.results) {
+      EXPECT_EQ(r.status, ReportRunResult::Done) << r.reason;
+      EXPECT_EQ(QueryPrintJob("Keep", r.job).state, PrintJobState::Pending);
+    }
+    for (const auto& box : ui.shown) std::cout << "[print server] box: " << box.text << "\n";
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, std::string("The printer Keep is stopped: ") + c.told +
+                                    "\r\n3 reports wait there until it is resumed.");
+    EXPECT_EQ(ui.shown[0].kind, MsgKind::Warning);
+    EXPECT_EQ(ui.shown[0].buttons, MsgButtons::Ok);
+    QTest::qWait(300);
+    EXPECT_EQ(server.Jobs().size(), kept);
+    server.Tool("cupsenable", {"Keep"});
+    const std::vector<KeptJob> jobs = KeptJobs(kept + 3);
+    ASSERT_EQ(jobs.size(), kept + 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(jobs[kept + i].id, output.results[i].job);
+      ExpectSameAsProgramPdf(jobs[kept + i], i);
+    }
+    kept = jobs.size();
+    EXPECT_TRUE(WaitFor([] { return PrintJobFollower::Instance().Followed() == 0; }));
+    EXPECT_EQ(ui.shown.size(), 1u);
+  }
 }
 
 // The preview is laid out on the paper of the queue it prints on: with an A4 default queue,
@@ -694,6 +735,7 @@ TEST_F(PrintSystem, AJobStillGoingWhenTheRunEndsIsFollowedUntilThePrintSystemEnd
       if (cursor && cursor->shape() == Qt::WaitCursor) ++busyTicks;
     });
     ticker.start();
+    if (!slow) ui.answers = {MsgResult::Ok};
     Manual();
     ticker.stop();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -705,7 +747,15 @@ TEST_F(PrintSystem, AJobStillGoingWhenTheRunEndsIsFollowedUntilThePrintSystemEnd
     if (slow) {
       EXPECT_GE(busyTicks, 2);
     }
-    EXPECT_TRUE(ui.shown.empty());
+    if (slow) {
+      EXPECT_TRUE(ui.shown.empty());
+    } else {
+      // The paused queue is told as the run ends, with the report that waits there.
+      ASSERT_EQ(ui.shown.size(), 1u);
+      EXPECT_EQ(ui.shown[0].text,
+                "The printer Keep is stopped: Paused\r\n1 report waits there until it is resumed.");
+      ui.shown.clear();
+    }
     EXPECT_EQ(PrintJobFollower::Instance().Followed(), 1u);
 
     if (std::string(c.then) == "cancel")
@@ -848,6 +898,174 @@ TEST_F(PrintSystem, APrintFromALetterPreviewOnLegalIsLaidOutForLegal) {
   EXPECT_EQ(shownAfter.pages.size(), output.documents[0].pages.size());
   ASSERT_FALSE(shownAfter.pages.empty());
   EXPECT_DOUBLE_EQ(shownAfter.pages.front().height, 14);
+}
+
+// What a box of the run says of reports that did not print, one line each after the first.
+std::string ReportsNotPrinted(const std::vector<std::string>& lines) {
+  std::string text = "Could not print " + std::to_string(lines.size()) + " reports:";
+  for (const std::string& line : lines) text += "\r\n" + line;
+  return text;
+}
+
+// The print server stops during a run, after it has taken the jobs of three groups (the first
+// at its slow printer, the others waiting behind it): every report that did not print is named.
+// The two groups after it fail each with the batch's question, the reason that the print server
+// does not answer and the printer; the run ends with one box naming the three jobs the server
+// took and did not print, and the summary.
+TEST_F(PrintSystem, APrintServerThatStopsDuringARunHasEveryReportNotPrintedNamed) {
+  START_PRINT_SERVER_OR_SKIP(server, "Slow:Letter:slow:60");
+  Settings.StandardReport = false;
+  Settings.LargeSampleReport = true;
+  Select({VelocityGroup("Lot Z", 1, 3), VelocityGroup("Lot Z", 2, 3), VelocityGroup("Lot Z", 3, 3),
+          VelocityGroup("Lot Z", 4, 3), VelocityGroup("Lot Z", 5, 3)});
+  output.afterPrint = [this](std::size_t prints) {
+    if (prints == 3) server.StopDaemon();
+  };
+  AnswerWithPrinter(1);
+  ui.answers = {MsgResult::No, MsgResult::No, MsgResult::Ok};
+  Manual();
+  for (const auto& box : ui.shown) std::cout << "[print server] box: " << box.text << "\n";
+  ASSERT_EQ(output.results.size(), 6u);  // five groups and the summary
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(output.results[i].status, ReportRunResult::Done) << output.results[i].reason;
+    EXPECT_GT(output.results[i].job, 0);
+  }
+  for (std::size_t i = 3; i < 6; ++i) {
+    EXPECT_EQ(output.results[i].status, ReportRunResult::Failed);
+    EXPECT_EQ(output.results[i].reason, "the print server does not answer");
+  }
+  ASSERT_EQ(ui.shown.size(), 3u);
+  EXPECT_EQ(ui.shown[0].text,
+            BoxText("the report of Lot Z Group 4", "Slow", "the print server does not answer", true));
+  EXPECT_EQ(ui.shown[1].text,
+            BoxText("the report of Lot Z Group 5", "Slow", "the print server does not answer", true));
+  EXPECT_EQ(
+      ui.shown[2].text,
+      ReportsNotPrinted({"the report of Lot Z Group 1 on the printer Slow: the print server does not answer",
+                         "the report of Lot Z Group 2 on the printer Slow: the print server does not answer",
+                         "the report of Lot Z Group 3 on the printer Slow: the print server does not answer",
+                         "the summary report on the printer Slow: the print server does not answer"}));
+  EXPECT_EQ(ui.shown[2].kind, MsgKind::Error);
+  EXPECT_EQ(ui.shown[2].buttons, MsgButtons::Ok);
+  EXPECT_EQ(PrintJobFollower::Instance().Followed(), 0u);
+  EXPECT_TRUE(server.Jobs().empty());
+}
+
+// The queue is deleted during a run, after it has taken the jobs of three groups, which the
+// print system purges with it: the next group fails with the batch's question, and the run ends
+// with one box naming the three reports that went with the queue.
+TEST_F(PrintSystem, AQueueDeletedDuringARunHasTheReportsItHadTakenNamed) {
+  START_PRINT_SERVER_OR_SKIP(server, "Slow:Letter:slow:60 Keep:Letter");
+  Select({VelocityGroup("Lot D", 1, 3), VelocityGroup("Lot D", 2, 3), VelocityGroup("Lot D", 3, 3),
+          VelocityGroup("Lot D", 4, 3)});
+  output.afterPrint = [this](std::size_t prints) {
+    if (prints == 3) server.Tool("lpadmin", {"-x", "Slow"});
+  };
+  AnswerWithPrinter(1);
+  ui.answers = {MsgResult::No, MsgResult::Ok};
+  Manual();
+  for (const auto& box : ui.shown) std::cout << "[print server] box: " << box.text << "\n";
+  ASSERT_EQ(output.results.size(), 4u);
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(ui.shown[0].text,
+            BoxText("the report of Lot D Group 4", "Slow",
+                    "the print system does not know this printer (removed or renamed?)", true));
+  std::vector<std::string> gone;
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(output.results[i].status, ReportRunResult::Done) << output.results[i].reason;
+    gone.push_back("the report of Lot D Group " + std::to_string(i + 1) + " on the printer Slow: job " +
+                   std::to_string(output.results[i].job) +
+                   " went with the printer: the print system does not know this printer any more (removed or "
+                   "renamed?)");
+  }
+  // The job being printed is cancelled with the queue, and purged once its printer has stopped:
+  // the run may still find it cancelled.
+  const std::string cancelled =
+      "the report of Lot D Group 1 on the printer Slow: the print system cancelled job " +
+      std::to_string(output.results[0].job) + " (job-canceled-by-user)";
+  const std::string told = ui.shown[1].text;
+  if (told.find(cancelled) != std::string::npos) gone[0] = cancelled;
+  EXPECT_EQ(told, ReportsNotPrinted(gone));
+  EXPECT_EQ(ui.shown[1].kind, MsgKind::Error);
+  EXPECT_EQ(PrintJobFollower::Instance().Followed(), 0u);
+}
+
+// A run on a printer that takes seconds a job goes on once the print system has taken each job
+// and answered about it: when the run of three groups and the summary ends, the first job is still
+// being printed and the others wait behind it. The four jobs cancelled together afterwards are
+// told in one box that names each report.
+TEST_F(PrintSystem, ARunOnASlowPrinterDoesNotWaitForItAndJobsCancelledTogetherAreToldInOneBox) {
+  START_PRINT_SERVER_OR_SKIP(server, "Slow:Letter:slow:15");
+  Settings.StandardReport = false;
+  Settings.LargeSampleReport = true;
+  Select({VelocityGroup("Lot C", 1, 3), VelocityGroup("Lot C", 2, 3), VelocityGroup("Lot C", 3, 3)});
+  AnswerWithPrinter(1);
+  QElapsedTimer run;
+  run.start();
+  Manual();
+  const qint64 ms = run.elapsed();
+  std::cout << "[print server] run of three groups and the summary on a printer of 15 s a job: " << ms
+            << " ms\n";
+  EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
+  ASSERT_EQ(output.results.size(), 4u);
+  std::vector<int> jobs;
+  for (const ReportRunResult& r : output.results) {
+    EXPECT_EQ(r.status, ReportRunResult::Done) << r.reason;
+    jobs.push_back(r.job);
+  }
+  EXPECT_EQ(QueryPrintJob("Slow", jobs[0]).state, PrintJobState::Processing);
+  for (std::size_t i = 1; i < jobs.size(); ++i)
+    EXPECT_EQ(QueryPrintJob("Slow", jobs[i]).state, PrintJobState::Pending);
+  EXPECT_EQ(PrintJobFollower::Instance().Followed(), 4u);
+
+  // Cancelled together, and all of them ended before the follower asks again.
+  ui.answers = {MsgResult::Ok};
+  server.Tool("cancel", {"-a", "Slow"});
+  QElapsedTimer cancelling;
+  cancelling.start();
+  auto allCancelled = [&] {
+    for (int job : jobs)
+      if (QueryPrintJob("Slow", job).state != PrintJobState::Cancelled) return false;
+    return true;
+  };
+  while (!allCancelled() && cancelling.elapsed() < kGuiDeadlineMs)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(allCancelled());
+  EXPECT_TRUE(WaitFor([&] { return !ui.shown.empty(); }));
+  EXPECT_TRUE(WaitFor([] { return PrintJobFollower::Instance().Followed() == 0; }));
+  QTest::qWait(1500);  // a round of the follower after the last job left it
+  ASSERT_EQ(ui.shown.size(), 1u);
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < jobs.size(); ++i)
+    lines.push_back(
+        (i < 3 ? "the report of Lot C Group " + std::to_string(i + 1) : std::string("the summary report")) +
+        " on the printer Slow: the print system cancelled job " + std::to_string(jobs[i]) +
+        (i == 0 ? " (job-canceled-by-user)" : ""));  // the first stopped while it was printed
+  EXPECT_EQ(ui.shown[0].text, ReportsNotPrinted(lines));
+  EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
+  EXPECT_EQ(ui.shown[0].buttons, MsgButtons::Ok);
+}
+
+// Landscape chosen for the printer (as its print dialog leaves it): the report is laid out and
+// printed portrait, on the paper's portrait width and height.
+TEST_F(PrintSystem, ALandscapePrinterStillGetsTheReportPortrait) {
+  START_PRINT_SERVER_OR_SKIP(server);
+  Select({VelocityGroup("Lot O", 1, 3)});
+  AnswerWithPrinter(1, [](QWidget*) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* form = qobject_cast<TFormRptCtrl*>(w))
+        form->ReportSystem1().Printer().setPageOrientation(QPageLayout::Landscape);
+  });
+  Manual();
+  EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
+  ASSERT_EQ(output.documents.size(), 1u);
+  EXPECT_DOUBLE_EQ(output.documents[0].pages.front().width, 8.5);
+  EXPECT_DOUBLE_EQ(output.documents[0].pages.front().height, 11);
+  const std::vector<KeptJob> jobs = KeptJobs(1);
+  ASSERT_EQ(jobs.size(), 1u);
+  Describe(jobs[0]);
+  EXPECT_EQ(PdfPageSize(PdfInfoOf(jobs[0].pdf)), "612 x 792");
+  ExpectSameAsProgramPdf(jobs[0], 0);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "GuiTestSupport.h"
 #include "ReportDialogs.h"
 #include "ReportEngine.h"
+#include "ReportQtOutput.h"
 #include "ReportTestSupport.h"
 #include "TempFolder.h"
 
@@ -56,6 +57,7 @@ class RecordingOutput : public ForwardingQtOutput {
 class ReportEngine : public ::testing::Test {
  protected:
   void SetUp() override {
+    UseQtReportOutput();  // as the report window makes it the program's
     rs.OnBeforePrint = [](ReportCanvas& c) { c.SetMargins(0, 0, 0, 0); };
     rs.OnNewPage = [this](ReportCanvas& c) {
       ReportStatusWindow* s = VisibleStatusWindow();

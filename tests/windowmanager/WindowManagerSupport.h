@@ -1,14 +1,18 @@
-// What the window manager tests share: whether they have their display, and waiting for the
-// window manager to frame a window.
+// What the window manager tests share: whether they have their display, waiting for the window
+// manager to frame a window, and where a window lies as the X server has it.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <cstdlib>
+#include <string>
 
 #include "GuiTestSupport.h"
 
@@ -69,4 +73,29 @@ inline ::testing::AssertionResult FrameOnDesktop(QWidget* w) {
          << w->objectName().toStdString() << " frame " << frame.x() << "," << frame.y() << " "
          << frame.width() << "x" << frame.height() << " is not inside the desktop " << desk.width() << "x"
          << desk.height();
+}
+
+// The window's client area on the root window, as the X server has it.
+inline QRect OnScreen(QWidget* w) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !w->windowHandle()) return {};
+  xcb_connection_t* c = x11->connection();
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+      c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(w->winId()), root, 0, 0), nullptr);
+  if (!r) return {};
+  const QRect at(QPoint(r->dst_x, r->dst_y), w->size());
+  std::free(r);
+  return at;
+}
+
+// The whole frame on the screen: the client area as the X server has it, grown by the margins
+// the window manager gave it.
+inline QRect FrameOnScreen(QWidget* w) {
+  return OnScreen(w).marginsAdded(w->windowHandle()->frameMargins());
+}
+
+inline std::string RectText(QRect r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
 }

@@ -4,7 +4,6 @@
 // another instrument. Where the windows lie is asked of the X server itself, the place the
 // operator sees them.
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,31 +30,6 @@
 #include "WindowManagerSupport.h"
 
 namespace {
-
-// The window's client area on the root window, as the X server has it.
-QRect OnScreen(QWidget* w) {
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11 || !w->windowHandle()) return {};
-  xcb_connection_t* c = x11->connection();
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-  xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
-      c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(w->winId()), root, 0, 0), nullptr);
-  if (!r) return {};
-  const QRect at(QPoint(r->dst_x, r->dst_y), w->size());
-  std::free(r);
-  return at;
-}
-
-// The whole frame on the screen: the client area as the X server has it, grown by the margins
-// the window manager gave it.
-QRect FrameOnScreen(QWidget* w) {
-  return OnScreen(w).marginsAdded(w->windowHandle()->frameMargins());
-}
-
-std::string RectText(QRect r) {
-  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-         std::to_string(r.height());
-}
 
 class WindowManagerConnectionBoxesTest : public MainFormTest {
  protected:
