@@ -9,6 +9,7 @@
 #include "ReportFormat.h"
 #include "ReportLayout.h"
 #include "ShotCalculation.h"
+#include "ShownStatistics.h"
 #include "Statistics.h"
 #include "TargetLayout.h"
 #include "Units.h"
@@ -301,29 +302,8 @@ void ReportPages::RawDataPage() {
 
 std::vector<std::string> SummaryQuantityLabels() {
   std::vector<std::string> out;
-  const TTestSummaryCounts& c = TestSummaryCounts;
-  const std::pair<const char*, int> rows[] = {
-      {"Burst Rate", c.Rate},
-      {"Time Shot Fired", c.Time},
-      {"Instrument Velocity", c.Velocity},
-      {"Instrument Proof Velocity", c.Proof},
-      {"Time Of Flight", c.TimeOfFlight},
-      {"Downrange Velocity", c.DownrangeVel},
-      {"Downrange Proof Velocity", c.DownrangeProof},
-      {"Ballistic Coefficient", c.BC},
-      {"Pressure PeakA", c.PeakA},
-      {"Pressure AreaA", c.AreaA},
-      {"Pressure RiseA", c.RiseA},
-      {"Pressure TimeA", c.TimeA},
-      {"Pressure PeakB", c.PeakB},
-      {"Pressure AreaB", c.AreaB},
-      {"Pressure RiseB", c.RiseB},
-      {"Pressure TimeB", c.TimeB},
-      {"Target Horz", c.Target},
-      {"Target Vert", c.Target},
-  };
-  for (const auto& r : rows)
-    if (r.second > 0) out.push_back(r.first);
+  for (const ShownQuantity& q : kShownQuantities)
+    if (TestSummaryCounts.*q.counter > 0) out.push_back(q.pageLabel);
   return out;
 }
 
@@ -386,41 +366,12 @@ void ReportPages::SummaryReportPage() {
     c_->NewLine();
   }
 
-  enum Show { AsIs, Clock, Times };
-  struct Row {
-    const char* label;
-    int counter;
-    int base;
-    Show show;
-    double factor;
-    int precision, digits;
-  };
-  const TTestSummaryCounts& n = TestSummaryCounts;
-  const int vel = VelocityDPFormat;
-  const Row allRows[] = {
-      {"Burst Rate", n.Rate, ResRate, AsIs, 1, 7, 0},
-      {"Time Shot Fired", n.Time, ResTime, Clock, 1, 0, 0},
-      {"Instrument Velocity", n.Velocity, ResVelocity, Times, Units.CvrtDist1, 8, vel},
-      {"Instrument Proof Velocity", n.Proof, ResProof, Times, Units.CvrtDist1, 8, vel},
-      {"Time Of Flight", n.TimeOfFlight, ResTimeOfFlight, Times, 1000000, 9, 0},
-      {"Downrange Velocity", n.DownrangeVel, ResDownrangeVel, Times, Units.CvrtDist1, 8, vel},
-      {"Downrange Proof Velocity", n.DownrangeProof, ResDownrangeProof, Times, Units.CvrtDist1, 8, vel},
-      {"Ballistic Coefficient", n.BC, ResBC, AsIs, 1, 7, ParamDPFormat[kParamBC]},
-      {"Pressure PeakA", n.PeakA, ResPeakA, Times, Units.CvrtPress, 7, 0},
-      {"Pressure AreaA", n.AreaA, ResAreaA, Times, Units.CvrtArea, 7, 0},
-      {"Pressure RiseA", n.RiseA, ResRiseA, AsIs, 1, 7, 0},
-      {"Pressure TimeA", n.TimeA, ResTimeA, AsIs, 1, 7, 0},
-      {"Pressure PeakB", n.PeakB, ResPeakB, Times, Units.CvrtPress, 7, 0},
-      {"Pressure AreaB", n.AreaB, ResAreaB, Times, Units.CvrtArea, 7, 0},
-      {"Pressure RiseB", n.RiseB, ResRiseB, AsIs, 1, 7, 0},
-      {"Pressure TimeB", n.TimeB, ResTimeB, AsIs, 1, 7, 0},
-      {"Target Horz", n.Target, ResHorz, Times, Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]},
-      {"Target Vert", n.Target, ResVert, Times, Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]},
-  };
-  std::vector<const Row*> rows;
-  for (const Row& r : allRows)
-    if (r.counter > 0) rows.push_back(&r);
-  const std::size_t geometryLines = n.Target > 0 ? 3 : 0;
+  std::vector<const ShownQuantity*> rows;
+  for (const ShownQuantity& q : kShownQuantities)
+    if (TestSummaryCounts.*q.counter > 0) rows.push_back(&q);
+  const ShownUnits units = ShownUnitsInEffect();
+  constexpr StatisticsOutput kPage = StatisticsOutput::SummaryPage;
+  const std::size_t geometryLines = TestSummaryCounts.Target > 0 ? 3 : 0;
   const std::size_t lines = rows.size() + geometryLines;
 
   const double body = c_->Metric().LineHeight(ReportFont{FontName(), BodySize()});
@@ -454,21 +405,15 @@ void ReportPages::SummaryReportPage() {
       nextPage();
       return;
     }
-    const Row& r = *rows[SummaryRowsPrinted++];
+    const ShownQuantity& q = *rows[SummaryRowsPrinted++];
     c_->SetBold(true);
-    c_->Print(Tab(r.label));
+    c_->Print(Tab(q.pageLabel));
     c_->SetBold(false);
-    std::string line = Tab(std::to_string(r.counter));
-    for (int k = 0; k < 5; ++k) {
-      const double v = Results[static_cast<std::size_t>(r.base + k)];
-      const double factor = r.show == Times ? r.factor : 1;
-      if (r.show == Clock)
-        line += Tab(FormatTimeOfDay(v));
-      else if (k == ResSpread)  // the difference of the High and the Low as printed
-        line += Tab(
-            FormatFixedP(ShownSpread(Results, r.base, factor, r.precision, r.digits), r.precision, r.digits));
-      else
-        line += Tab(FormatFixedP(v * factor, r.precision, r.digits));
+    std::string line = Tab(std::to_string(TestSummaryCounts.*q.counter));
+    // Every entry as it stands; the ES is the difference of the High and the Low as printed.
+    for (int k = ResAverage; k <= ResSpread; ++k) {
+      const double v = ShownEntry(q, kPage, Results, k, units);
+      line += Tab(q.clock ? FormatTimeOfDay(v) : FormatFixedP(v, q.width, units.Decimals(q.decimals)));
     }
     c_->Print(line);
     c_->NewLine();

@@ -10,6 +10,7 @@
 #include "ReportLayout.h"
 #include "ReportPages.h"
 #include "ShotCalculation.h"
+#include "ShownStatistics.h"
 #include "Statistics.h"
 #include "TargetLayout.h"
 #include "Units.h"
@@ -552,76 +553,65 @@ void ReportPages::PrintShotRow(int n) {
   c_->NewLine();
 }
 
+namespace {
+
+// The quantities of the statistics rows whose cells count in LeadTabs: the "Rad SD:" lines go
+// in the tab after them.
+bool CountsInLeadTabs(StatQuantity q) {
+  switch (q) {
+    case StatQuantity::Velocity:
+    case StatQuantity::Proof:
+    case StatQuantity::TimeOfFlight:
+    case StatQuantity::DownrangeVel:
+    case StatQuantity::BC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The quantity a statistics row prints in column j: a burst test its velocity and rate, any
+// other test the rest; the vertical column prints the horizontal coordinate too, the horizontal
+// one nothing of its own.
+const ShownQuantity* RowQuantity(const ReportColumnTable& t, int j, bool burst) {
+  for (const ShownQuantity& q : kShownQuantities) {
+    const bool burstQuantity = q.quantity == StatQuantity::Velocity || q.quantity == StatQuantity::Rate;
+    if (burst ? !burstQuantity : q.quantity == StatQuantity::Rate || q.quantity == StatQuantity::Horizontal)
+      continue;
+    if (ColumnOf(q.quantity, t) == j) return &q;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void ReportPages::PrintSummaryRow(int k) {
   static const char* const labels[] = {"Avg", "SD", "HI", "LO", "ES"};
   k = std::clamp(k, 1, 5);
+  const int entry = k - 1;
   const ReportColumnTable& t = Columns;
-  const TMeasurementFlags f = GroupFlags();
+  const bool burst = GroupFlags().BurstRateOfFire;
+  const ShownUnits units = ShownUnitsInEffect();
+  constexpr StatisticsOutput kRows = StatisticsOutput::ReportRows;
   c_->SetBold(true);
-  c_->Print(Tab(labels[k - 1]));
+  c_->Print(Tab(labels[entry]));
   c_->SetBold(false);
   ++LeadTabs;
-  auto value = [&](int base) { return Results[U(base + k - 1)]; };
-  // The row's value × factor as printed with p significant digits and d decimals; the ES is the
-  // difference of the HI and LO as printed.
-  auto text = [&](int base, double factor, int p, int d) {
-    return FormatFixedP(k == 5 ? ShownSpread(Results, base, factor, p, d) : value(base) * factor, p, d);
+  // The row's entry as printed; the ES is the difference of the HI and LO as printed.
+  auto cell = [&](const ShownQuantity& q) {
+    const std::string text = q.clock ? FormatTimeOfDay(ShownEntry(q, kRows, Results, entry, units))
+                                     : FormatFixedP(ShownEntry(q, kRows, Results, entry, units), q.width,
+                                                    units.Decimals(q.decimals));
+    return Cell(!ShowsNoValue(q, kRows, Results, entry), text);
   };
-  auto velocity = [&](int base) { return text(base, Units.CvrtDist1, 8, VelocityDPFormat); };
   const int count = std::clamp(t.ColumnCount, 0, 20);
   std::string line;
-  if (f.BurstRateOfFire) {
-    for (int j = 1; j <= count; ++j) {
-      if (j == t.ColVel)
-        line += Cell(value(ResVelocity) >= 0, velocity(ResVelocity));
-      else if (j == t.ColRate)
-        line += Cell(value(ResRate) >= 0, text(ResRate, 1, 7, 0));
-    }
-    c_->Print(line);
-    c_->NewLine();
-    return;
-  }
   for (int j = 1; j <= count; ++j) {
-    if (j == t.ColTime) {
-      line += Cell(value(ResTime) > 0, FormatTimeOfDay(value(ResTime)));
-    } else if (j == t.ColVel) {
-      line += Cell(value(ResVelocity) >= 0, velocity(ResVelocity));
-      ++LeadTabs;
-    } else if (j == t.ColPrf) {
-      line += Cell(HasSignedValue(value(ResProof)), velocity(ResProof));
-      ++LeadTabs;
-    } else if (j == t.ColTOF) {
-      line += Cell(value(ResTimeOfFlight) >= 0, text(ResTimeOfFlight, 1000000, 9, 0));
-      ++LeadTabs;
-    } else if (j == t.ColVelT) {
-      line += Cell(value(ResDownrangeVel) >= 0, velocity(ResDownrangeVel));
-      ++LeadTabs;
-    } else if (j == t.ColBC) {
-      line += Cell(value(ResBC) >= 0, text(ResBC, 1, 7, ParamDPFormat[kParamBC]));
-      ++LeadTabs;
-    } else if (j == t.ColVert) {
-      line += Cell(HasSignedValue(value(ResHorz)),
-                   text(ResHorz, Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
-      line += Cell(HasSignedValue(value(ResVert)),
-                   text(ResVert, Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
-    } else {
-      const struct {
-        int column, base;
-        double factor;
-      } pressures[] = {{t.ColPeakA, ResPeakA, Units.CvrtPress},
-                       {t.ColPeakB, ResPeakB, Units.CvrtPress},
-                       {t.ColAreaA, ResAreaA, Units.CvrtArea},
-                       {t.ColAreaB, ResAreaB, Units.CvrtArea},
-                       {t.ColRiseA, ResRiseA, 1},
-                       {t.ColRiseB, ResRiseB, 1},
-                       {t.ColTimeA, ResTimeA, 1},
-                       {t.ColTimeB, ResTimeB, 1}};
-      for (const auto& p : pressures)
-        if (j == p.column) {
-          line += Cell(value(p.base) >= 0, text(p.base, p.factor, 7, 0));
-          break;
-        }
-    }
+    const ShownQuantity* q = RowQuantity(t, j, burst);
+    if (!q) continue;
+    if (q->quantity == StatQuantity::Vertical) line += cell(ShownQuantityOf(StatQuantity::Horizontal));
+    line += cell(*q);
+    if (!burst && CountsInLeadTabs(q->quantity)) ++LeadTabs;
   }
   c_->Print(line);
   c_->NewLine();

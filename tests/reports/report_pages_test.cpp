@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "GroupRecompute.h"
@@ -19,6 +20,9 @@
 #include "ReportPainter.h"
 #include "ReportTestSupport.h"
 #include "ShotCalculation.h"
+#include "ShownStatistics.h"
+#include "SpreadsheetExport.h"
+#include "TwoValueStatistics.h"
 
 namespace {
 
@@ -307,6 +311,93 @@ TEST_F(ReportPagesTest, TheSpreadIsTheDifferenceOfTheHighAndLowPrinted) {
       EXPECT_EQ(r[5], Difference(r[3], r[4], r[5]));
     }
     EXPECT_EQ(RowTexts(summary, "Instrument Velocity")[5], c.spreads[0]);
+  }
+}
+
+// Every quantity of the table of the shown statistics, in every output of the reports that shows
+// it (the statistics rows, the multi-report summary page, the workbook's summary sheet): its ES
+// is the High minus the Low shown beside it, never the ES the statistics stored.
+TEST_F(ReportPagesTest, EveryQuantityShowsTheHighMinusTheLowAsItsSpread) {
+  const int numeric = [] {
+    int n = 0;
+    for (const ShownQuantity& q : kShownQuantities) n += q.clock ? 0 : 1;
+    return n;
+  }();
+  for (const two_values::Case& c : two_values::kCases) {
+    SCOPED_TRACE(c.name);
+    Settings.UseEnglishUnits = !c.metric;
+    ReadMeasurementUnits();
+    std::set<std::string> sheet;  // the quantities of the summary sheet
+    for (const bool burst : {false, true}) {
+      if (burst)
+        NewGroup("Spread Lot", 2, [](TMeasurementFlags& f) {
+          f.BurstRateOfFire = f.BurstInstVelocity = f.BurstEpochTime = true;
+        });
+      else
+        NewGroup("Spread Lot", 1, SelectEveryColumn);
+      CurrentTest.ShotCount = burst ? 2 : 0;
+      Recompute();
+      Results = two_values::Results();
+      VelocityDPFormat = ParamDPFormat[kParamTarget] = c.decimals;
+      ParamDPFormat[kParamBC] = c.BCDecimals();
+
+      // The statistics rows: one cell per column, the HI, LO and ES of each beside each other.
+      const ReportDocument doc = Draw();
+      const std::size_t page = doc.pages.size() - 1;
+      auto rowTexts = [&](const char* label) {
+        const ReportItem* at = doc.FindText(page, label);
+        std::vector<std::string> texts;
+        for (const ReportItem& it : doc.pages[page].items)
+          if (at && it.kind == ReportItem::Text && std::fabs(it.y1 - at->y1) < 1e-9 && it.x1 > at->x1)
+            texts.push_back(it.text);
+        return texts;
+      };
+      const std::vector<std::string> hi = rowTexts("HI"), lo = rowTexts("LO"), es = rowTexts("ES");
+      ASSERT_EQ(hi.size(), es.size());
+      ASSERT_EQ(lo.size(), es.size());
+      for (std::size_t k = 0; k < es.size(); ++k) {
+        if (es[k].find(':') != std::string::npos) continue;  // the time of day
+        EXPECT_NE(hi[k], lo[k]);
+        EXPECT_EQ(es[k], two_values::Difference(hi[k], lo[k], es[k])) << "row cell " << k;
+      }
+
+      // The summary sheet, one column per quantity.
+      const ExportColumns columns = ExportColumnsFrom(pages.Columns);
+      const SheetContent s = SummarySheetContent(CurrentTest, Results, columns, CurrentExportFormats());
+      for (const ShownQuantity& q : kShownQuantities) {
+        const int c0 = ColumnOf(q.quantity, columns);
+        if (c0 <= 0 || q.clock) continue;
+        SCOPED_TRACE(q.pageLabel);
+        int col = 0;  // the sheet leaves out the round number and the epoch time
+        for (int k = 1; k <= c0; ++k) col += k != columns.ColRnd && k != columns.ColEpoch ? 1 : 0;
+        const SheetContent::Cell *h = s.Find(5, col), *l = s.Find(6, col), *e = s.Find(7, col);
+        ASSERT_TRUE(h && l && e && !h->isText && !l->isText && !e->isText);
+        EXPECT_NE(h->number, l->number);
+        EXPECT_NEAR(e->number, h->number - l->number, 1e-9 * std::fabs(h->number));
+        sheet.insert(q.pageLabel);
+      }
+      EXPECT_EQ(es.size(), burst ? 2u : 16u) << "every column of the group, the time of day too";
+    }
+    EXPECT_EQ(static_cast<int>(sheet.size()), numeric - 1) << "all but the downrange proof, never shown";
+
+    // The summary page: one line for every quantity.
+    Settings.StandardReport = false;
+    Settings.LargeSampleReport = true;
+    for (const ShownQuantity& q : kShownQuantities) TestSummaryCounts.*q.counter = 2;
+    pages.SummaryItems = {"Spread Lot |1", "Spread Lot |2"};
+    pages.SummaryPage = true;
+    const ReportDocument summary = Draw();
+    pages.SummaryPage = false;
+    Settings.StandardReport = true;
+    Settings.LargeSampleReport = false;
+    for (const ShownQuantity& q : kShownQuantities) {
+      if (q.clock) continue;
+      SCOPED_TRACE(q.pageLabel);
+      const std::vector<std::string> r = RowTexts(summary, q.pageLabel);  // shots, Avg, SD, High, Low, ES
+      ASSERT_EQ(r.size(), 6u) << summary.PageText(0);
+      EXPECT_NE(r[3], r[4]);
+      EXPECT_EQ(r[5], two_values::Difference(r[3], r[4], r[5]));
+    }
   }
 }
 
