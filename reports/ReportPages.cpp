@@ -158,29 +158,31 @@ void ReportPages::StandardPage() {
   }
   c_->SetLinePos(c_->LinePos() + space);
 
-  FirstCurve = true;
+  ReportCurveScale curves;
   c_->SetPen(kRptBlack, -2);
-  DrawTableHeading(UpperAscii(kProductName) + " SHOT DATA", false);
+  const ReportTableHeading shots = DrawTableHeading(UpperAscii(kProductName) + " SHOT DATA", false);
   for (int n = 1; n <= count; ++n) {
-    PrintShotRow(n);
+    PrintShotRow(n, shots, curves);
     c_->SetLinePos(c_->LinePos() + 0.025);
   }
-  ShotTableBottom = c_->LinePos();
+  const double shotTableBottom = c_->LinePos();
   c_->SetLinePos(c_->LinePos() + 0.25);
   c_->SetStrikeOut(false);
   c_->SetPen(kRptBlack, -2);
-  DrawTableHeading("SUMMARY", true);
+  const ReportTableHeading summary = DrawTableHeading("SUMMARY", true);
+  int leadTabs = 0;
   for (int k = 1; k <= 5; ++k) {
-    LeadTabs = 0;
-    PrintSummaryRow(k);
+    leadTabs = PrintSummaryRow(k);
     c_->SetLinePos(c_->LinePos() + 0.025);
   }
-  if (f.TargetCoordinates) TargetPlot();
+  if (f.TargetCoordinates) TargetPlot(summary.TableRight, shotTableBottom, leadTabs);
   c_->SetLinePos(c_->LinePos() + 0.4);
   PrintComments();
 }
 
-void ReportPages::TargetPlot() {
+// The group-geometry lines in the statistics table's tabs after its first leadTabs cells, and the
+// target square right of the table, from just below its shot rows.
+void ReportPages::TargetPlot(double tableRight, double shotTableBottom, int leadTabs) {
   const struct {
     const char* label;
     int index;
@@ -188,7 +190,7 @@ void ReportPages::TargetPlot() {
       {"Rad SD:    ", ResRadialSD}, {"Group:    ", ResGroupSize}, {"Mean Radius:    ", ResMeanRadius}};
   for (const auto& l : lines) {
     c_->SetBold(false);
-    c_->Print(Repeat("\t", LeadTabs));
+    c_->Print(Repeat("\t", leadTabs));
     c_->SetBold(true);
     c_->Print(Tab(l.label));
     c_->SetBold(false);
@@ -199,8 +201,8 @@ void ReportPages::TargetPlot() {
     c_->NewLine();
   }
 
-  const double t = ShotTableBottom + 0.075;
-  const double l = TableRight + 0.2;
+  const double t = shotTableBottom + 0.075;
+  const double l = tableRight + 0.2;
   const double side = 1.75, half = 0.875;
   c_->SetPen(Settings.ColorPrint ? kRptBlue : kRptBlack, -2);
   c_->MoveTo(l, t);
@@ -284,7 +286,7 @@ void ReportPages::RawDataPage() {
   c_->SetLinePos(c_->LinePos() + 0.25);
   PrintRawTimeHeading();
   c_->SetLinePos(c_->LinePos() + 0.025);
-  if (RawColumns > 1) {
+  if (RawTimeColumns(GroupFlags()) > 1) {
     for (int n = 1; n <= count; ++n) {
       PrintRawTimeRow(n);
       c_->SetLinePos(c_->LinePos() + 0.025);
@@ -321,7 +323,7 @@ void ReportPages::SummaryReportPage() {
   const double top = TitleTop();
   const double w = 0.65 * UsableWidth;
   c_->SetLinePos(top + 0.1);
-  TableLeft = PageCenterX - w / 2;
+  const double TableLeft = PageCenterX - w / 2;
   c_->ClearTabs();
   c_->SetTab(TableLeft, TabJustify::Center, w, 3, kBoxBottom, 0);
   c_->PrintLn(Tab(std::to_string(SummaryItems.size()) + " Tests Included in Summary"));
@@ -493,9 +495,9 @@ void ReportPages::BurstPage() {
       c_->ClearTabs();
       const double y0 = c_->LinePos();
       c_->SetPen(kRptBlack, -2);
-      DrawTableHeading(UpperAscii(kProductName) + " SHOT DATA", false);
+      const ReportTableHeading shots = DrawTableHeading(UpperAscii(kProductName) + " SHOT DATA", false);
       HeadingHeight = c_->LinePos() - y0;
-      printRounds(HeadingHeight / 2.3, BurstColumnSets, [this](int round) { PrintBurstRow(round); });
+      printRounds(HeadingHeight / 2.3, shots.BurstColumnSets, [this](int round) { PrintBurstRow(round); });
     }
     // The closing block needs at least 3.1 heading heights and 0.25 in; it goes to the next page
     // when its own lines (band, titles, five rows each with an empty line, the comments) would
@@ -509,40 +511,31 @@ void ReportPages::BurstPage() {
         PageLine();
         c_->NewLine();
       }
+      // The shot table's columns, less the epoch time, centred.
       const ReportColumnTable& t = Columns;
-      const int n = std::clamp(t.ColumnCount, 0, 20);
-      double w = ReportColumnX[static_cast<std::size_t>(n + 1)];
-      if (t.ColEpoch >= 1 && t.ColEpoch <= n)
-        w -= ReportColumnX[static_cast<std::size_t>(t.ColEpoch + 1)] -
-             ReportColumnX[static_cast<std::size_t>(t.ColEpoch)];
-      TableLeft = std::max(0.5, PageCenterX - w / 2 - 0.1);
+      const ReportTableHeading shots = TableHeading();
+      const int n = shots.ColumnCount;
+      double w = shots.Right();
+      if (t.ColEpoch >= 1 && t.ColEpoch <= n) w -= shots.ColumnWidth(t.ColEpoch);
+      const double TableLeft = std::max(0.5, PageCenterX - w / 2 - 0.1);
       BodyFont();
       c_->SetLinePos(c_->LinePos() + 0.25);
-      c_->SetBold(true);
-      c_->ClearTabs();
-      const double y = c_->LinePos();
-      c_->SetTabShadeColor(Settings.ColorPrint ? Settings.ColorShade : kRptWhite);
-      c_->SetTab(TableLeft + 0.03, TabJustify::Center, w, 3, kBoxBottom, Settings.ColorPrint ? 25 : 0);
-      c_->PrintLn("\tSUMMARY");
-      c_->SetTabShadeColor(kRptWhite);
-      c_->SetLinePos(c_->LinePos() + (c_->LinePos() - y) * 0.25);
+      PrintTitleBand(*c_, "SUMMARY", TableLeft + 0.03, w, 3, BandShade());
       c_->ClearTabs();
       int tabs = 0;
       for (int col = 1; col <= n && tabs < 4; ++col) {
         if (col == t.ColEpoch) continue;
-        const double width =
-            ReportColumnX[static_cast<std::size_t>(col + 1)] - ReportColumnX[static_cast<std::size_t>(col)];
-        c_->SetTab(tabs == 0 ? TableLeft : kTabAfterPrevious, TabJustify::Right, width, 3, 0, 0);
+        c_->SetTab(tabs == 0 ? TableLeft : kTabAfterPrevious, TabJustify::Right, shots.ColumnWidth(col), 3, 0,
+                   0);
         ++tabs;
       }
       std::string heading = "\t";
       for (int col = 2; col <= n; ++col)
         if (col == t.ColVel || col == t.ColRate)
-          heading += Tab(ReportColumnTitle[static_cast<std::size_t>(col)]);
+          heading += Tab(shots.ReportColumnTitle[static_cast<std::size_t>(col)]);
       c_->PrintLn(heading);
       c_->SetBold(false);
       for (int k = 1; k <= 5; ++k) {
-        LeadTabs = 0;
         PrintSummaryRow(k);
         c_->NewLine();
       }
@@ -559,7 +552,7 @@ void ReportPages::BurstPage() {
       BodyFont();
       c_->ClearTabs();
       c_->SetLinePos(c_->LinePos() + 0.25);
-      PrintRawTimeHeading();
+      HeadingHeight = PrintRawTimeHeading();
       printRounds(HeadingHeight, 3, [this](int round) { PrintRawTimeRow(round); });
     }
     if (LastShotPrinted >= count && !BurstSummaryDone && c_->LinePos() + 1.0 <= BottomLimit) {

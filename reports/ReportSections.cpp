@@ -2,6 +2,7 @@
 // raw-time table and the target view; and the text layout on the current canvas.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "Helpers.h"
 #include "ParameterValues.h"
@@ -138,8 +139,7 @@ void ReportPages::PrintHeaderBlock(double top) {
   const TLoadRecord& load = r.Load;
   const TMeasurementFlags f = GroupFlags();
   c_->SetLinePos(top);
-  HeaderMid = PageCenterX + 0.75;
-  const double M = HeaderMid;
+  const double M = PageCenterX + 0.75;  // HeaderMid
   const double G = UsableWidth / 4 + 0.1;
 
   auto print = [&](const HeaderRow& row) {
@@ -298,184 +298,82 @@ void ReportPages::PrintComments() {
 
 // ---- Table headings ----
 
-void ReportPages::DrawTableHeading(const std::string& title, bool isSummary) {
-  const ReportColumnTable& t = Columns;
-  const TMeasurementFlags f = GroupFlags();
-  const bool burst = f.BurstRateOfFire;
-  const int n = std::clamp(t.ColumnCount, 0, 20);
-  const int groups = std::clamp(t.GroupCount, 0, 6);
-  ReportGroupText = t.GroupText;
-  ReportColumnTitle = t.ColumnTitle;
-  for (int g = 1; g <= groups; ++g) ReportGroupText[U(g)] = StripEnds(ReportGroupText[U(g)], '-');
+ReportTableHeading ReportPages::TableHeading() const {
+  const ReportFont bold{FontName(), BodySize(), true};
+  return TableHeadingLayout(Columns, GroupFlags(), UsableWidth,
+                            TimeOfFlightHeading(CurrentTest, Units.CvrtDist1, Units.LabelDist0),
+                            [this, &bold](const std::string& s) { return c_->Metric().TextWidth(s, bold); });
+}
 
-  if (f.TimeOfFlight && t.TOFGroup >= 1 && t.TOFGroup <= 6) {
-    const TTestRecord& r = CurrentTest;
-    const double d = (r.MuzlToTrgt - r.MuzlToScr1 - r.Scr1ToScr3 / 2) * Units.CvrtDist1;
-    ReportGroupText[U(t.TOFGroup)] =
-        (d > 0 && std::isfinite(d) ? FormatFixedP(d, 9, 1) : std::string("xxx")) + " " + Units.LabelDist0;
-  }
+std::optional<RptColor> ReportPages::BandShade() {
+  return Settings.ColorPrint ? std::optional<RptColor>(Settings.ColorShade) : std::nullopt;
+}
 
+ReportTableHeading ReportPages::DrawTableHeading(const std::string& title, bool isSummary) {
   c_->SetBold(true);
-  auto width = [&](const std::string& s) { return c_->TextWidth(s); };
-  auto sizedTitle = [&](int c) {
-    const std::string& title = ReportColumnTitle[U(c)];
-    if (title == "Time") return std::string("23:59:59");
-    if (title == "BC") return std::string("0.123");
-    return title;
-  };
+  // Measured in the caller's font, bold.
+  const ReportTableHeading h = TableHeadingLayout(
+      Columns, GroupFlags(), UsableWidth, TimeOfFlightHeading(CurrentTest, Units.CvrtDist1, Units.LabelDist0),
+      [this](const std::string& s) { return c_->TextWidth(s); });
+  PrintTableHeading(*c_, h, title, isSummary, GroupFlags().BurstRateOfFire, BandShade());
+  return h;
+}
 
-  std::string all;
-  for (int c = 1; c <= n; ++c) all += sizedTitle(c);
-  all += "  ";
-  const double A = UsableWidth * 0.75 - 0.75;
-  double S = n >= 2 ? (A - width(all)) / (n - 1) : 0;
-  S = std::min(S, burst ? 0.18 : (n > 10 ? 0.22 : 0.25));
-
-  ReportColumnX = {};
-  if (n >= 1) ReportColumnX[1] = 0.1;
-  for (int c = 2; c <= n; ++c) ReportColumnX[U(c)] = ReportColumnX[U(c - 1)] + S + width(sizedTitle(c - 1));
-  if (n >= 1) {
-    double right;
-    if (f.PressCurveA && n >= 2)
-      right = 2 * ReportColumnX[U(n)] - ReportColumnX[U(n - 1)];
-    else if (burst)
-      right = ReportColumnX[U(n)] + S + width(ReportColumnTitle[U(n)]);
-    else
-      right = ReportColumnX[U(n)] + width("1234567");
-    ReportColumnX[U(n + 1)] = right;
-  }
-  const double R = ReportColumnX[U(n + 1)];
-  auto X = [&](int c) { return ReportColumnX[U(std::clamp(c, 0, 21))]; };
-
-  struct Channel {
-    int shown = 0, first = 99999, last = 0;
-    bool placed = false;
-  };
-  auto extent = [&](std::initializer_list<std::pair<bool, int>> details) {
-    Channel ch;
-    for (const auto& d : details) {
-      if (!d.first || d.second <= 0) continue;
-      ++ch.shown;
-      if (d.second < ch.first) ch.first = d.second;
-      if (d.second > ch.last) ch.last = d.second;
-    }
-    return ch;
-  };
-  Channel a = extent({{f.PeakPressA, t.ColPeakA},
-                      {f.TimeToPeakA, t.ColTimeA},
-                      {f.RiseTimeA, t.ColRiseA},
-                      {f.AreaUnderCurveA, t.ColAreaA}});
-  Channel b = extent({{f.PeakPressB, t.ColPeakB},
-                      {f.TimeToPeakB, t.ColTimeB},
-                      {f.RiseTimeB, t.ColRiseB},
-                      {f.AreaUnderCurveB, t.ColAreaB}});
-
-  auto dashFill = [&](std::string& text, double available) {
-    int k = 0;
-    while (k < 400 && width(text + std::string(U(2 * k), '-') + "--") < available) ++k;
-    text = std::string(U(k), '-') + text + std::string(U(k), '-');
-  };
-  ReportGroupX = {};
-  ReportGroupWidth = {};
-  for (int g = 1; g <= groups; ++g) {
-    const int c = std::clamp(t.GroupColumn[U(g)], 1, 20);
-    std::string& text = ReportGroupText[U(g)];
-    if (text == "Muzzle" || text == "Target") {
-      const double available = width(ReportColumnTitle[U(std::min(c + 1, 20))]) + X(c + 1) - X(c);
-      ReportGroupWidth[U(g)] = X(c + 2) - X(c);
-      ReportGroupX[U(g)] = X(c);
-      dashFill(text, available);
-    } else if (text == "Pressure") {
-      Channel& ch = (a.shown >= 2 && !a.placed) ? a : b;
-      ch.placed = true;
-      const int first = ch.first == 99999 ? c : ch.first;
-      const int last = ch.last == 0 ? c : ch.last;
-      const double available = width(ReportColumnTitle[U(last)]) + X(last) - X(first) + 0.8 * S;
-      ReportGroupWidth[U(g)] = available;
-      ReportGroupX[U(g)] = X(first);
-      dashFill(text, available);
-    } else {
-      ReportGroupWidth[U(g)] = X(c + 1) - X(c);
-      ReportGroupX[U(g)] = X(c);
-    }
-  }
-
-  if (f.TargetCoordinates || f.PressCurveA)
-    TableLeft = (UsableWidth - (R + 2.0)) / 2;
-  else
-    TableLeft = (A - R) / 2 + 0.75;
-  TableLeft = std::max(TableLeft, 0.25);
-  TableRight = TableLeft + R;
-
-  // The title, bold in a band shaded for colour print, from left over width; a quarter line
-  // below it.
-  const bool shade = Settings.ColorPrint;
-  auto titleBand = [&](double left, double width) {
-    c_->SetBold(true);
-    c_->ClearTabs();
-    const double y0 = c_->LinePos();
-    c_->SetTabShadeColor(shade ? Settings.ColorShade : kRptWhite);
-    c_->SetTab(left, TabJustify::Center, width, 0, kBoxBottom, shade ? 25 : 0);
-    c_->PrintLn(Tab(title));
-    c_->SetTabShadeColor(kRptWhite);
-    const double y = c_->LinePos();
-    c_->SetLinePos(y + (y - y0) * 0.25);
-    BandLeft = left;
-  };
+void PrintTableHeading(ReportCanvas& c, const ReportTableHeading& h, const std::string& title, bool isSummary,
+                       bool burst, std::optional<RptColor> shade) {
+  const int n = h.ColumnCount;
   // One right-justified tab per column of a set of columns that starts at left.
   auto columnTabs = [&](double left) {
-    for (int c = 1; c <= n; ++c) c_->SetTab(left + X(c), TabJustify::Right, X(c + 1) - X(c), 3, 0, 0);
+    for (int col = 1; col <= n; ++col)
+      c.SetTab(left + h.ReportColumnX[U(col)], TabJustify::Right, h.ColumnWidth(col), 3, 0, 0);
   };
   // The texts in the tabs, the line ended after the last.
   auto printRow = [&](const std::vector<std::string>& texts) {
     for (std::size_t k = 0; k < texts.size(); ++k) {
       if (k + 1 == texts.size())
-        c_->PrintLn(Tab(texts[k]));
+        c.PrintLn(Tab(texts[k]));
       else
-        c_->Print(Tab(texts[k]));
+        c.Print(Tab(texts[k]));
     }
   };
 
   if (!burst) {
-    titleBand(TableLeft + 0.3, R - 0.2);
-
-    c_->ClearTabs();
+    PrintTitleBand(c, title, h.BandLeft, h.BandWidth, 0, shade);
+    c.ClearTabs();
     std::vector<std::string> groupTexts;
-    for (int g = 1; g <= groups; ++g) {
-      c_->SetTab(TableLeft + ReportGroupX[U(g)], TabJustify::Right, ReportGroupWidth[U(g)], 3, 0, 0);
-      groupTexts.push_back(ReportGroupText[U(g)]);
+    for (int g = 1; g <= h.GroupCount; ++g) {
+      c.SetTab(h.TableLeft + h.ReportGroupX[U(g)], TabJustify::Right, h.ReportGroupWidth[U(g)], 3, 0, 0);
+      groupTexts.push_back(h.ReportGroupText[U(g)]);
     }
     printRow(groupTexts);
 
-    c_->ClearTabs();
-    columnTabs(TableLeft);
-    c_->SetBold(true);
+    c.ClearTabs();
+    columnTabs(h.TableLeft);
+    c.SetBold(true);
     std::vector<std::string> titles;
-    for (int c = 1; c <= n; ++c)
-      titles.push_back(isSummary && c == 1 && n > 1 ? std::string(" ") : Trimmed(ReportColumnTitle[U(c)]));
+    for (int col = 1; col <= n; ++col)
+      titles.push_back(isSummary && col == 1 && n > 1 ? std::string(" ")
+                                                      : Trimmed(h.ReportColumnTitle[U(col)]));
     printRow(titles);
-    c_->SetBold(false);
+    c.SetBold(false);
     return;
   }
 
+  // A burst test: the summary table has no heading; the shot table's columns in sets.
   if (isSummary) return;
-  BurstColumnSets = 3 * R + 1 <= UsableWidth ? 3 : 2;
-  const int sets = BurstColumnSets;
-  TableLeft = std::max(0.5, (UsableWidth - sets * R - 0.75) / 2);
-  titleBand(TableLeft + 0.2, sets * R + 0.3);
-
-  c_->ClearTabs();
-  for (int s = 0; s < sets; ++s) columnTabs(TableLeft + (sets == 2 ? s * (R + 0.5) : s * (R + 0.25)));
+  PrintTitleBand(c, title, h.BandLeft, h.BandWidth, 0, shade);
+  c.ClearTabs();
+  for (int s = 0; s < h.BurstColumnSets; ++s) columnTabs(h.TableLeft + s * h.SetStride);
   std::string line;
-  for (int s = 0; s < sets; ++s)
-    for (int c = 1; c <= n; ++c) line += Tab(ReportColumnTitle[U(c)]);
-  c_->PrintLn(line);
-  c_->SetBold(false);
+  for (int s = 0; s < h.BurstColumnSets; ++s)
+    for (int col = 1; col <= n; ++col) line += Tab(h.ReportColumnTitle[U(col)]);
+  c.PrintLn(line);
+  c.SetBold(false);
 }
 
 // ---- Table rows ----
 
-void ReportPages::PrintShotRow(int n) {
+void ReportPages::PrintShotRow(int n, const ReportTableHeading& table, ReportCurveScale& curves) {
   const ReportColumnTable& t = Columns;
   const TMeasurementFlags f = GroupFlags();
   const bool omitted = ShotOmitted(n);
@@ -528,23 +426,23 @@ void ReportPages::PrintShotRow(int n) {
     auto sample = [&](const TPressureSamples& p, int k) {
       return static_cast<double>(p[k - 1][n - 1].get());
     };
-    if (FirstCurve) {
-      FirstCurve = false;
-      CurveScale = 0.007;
+    if (curves.FirstCurve) {
+      curves.FirstCurve = false;
+      curves.CurveScale = 0.007;
       double m = 0;
       for (int k = 1; k <= kPressureSamples; ++k) {
         m = std::max(m, sample(PressSamplesA, k));
         if (f.PressCurveB) m = std::max(m, sample(PressSamplesB, k));
       }
-      if (0.15 * n + 1.15 < 0.007 * m) CurveScale = (0.15 * n + 1.15) / m;
+      if (0.15 * n + 1.15 < 0.007 * m) curves.CurveScale = (0.15 * n + 1.15) / m;
     }
-    const double x0 = TableRight + 0.1;
+    const double x0 = table.TableRight + 0.1;
     const double y0 = c_->LinePos();
     auto curve = [&](const TPressureSamples& p, RptColor color) {
       c_->SetPen(color, -1);
       c_->MoveTo(x0, y0);
       for (int k = 1; k <= kPressureSamples; ++k)
-        c_->LineTo(x0 + k * 0.004375, y0 - sample(p, k) * CurveScale);
+        c_->LineTo(x0 + k * 0.004375, y0 - sample(p, k) * curves.CurveScale);
     };
     curve(PressSamplesA, Settings.ColorPrint ? CurveColorA : kRptBlack);
     if (f.PressCurveB) curve(PressSamplesB, Settings.ColorPrint ? CurveColorB : kRptSilver);
@@ -585,7 +483,7 @@ const ShownQuantity* RowQuantity(const ReportColumnTable& t, int j, bool burst) 
 
 }  // namespace
 
-void ReportPages::PrintSummaryRow(int k) {
+int ReportPages::PrintSummaryRow(int k) {
   static const char* const labels[] = {"Avg", "SD", "HI", "LO", "ES"};
   k = std::clamp(k, 1, 5);
   const int entry = k - 1;
@@ -596,7 +494,7 @@ void ReportPages::PrintSummaryRow(int k) {
   c_->SetBold(true);
   c_->Print(Tab(labels[entry]));
   c_->SetBold(false);
-  ++LeadTabs;
+  int leadTabs = 1;
   // The row's entry as printed; the ES is the difference of the HI and LO as printed.
   auto cell = [&](const ShownQuantity& q) {
     const std::string text = q.clock ? FormatTimeOfDay(ShownEntry(q, kRows, Results, entry, units))
@@ -611,10 +509,11 @@ void ReportPages::PrintSummaryRow(int k) {
     if (!q) continue;
     if (q->quantity == StatQuantity::Vertical) line += cell(ShownQuantityOf(StatQuantity::Horizontal));
     line += cell(*q);
-    if (!burst && CountsInLeadTabs(q->quantity)) ++LeadTabs;
+    if (!burst && CountsInLeadTabs(q->quantity)) ++leadTabs;
   }
   c_->Print(line);
   c_->NewLine();
+  return leadTabs;
 }
 
 void ReportPages::PrintBurstRow(int n) {
@@ -638,52 +537,36 @@ void ReportPages::PrintBurstRow(int n) {
   c_->SetStrikeOut(false);
 }
 
-void ReportPages::PrintRawTimeHeading() {
+int RawTimeColumns(const TMeasurementFlags& f) {
+  if (!f.EquipMuzzleScreens) return 1;
+  if (f.EquipAcousticTarget) return f.EquipThreeScreens ? 8 : 7;
+  return f.EquipThreeScreens ? 4 : 3;
+}
+
+double ReportPages::PrintRawTimeHeading() {
   const TMeasurementFlags f = GroupFlags();
-  const bool shade = Settings.ColorPrint;
   if (f.BurstRateOfFire) {
-    c_->ClearTabs();
-    c_->SetTabShadeColor(shade ? Settings.ColorShade : kRptWhite);
-    c_->SetTab(0.7, TabJustify::Center, 7.0, 3, kBoxBottom, shade ? 25 : 0);
-    const double y0 = c_->LinePos();
     c_->SetPen(kRptBlack, -2);
-    c_->SetBold(true);
-    c_->PrintLn("\tRAW  TIME  DATA");
-    c_->SetTabShadeColor(kRptWhite);
-    HeadingHeight = c_->LinePos() - y0;
+    const double band = PrintTitleBand(*c_, "RAW  TIME  DATA", 0.7, 7.0, 3, BandShade());
     c_->ClearTabs();
     for (double left : {0.7, 3.2, 5.6}) {
       c_->SetTab(left, TabJustify::Right, 0.4, 3, 0, 0);
       c_->SetTab(kTabAfterPrevious, TabJustify::Right, 0.8, 3, 0, 0);
       c_->SetTab(kTabAfterPrevious, TabJustify::Right, 0.8, 3, 0, 0);
     }
-    c_->SetLinePos(c_->LinePos() + HeadingHeight / 4);
     c_->PrintLn("\tRnd\tScreen 1\tScreen 3\tRnd\tScreen 1\tScreen 3\tRnd\tScreen 1\tScreen 3");
     c_->SetBold(false);
-    return;
+    return band;
   }
-  if (!f.EquipMuzzleScreens)
-    RawColumns = 1;
-  else if (f.EquipAcousticTarget)
-    RawColumns = f.EquipThreeScreens ? 8 : 7;
-  else
-    RawColumns = f.EquipThreeScreens ? 4 : 3;
-  const double w = std::max(3.0, 0.8 * RawColumns);
+  const int columns = RawTimeColumns(f);
+  const double w = std::max(3.0, 0.8 * columns);
   const double x = PageCenterX - 0.5 - w / 2;
-  c_->ClearTabs();
-  c_->SetTabShadeColor(shade ? Settings.ColorShade : kRptWhite);
-  c_->SetTab(x, TabJustify::Center, w, 3, kBoxBottom, shade ? 25 : 0);
-  const double y0 = c_->LinePos();
   c_->SetPen(kRptBlack, -2);
-  c_->SetBold(true);
-  c_->PrintLn("\tRAW  TIME  DATA");
-  c_->SetTabShadeColor(kRptWhite);
-  const double band = c_->LinePos() - y0;
+  const double band = PrintTitleBand(*c_, "RAW  TIME  DATA", x, w, 3, BandShade());
   c_->ClearTabs();
-  for (int k = 0; k < RawColumns; ++k)
+  for (int k = 0; k < columns; ++k)
     c_->SetTab(k == 0 ? x - 0.3 : kTabAfterPrevious, TabJustify::Right, 0.8, 3, 0, 0);
-  c_->SetLinePos(c_->LinePos() + band / 4);
-  if (RawColumns < 2) {
+  if (columns < 2) {
     c_->ClearTabs();
     c_->SetTab(x, TabJustify::Center, w, 3, 0, 0);
     c_->PrintLn("\tThere is no time data for this test");
@@ -691,11 +574,12 @@ void ReportPages::PrintRawTimeHeading() {
     std::string line = "\tRnd\tScreen 1";
     if (f.EquipThreeScreens) line += "\tScreen 2";
     line += "\tScreen 3";
-    if (RawColumns > 4)
+    if (columns > 4)
       for (char mic : {'A', 'B', 'C', 'D'}) line += std::string("\tMic. ") + mic;
     c_->PrintLn(line);
   }
   c_->SetBold(false);
+  return band;
 }
 
 void ReportPages::PrintRawTimeRow(int n) {
@@ -719,7 +603,7 @@ void ReportPages::PrintRawTimeRow(int n) {
     std::vector<int> channels = {0};
     if (f.EquipThreeScreens) channels.push_back(1);
     channels.push_back(2);
-    if (RawColumns > 4)
+    if (RawTimeColumns(f) > 4)
       for (int c = 3; c <= 6; ++c) channels.push_back(c);
     for (int c : channels) line += micro(channel(c));
   }

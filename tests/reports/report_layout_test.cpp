@@ -170,11 +170,11 @@ class ReportHeadings : public ReportStateTest {
     canvas.StartPage();
     pages.ReportSystem1BeforePrint(canvas);
     // DrawTableHeading is called through the page code with the canvas set; the summary kind too.
-    pages.DrawTableHeading("QUELLON SHOT DATA", summary);
+    heading = pages.DrawTableHeading("QUELLON SHOT DATA", summary);
   }
-  double Spacing() const { return pages.ReportColumnX[2] - pages.ReportColumnX[1] - TitleWidth(1); }
+  double Spacing() const { return heading.ReportColumnX[2] - heading.ReportColumnX[1] - TitleWidth(1); }
   double TitleWidth(int c) const {
-    const std::string& t = pages.ReportColumnTitle[static_cast<std::size_t>(c)];
+    const std::string& t = heading.ReportColumnTitle[static_cast<std::size_t>(c)];
     const std::string s = t == "Time" ? "23:59:59" : t == "BC" ? "0.123" : t;
     return s.size() * 0.05 * 0.8 * 1.1;  // bold Arial 8
   }
@@ -183,6 +183,7 @@ class ReportHeadings : public ReportStateTest {
   ReportDocument doc;
   RecordingCanvas canvas{doc, metric, 8.5, 11};
   ReportPages pages;
+  ReportTableHeading heading;
 };
 
 TEST_F(ReportHeadings, SpacingCaps) {
@@ -208,7 +209,7 @@ TEST_F(ReportHeadings, TimeAndBcColumnsAreSizedForTheirSamples) {
     f.EquipAcousticTarget = true;
     f.TimeOfDayFired = f.InstrumentalVelocity = f.BallisticCoefficient = true;
   });
-  const auto& X = pages.ReportColumnX;
+  const auto& X = heading.ReportColumnX;
   const double S = X[2] - X[1] - 3 * 0.044;       // "Rnd"
   EXPECT_NEAR(X[3] - X[2], S + 8 * 0.044, 1e-9);  // "23:59:59", not "Time"
   EXPECT_NEAR(X[5] - X[4], 7 * 0.044, 1e-9);      // the right edge: "1234567" after the last column
@@ -222,10 +223,10 @@ TEST_F(ReportHeadings, DashFillAndTimeOfFlightGroup) {
   });
   // Muzzle over Vel13 and Prf: available = width("Prf") + X[3] - X[2]; the smallest k with
   // width("Muzzle" + 2k dashes + "--") >= available.
-  const auto& X = pages.ReportColumnX;
+  const auto& X = heading.ReportColumnX;
   const double w = 0.044;
   const double available = 3 * w + X[3] - X[2];
-  const std::string& muzzle = pages.ReportGroupText[1];
+  const std::string& muzzle = heading.ReportGroupText[1];
   const std::size_t k = (muzzle.size() - 6) / 2;
   EXPECT_EQ(muzzle, std::string(k, '-') + "Muzzle" + std::string(k, '-'));
   EXPECT_GE((6 + 2 * k + 2) * w, available - 1e-9);
@@ -233,10 +234,10 @@ TEST_F(ReportHeadings, DashFillAndTimeOfFlightGroup) {
     EXPECT_LT((6 + 2 * (k - 1) + 2) * w, available);
   }
   // Screen 2 to the target: 315 - 10 - 10 / 2 = 300 ft.
-  EXPECT_EQ(pages.ReportGroupText[2], "300.0 ft");
+  EXPECT_EQ(heading.ReportGroupText[2], "300.0 ft");
   CurrentTest.MuzlToTrgt = 10;
-  pages.DrawTableHeading("X", false);
-  EXPECT_EQ(pages.ReportGroupText[2], "xxx ft");
+  heading = pages.DrawTableHeading("X", false);
+  EXPECT_EQ(heading.ReportGroupText[2], "xxx ft");
 }
 
 TEST_F(ReportHeadings, OnlyPressureHeadingSpansChannelB) {
@@ -247,24 +248,24 @@ TEST_F(ReportHeadings, OnlyPressureHeadingSpansChannelB) {
     f.PeakPressB = f.AreaUnderCurveB = true;
   });
   ASSERT_EQ(pages.Columns.GroupCount, 1);
-  const auto& X = pages.ReportColumnX;
-  EXPECT_NEAR(pages.ReportGroupX[1], X[pages.Columns.ColPeakB], 1e-12);
+  const auto& X = heading.ReportColumnX;
+  EXPECT_NEAR(heading.ReportGroupX[1], X[pages.Columns.ColPeakB], 1e-12);
 }
 
 TEST_F(ReportHeadings, BurstTablesHaveTwoOrThreeSets) {
   Heading([](TMeasurementFlags& f) { f.BurstRateOfFire = f.BurstInstVelocity = true; });
-  const double R = pages.ReportColumnX[static_cast<std::size_t>(pages.Columns.ColumnCount + 1)];
-  EXPECT_EQ(pages.BurstColumnSets, 3 * R + 1 <= 8.5 ? 3 : 2);
-  EXPECT_EQ(pages.BurstColumnSets, 3);
+  const double R = heading.ReportColumnX[static_cast<std::size_t>(pages.Columns.ColumnCount + 1)];
+  EXPECT_EQ(heading.BurstColumnSets, 3 * R + 1 <= 8.5 ? 3 : 2);
+  EXPECT_EQ(heading.BurstColumnSets, 3);
   // With the epoch time the table is wider than a third of the page less an inch.
   Heading([](TMeasurementFlags& f) { f.BurstRateOfFire = f.BurstInstVelocity = f.BurstEpochTime = true; });
-  const double R2 = pages.ReportColumnX[static_cast<std::size_t>(pages.Columns.ColumnCount + 1)];
-  EXPECT_EQ(pages.BurstColumnSets, 3 * R2 + 1 <= 8.5 ? 3 : 2);
+  const double R2 = heading.ReportColumnX[static_cast<std::size_t>(pages.Columns.ColumnCount + 1)];
+  EXPECT_EQ(heading.BurstColumnSets, 3 * R2 + 1 <= 8.5 ? 3 : 2);
   // Three titles per set, one line: 9 or 6 column tabs after the band.
   int titles = 0;
   for (const auto& c : canvas.calls)
     if (c.rfind("Print \tRnd", 0) == 0) titles = static_cast<int>(std::count(c.begin(), c.end(), '\t'));
-  EXPECT_EQ(titles, pages.BurstColumnSets * pages.Columns.ColumnCount);
+  EXPECT_EQ(titles, heading.BurstColumnSets * pages.Columns.ColumnCount);
   // The summary heading of a burst draws nothing.
   const std::size_t before = canvas.calls.size();
   pages.DrawTableHeading("SUMMARY", true);

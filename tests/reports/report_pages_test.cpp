@@ -171,7 +171,18 @@ TEST_F(ReportPagesTest, StandardPageWithPressureAAndBAndTarget) {
   // The target caption: centred over the square's middle, baseline 0.075 above its top.
   const Word* target = FindWord(words[0], "Target", 1);  // the first "Target" is the group heading
   ASSERT_NE(target, nullptr);
-  const double l = pages.TableRight + 0.2, t = pages.ShotTableBottom + 0.075;
+  // The square's top edge: 1.75 in long, right of the table with its pressure curves.
+  const ReportTableHeading table =
+      TableHeadingLayout(pages.Columns, FlagsFromRecord(CurrentTest), 8.5,
+                         TimeOfFlightHeading(CurrentTest, Units.CvrtDist1, Units.LabelDist0),
+                         [&](const std::string& s) { return ReportMetric().TextWidth(s, body); });
+  const double l = table.TableRight + 0.2;
+  double t = -1;
+  for (const ReportItem& it : doc.pages[0].items)
+    if (it.kind == ReportItem::Line && std::fabs(it.x1 - l) < 1e-9 && std::fabs(it.x2 - (l + 1.75)) < 1e-9 &&
+        it.y1 == it.y2 && t < 0)
+      t = it.y1;
+  ASSERT_GT(t, 0) << "the target square";
   EXPECT_NEAR((target->xMin + target->xMax) / 2, l + 0.875, 0.01);
   EXPECT_NEAR(target->yMax - descent, t - 0.075, 0.01);
   // The comment label: left-justified at PageCenterX - a / 2 + margin = 4.25 - 3.25 + 0.03.
