@@ -211,7 +211,8 @@ void ReportPages::TargetPlot(double tableRight, double shotTableBottom, int lead
   c_->LineTo(l, t + side);
   c_->LineTo(l, t);
 
-  ScaleTargetView(side);
+  const TargetPlotView view = ScaleTargetView(side);
+  const double ViewScale = view.ViewScale, ViewMinX = view.ViewMinX, ViewMaxY = view.ViewMaxY;
   const double g = ChooseGridStep(side / ViewScale, Units.CvrtDist3to5, Units.InvCvrtDist3to5);
 
   c_->SetPen(kRptBlack, -1);

@@ -27,6 +27,12 @@ struct ReportCurveScale {
   double CurveScale = 0.007;  // inches per pressure count
 };
 
+// The part of the target that the report's target square shows, and its inches per inch.
+struct TargetPlotView {
+  double ViewMinX = -0.75, ViewMaxX = 0.75, ViewMinY = -0.75, ViewMaxY = 0.75;
+  double ViewScale = 1;
+};
+
 // A table heading drawn on the canvas: for a standard test its title band, the group headings
 // and the column titles (the summary table's first title blank); for a burst test the band and
 // the titles of every column set, and nothing for its summary table. The column tabs stay set.
@@ -71,9 +77,6 @@ class ReportPages {
   std::size_t SummaryRowsPrinted = 0;
   bool SummaryDone = false;
 
-  // ---- Target view of the last target plot (ScaleTargetView) ----
-  double ViewMinX = 0, ViewMaxX = 0, ViewMinY = 0, ViewMaxY = 0, ViewScale = 1;
-
   // ---- Note lines of the last wrap (WrapNote) ----
   std::array<std::string, 3> NoteLine{};
   std::array<double, 3> NoteWidth{};
@@ -102,7 +105,10 @@ class ReportPages {
   // Returns the height of its title band.
   double PrintRawTimeHeading();
   void PrintRawTimeRow(int n);
-  void ScaleTargetView(double size);
+  // The view of the target plot's square of side `size`, from the group's hits; sets the hit
+  // extents and the group centre of the target views (HitMinX .., GroupCenterX, GroupCenterY)
+  // when the group has shots.
+  TargetPlotView ScaleTargetView(double size) const;
 
   // ---- Text layout on the current canvas ----
   void SetHeaderTabs(int layout, double M, double G);

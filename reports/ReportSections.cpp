@@ -612,56 +612,64 @@ void ReportPages::PrintRawTimeRow(int n) {
 
 // ---- Target view ----
 
-void ReportPages::ScaleTargetView(double size) {
+TargetPlotView ReportPages::ScaleTargetView(double size) const {
+  TargetPlotView v;
+  double& minX = v.ViewMinX;
+  double& maxX = v.ViewMaxX;
+  double& minY = v.ViewMinY;
+  double& maxY = v.ViewMaxY;
   const int count = std::min(ShotCountClamped(), kShotTableSize);
-  if (count == 0) return;
-  HitMinX = HitMinY = 99999;
-  HitMaxX = HitMaxY = -99999;
-  GroupCenterX = GroupCenterY = 0;
-  double sumX = 0, sumY = 0;
   int hits = 0;
-  for (int n = 1; n <= count; ++n) {
-    if (ShotOmitted(n)) continue;
-    const TShotResultRecord& s = ShotTable[n];
-    if (!IsReportHit(s)) continue;
-    ++hits;
-    HitMinX = std::min(HitMinX, s.TargetX);
-    HitMaxX = std::max(HitMaxX, s.TargetX);
-    HitMinY = std::min(HitMinY, s.TargetY);
-    HitMaxY = std::max(HitMaxY, s.TargetY);
-    sumX += s.TargetX;
-    sumY += s.TargetY;
+  double sumX = 0, sumY = 0;
+  if (count > 0) {
+    HitMinX = HitMinY = 99999;
+    HitMaxX = HitMaxY = -99999;
+    GroupCenterX = GroupCenterY = 0;
+    for (int n = 1; n <= count; ++n) {
+      if (ShotOmitted(n)) continue;
+      const TShotResultRecord& s = ShotTable[n];
+      if (!IsReportHit(s)) continue;
+      ++hits;
+      HitMinX = std::min(HitMinX, s.TargetX);
+      HitMaxX = std::max(HitMaxX, s.TargetX);
+      HitMinY = std::min(HitMinY, s.TargetY);
+      HitMaxY = std::max(HitMaxY, s.TargetY);
+      sumX += s.TargetX;
+      sumY += s.TargetY;
+    }
   }
+  // A group without shots has no hits either (the hit extents of the views stay as they are).
   if (hits == 0) {
-    ViewMinX = ViewMinY = -0.75;
-    ViewMaxX = ViewMaxY = 0.75;
+    minX = minY = -0.75;
+    maxX = maxY = 0.75;
   } else if (hits == 1) {
-    ViewMinX = HitMinX - 0.75;
-    ViewMaxX = HitMaxX + 0.75;
-    ViewMinY = HitMinY - 0.75;
-    ViewMaxY = HitMaxY + 0.75;
+    minX = HitMinX - 0.75;
+    maxX = HitMaxX + 0.75;
+    minY = HitMinY - 0.75;
+    maxY = HitMaxY + 0.75;
     GroupCenterX = sumX;
     GroupCenterY = sumY;
   } else {
     const double e = 4 * ReportHoleSize();
-    ViewMinX = HitMinX - e;
-    ViewMaxX = HitMaxX + e;
-    ViewMinY = HitMinY - e;
-    ViewMaxY = HitMaxY + e;
+    minX = HitMinX - e;
+    maxX = HitMaxX + e;
+    minY = HitMinY - e;
+    maxY = HitMaxY + e;
     GroupCenterX = sumX / hits;
     GroupCenterY = sumY / hits;
   }
   // Coincident hits without a hole size would give a view of no width.
-  const double larger = std::max({ViewMaxX - ViewMinX, ViewMaxY - ViewMinY, kMinimumTargetView});
-  ViewScale = size > 0 ? size / larger : 1;
-  if (ViewMaxX - ViewMinX < larger) {
-    const double mid = (ViewMinX + ViewMaxX) / 2;
-    ViewMinX = mid - larger / 2;
-    ViewMaxX = mid + larger / 2;
+  const double larger = std::max({maxX - minX, maxY - minY, kMinimumTargetView});
+  v.ViewScale = size > 0 ? size / larger : 1;
+  if (maxX - minX < larger) {
+    const double mid = (minX + maxX) / 2;
+    minX = mid - larger / 2;
+    maxX = mid + larger / 2;
   }
-  if (ViewMaxY - ViewMinY < larger) {
-    const double mid = (ViewMinY + ViewMaxY) / 2;
-    ViewMinY = mid - larger / 2;
-    ViewMaxY = mid + larger / 2;
+  if (maxY - minY < larger) {
+    const double mid = (minY + maxY) / 2;
+    minY = mid - larger / 2;
+    maxY = mid + larger / 2;
   }
+  return v;
 }

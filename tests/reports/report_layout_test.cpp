@@ -315,38 +315,40 @@ class ReportTargetView : public ReportHeadings {
 };
 
 TEST_F(ReportTargetView, ExtentsByTheNumberOfValidHits) {
+  TargetPlotView v;
   Hits({{1.0, 2.0}, {2.0, 2.5}});
   CurrentTest.Gun.HoleSize = 0.3;
-  pages.ScaleTargetView(1.75);
+  v = pages.ScaleTargetView(1.75);
   // 1 in apart plus 4 hole sizes each side: 3.4 wide; y (0.5 + 2.4) centred to the same width.
-  EXPECT_NEAR(pages.ViewMaxX - pages.ViewMinX, 3.4, 1e-12);
-  EXPECT_NEAR(pages.ViewMaxY - pages.ViewMinY, 3.4, 1e-12);
-  EXPECT_NEAR((pages.ViewMaxY + pages.ViewMinY) / 2, 2.25, 1e-12);
-  EXPECT_NEAR(pages.ViewScale, 1.75 / 3.4, 1e-12);
+  EXPECT_NEAR(v.ViewMaxX - v.ViewMinX, 3.4, 1e-12);
+  EXPECT_NEAR(v.ViewMaxY - v.ViewMinY, 3.4, 1e-12);
+  EXPECT_NEAR((v.ViewMaxY + v.ViewMinY) / 2, 2.25, 1e-12);
+  EXPECT_NEAR(v.ViewScale, 1.75 / 3.4, 1e-12);
   EXPECT_NEAR(GroupCenterX, 1.5, 1e-12);
 
   Hits({{1.0, 2.0}, {kNoValue, kNoValue}});  // one valid hit: 1.5 in around it, centre the hit
-  pages.ScaleTargetView(1.75);
-  EXPECT_NEAR(pages.ViewMinX, 0.25, 1e-12);
-  EXPECT_NEAR(pages.ViewMaxY, 2.75, 1e-12);
+  v = pages.ScaleTargetView(1.75);
+  EXPECT_NEAR(v.ViewMinX, 0.25, 1e-12);
+  EXPECT_NEAR(v.ViewMaxY, 2.75, 1e-12);
   EXPECT_NEAR(GroupCenterX, 1.0, 1e-12);
 
   Hits({{kNoValue, kNoValue}});  // none: -0.75 .. 0.75
-  pages.ScaleTargetView(1.75);
-  EXPECT_NEAR(pages.ViewMinX, -0.75, 1e-12);
-  EXPECT_NEAR(pages.ViewMaxY, 0.75, 1e-12);
+  v = pages.ScaleTargetView(1.75);
+  EXPECT_NEAR(v.ViewMinX, -0.75, 1e-12);
+  EXPECT_NEAR(v.ViewMaxY, 0.75, 1e-12);
 }
 
 TEST_F(ReportTargetView, CoincidentHitsWithoutHoleSizeKeepAFiniteView) {
+  TargetPlotView v;
   Hits({{0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}});
   CurrentTest.Gun.HoleSize = 0;
-  pages.ScaleTargetView(1.75);
-  EXPECT_TRUE(std::isfinite(pages.ViewScale));
-  EXPECT_NEAR(pages.ViewMaxX - pages.ViewMinX, kMinimumTargetView, 1e-12);
-  EXPECT_NEAR(pages.ViewScale, 1.75 / kMinimumTargetView, 1e-9);
-  pages.ScaleTargetView(0);  // a square of no size
-  EXPECT_TRUE(std::isfinite(pages.ViewScale));
-  EXPECT_GT(pages.ViewScale, 0);
+  v = pages.ScaleTargetView(1.75);
+  EXPECT_TRUE(std::isfinite(v.ViewScale));
+  EXPECT_NEAR(v.ViewMaxX - v.ViewMinX, kMinimumTargetView, 1e-12);
+  EXPECT_NEAR(v.ViewScale, 1.75 / kMinimumTargetView, 1e-9);
+  v = pages.ScaleTargetView(0);  // a square of no size
+  EXPECT_TRUE(std::isfinite(v.ViewScale));
+  EXPECT_GT(v.ViewScale, 0);
 }
 
 }  // namespace

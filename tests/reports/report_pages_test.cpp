@@ -412,6 +412,55 @@ TEST_F(ReportPagesTest, EveryQuantityShowsTheHighMinusTheLowAsItsSpread) {
   }
 }
 
+// A page shows its own group, whatever report was drawn before it: the closing block of a burst
+// without rounds is laid out on its own columns, the target plot of a group without shots shows
+// the view of no hits.
+TEST_F(ReportPagesTest, APageDoesNotDependOnTheReportDrawnBeforeIt) {
+  auto items = [](const ReportDocument& doc) {
+    std::vector<std::string> out;
+    for (const ReportPage& p : doc.pages)
+      for (const ReportItem& it : p.items) {
+        char where[160];
+        std::snprintf(where, sizeof where, "%d %.6f %.6f %.6f %.6f ", static_cast<int>(it.kind), it.x1, it.y1,
+                      it.x2, it.y2);
+        out.push_back(where + it.text);
+      }
+    return out;
+  };
+  void (*emptyGroups[])() = {
+      [] {
+        NewGroup("Empty Burst", 1, [](TMeasurementFlags& f) {
+          f.EquipThreeScreens = false;
+          f.BurstRateOfFire = f.BurstInstVelocity = f.BurstEpochTime = true;
+        });
+      },
+      [] {
+        NewGroup("Empty Target", 2, [](TMeasurementFlags& f) {
+          f.EquipAcousticTarget = true;
+          f.InstrumentalVelocity = f.TargetCoordinates = true;
+        });
+      },
+  };
+  for (auto emptyGroup : emptyGroups) {
+    emptyGroup();
+    CurrentTest.ShotCount = 0;
+    Recompute();
+    const ReportDocument first = Draw();
+    // A group with every column and five hits in between.
+    NewGroup("Full Lot", 3, SelectEveryColumn);
+    TargetShots();
+    CurrentTest.ShotCount = 5;
+    Recompute();
+    Draw();
+    emptyGroup();
+    CurrentTest.ShotCount = 0;
+    Recompute();
+    const ReportDocument again = Draw();
+    SCOPED_TRACE(CurrentTest.TestName.text());
+    EXPECT_EQ(items(again), items(first));
+  }
+}
+
 TEST_F(ReportPagesTest, RawDataPage) {
   Settings.StandardReport = false;
   Settings.RawDataReport = true;
