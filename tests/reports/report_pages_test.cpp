@@ -445,8 +445,15 @@ TEST_F(ReportPagesTest, APageDoesNotDependOnTheReportDrawnBeforeIt) {
     emptyGroup();
     CurrentTest.ShotCount = 0;
     Recompute();
-    const ReportDocument first = Draw();
-    // A group with every column and five hits in between.
+    ReportPages fresh;  // what the report window hands in
+    fresh.Logo = pages.Logo;
+    fresh.LabelLoad12Caption = pages.LabelLoad12Caption;
+    fresh.LabelLoad13Caption = pages.LabelLoad13Caption;
+    fresh.Columns = pages.Columns;
+    const ReportDocument first =
+        GenerateReport([&](ReportCanvas& c) { fresh.ReportSystem1BeforePrint(c); },
+                       [&](ReportCanvas& c) { fresh.ReportSystem1NewPage(c); }, 8.5, 11);
+    // The same group again on the pages that drew a group with every column and five hits.
     NewGroup("Full Lot", 3, SelectEveryColumn);
     TargetShots();
     CurrentTest.ShotCount = 5;
