@@ -4,10 +4,14 @@
 // need), the header and comment blocks, the shot table headings, the table rows with the
 // pressure curves, and the target plot.
 //
-// The routines keep the names of the report window's routines they stand for and its drawing
-// state as public fields; they read the program-wide state (CurrentTest, ShotTable, Results,
-// Settings, Units, the summary counters) as that window does. No widgets here: what the window
-// contributes (the logo, the status list, two captions of the main window) is handed in.
+// The routines keep the names of the report window's routines they stand for; they read the
+// program-wide state (CurrentTest, ShotTable, Results, Settings, Units, the summary counters) as
+// that window does. What one section lays out for the next is handed on as a value (the table
+// heading to its rows, the curve scale from row to row, the statistics rows' lead tabs and the
+// target view to the target plot); the fields below hold only what the report window hands in,
+// the page geometry and what a report carries from one page to the next. No widgets here: what
+// the window contributes (the logo, the status list, two captions of the main window) is handed
+// in.
 #pragma once
 
 #include <array>
@@ -77,10 +81,6 @@ class ReportPages {
   std::size_t SummaryRowsPrinted = 0;
   bool SummaryDone = false;
 
-  // ---- Note lines of the last wrap (WrapNote) ----
-  std::array<std::string, 3> NoteLine{};
-  std::array<double, 3> NoteWidth{};
-
   // ---- The engine's events ----
   // Page geometry from the canvas; the printer margins become 0.
   void ReportSystem1BeforePrint(ReportCanvas& canvas);
@@ -114,7 +114,10 @@ class ReportPages {
   void SetHeaderTabs(int layout, double M, double G);
   std::string FitToTab(const std::string& text, int tab);
   std::string HeaderValue(int n, double value);
-  bool WrapNote(const std::string& text, int lineCount);
+  // The text wrapped into NoteLine, lineCount lines (at most 3) of the widths NoteWidth; false
+  // when text was left over.
+  bool WrapNote(const std::string& text, int lineCount, const std::array<double, 3>& NoteWidth,
+                std::array<std::string, 3>& NoteLine);
   int FitChars(const std::string& text, bool wordBreak, double width);
 
   // The body font of the settings ("Times New Roman" 9 or "Arial" 8).

@@ -86,7 +86,8 @@ std::string ReportPages::HeaderValue(int n, double value) {
   return HeaderValueText(n, text, GroupFlags());
 }
 
-bool ReportPages::WrapNote(const std::string& text, int lineCount) {
+bool ReportPages::WrapNote(const std::string& text, int lineCount, const std::array<double, 3>& NoteWidth,
+                           std::array<std::string, 3>& NoteLine) {
   return ::WrapNote(
       text, lineCount, NoteWidth, [this](const std::string& s) { return c_->TextWidth(s); }, NoteLine);
 }
@@ -231,13 +232,15 @@ void ReportPages::PrintHeaderBlock(double top) {
 
   // The load note in three lines beside rows 13 to 15, widened when it does not fit.
   c_->SetBold(false);
+  std::array<std::string, 3> NoteLine;
   {
+    std::array<double, 3> NoteWidth;
     const std::vector<ReportTab> l6 = HeaderTabs(6, M, G), l7 = HeaderTabs(7, M, G);
     NoteWidth[0] = l6[7].width - 2 * l6[7].margin;
     NoteWidth[1] = NoteWidth[2] = l7[6].width - 2 * l7[6].margin;
     const std::string note = load.LoadNote.text();
     for (int pass = 0; pass < 3; ++pass) {
-      if (WrapNote(note, 3) || pass == 2) break;
+      if (WrapNote(note, 3, NoteWidth, NoteLine) || pass == 2) break;
       for (double& w : NoteWidth) w += 0.5;
     }
   }
@@ -281,8 +284,9 @@ void ReportPages::PrintComments() {
   c_->SetBold(true);
   const double lw = c_->TextWidth("Comment:  ");
   const double a = UsableWidth - 2.0;
-  NoteWidth = {a - lw, a, a};
-  WrapNote(CurrentTest.Note.text(), 3);
+  const std::array<double, 3> NoteWidth = {a - lw, a, a};
+  std::array<std::string, 3> NoteLine;
+  WrapNote(CurrentTest.Note.text(), 3, NoteWidth, NoteLine);
   c_->ClearTabs();
   const double left = PageCenterX - a / 2;
   c_->SetTab(left, TabJustify::Left, lw, 3, 0, 0);
