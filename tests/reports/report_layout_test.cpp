@@ -273,6 +273,52 @@ TEST_F(ReportHeadings, BurstTablesHaveTwoOrThreeSets) {
     EXPECT_EQ(canvas.calls[i].rfind("Print", 0), std::string::npos);
 }
 
+// The title band: bold and centred over its width, a line at its bottom in the current pen, a
+// quarter of its height below it; shaded 25 % in the shade colour for colour print only.
+TEST_F(ReportHeadings, TitleBandShadedForColourPrintOnly) {
+  auto fills = [&] {
+    std::vector<ReportItem> out;
+    for (const ReportItem& it : doc.pages.back().items)
+      if (it.kind == ReportItem::FillRect) out.push_back(it);
+    return out;
+  };
+  Heading([](TMeasurementFlags& f) { f.InstrumentalVelocity = f.ProofDifference = true; });
+  EXPECT_TRUE(fills().empty()) << "no shade without colour print";
+
+  Settings.ColorPrint = true;
+  Settings.ColorShade = 0x3366CC;
+  Heading([](TMeasurementFlags& f) { f.InstrumentalVelocity = f.ProofDifference = true; });
+  ASSERT_EQ(fills().size(), 1u);
+  EXPECT_EQ(fills()[0].color, ShadeColor(0x3366CC, 25));
+  EXPECT_NEAR(fills()[0].x1, heading.BandLeft, 1e-12);
+  EXPECT_NEAR(fills()[0].x2, heading.BandLeft + heading.BandWidth, 1e-12);
+
+  canvas.SetPen(kRptBlack, -2);
+  const double y0 = canvas.LinePos();
+  const std::size_t before = doc.pages.back().items.size();
+  const double height = PrintTitleBand(canvas, "RAW  TIME  DATA", 1.0, 3.0, 3, std::nullopt);
+  const ReportFont bold{"Arial", 8, true};
+  EXPECT_NEAR(height, metric.LineHeight(bold), 1e-12);
+  EXPECT_NEAR(canvas.LinePos(), y0 + 1.25 * height, 1e-12);
+  int lines = 0;
+  for (std::size_t i = before; i < doc.pages.back().items.size(); ++i) {
+    const ReportItem& it = doc.pages.back().items[i];
+    EXPECT_NE(it.kind, ReportItem::FillRect);
+    if (it.kind == ReportItem::Line) {
+      ++lines;
+      EXPECT_NEAR(it.x1, 1.0, 1e-12);
+      EXPECT_NEAR(it.x2, 4.0, 1e-12);
+      EXPECT_NEAR(it.y1, y0 + metric.Descent(bold), 1e-12);
+      EXPECT_NEAR(it.pen.width, 0.02, 1e-12);
+    }
+    if (it.kind == ReportItem::Text) {
+      EXPECT_TRUE(it.font.bold);
+      EXPECT_NEAR(it.x1, 1.0 + (3.0 - metric.TextWidth(it.text, bold)) / 2, 1e-12);
+    }
+  }
+  EXPECT_EQ(lines, 1);
+}
+
 TEST_F(ReportHeadings, HeaderNameSwitchesToLayout15) {
   NewGroup("Short", 1, [](TMeasurementFlags&) {});
   pages.Columns = ReportColumnsFromFlags(FlagsFromRecord(CurrentTest), Units.LabelDist0);
