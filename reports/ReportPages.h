@@ -93,7 +93,8 @@ class ReportPages {
   // title band, group headings and column titles; the column tabs stay set for the rows. Returns
   // where the columns lie, measured in the current font.
   ReportTableHeading DrawTableHeading(const std::string& title, bool isSummary);
-  // The same geometry in the bold body font, without drawing.
+  // The same geometry in the bold body font, without drawing (while a page is drawn: it measures
+  // with the page's canvas).
   ReportTableHeading TableHeading() const;
   // Shot n in the column tabs, with its pressure curves right of the table: the first curve of
   // the page sets the scale of the others.
