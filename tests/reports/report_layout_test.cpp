@@ -158,6 +158,63 @@ TEST(ReportNumbers, FixedNotationWithSignificantDigits) {
   EXPECT_EQ(FormatDate(46000.5, "d.m.yy"), "9.12.25");
 }
 
+// ---- Column headings ----
+
+// The table's place on the page, from the columns, the flags, the page width and a measure
+// alone: two inches kept free at the right for the target or the curves, else centred in three
+// quarters of the page; never nearer the edge than 0.25 in (0.5 in for a burst's column sets).
+TEST(TableHeadingLayout, TheTablesPlaceOnThePage) {
+  struct Case {
+    const char* name;
+    void (*select)(TMeasurementFlags&);
+    double usableWidth;
+    bool atTheEdge;  // the room gives less than the limit
+  };
+  const Case cases[] = {
+      {"velocities", [](TMeasurementFlags& f) { f.InstrumentalVelocity = f.ProofDifference = true; }, 8.5,
+       false},
+      {"target",
+       [](TMeasurementFlags& f) {
+         f.EquipAcousticTarget = f.InstrumentalVelocity = f.TargetCoordinates = true;
+       },
+       8.5, false},
+      {"curves on a narrow page",
+       [](TMeasurementFlags& f) {
+         f.EquipPressXducers = f.InstrumentalVelocity = f.PressCurveA = f.PeakPressA = f.TimeToPeakA = true;
+       },
+       3.0, true},
+      {"burst", [](TMeasurementFlags& f) { f.BurstRateOfFire = f.BurstInstVelocity = true; }, 8.5, false},
+      {"burst on a narrow page", [](TMeasurementFlags& f) { f.BurstRateOfFire = f.BurstInstVelocity = true; },
+       2.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMeasurementFlags f;
+    f.RoundNumber = f.EquipMuzzleScreens = true;
+    c.select(f);
+    const ReportTableHeading h =
+        TableHeadingLayout(ReportColumnsFromFlags(f, "ft"), f, c.usableWidth, "300.0 ft", CharMeasure(0.05));
+    const double R = h.Right(), A = c.usableWidth * 0.75 - 0.75;
+    EXPECT_GT(R, 0);
+    EXPECT_NEAR(h.TableRight, h.TableLeft + R, 1e-12);
+    EXPECT_EQ(h.TableLeft == (f.BurstRateOfFire ? 0.5 : 0.25), c.atTheEdge);
+    if (f.BurstRateOfFire) {
+      const int sets = 3 * R + 1 <= c.usableWidth ? 3 : 2;
+      EXPECT_EQ(h.BurstColumnSets, sets);
+      EXPECT_NEAR(h.TableLeft, std::max(0.5, (c.usableWidth - sets * R - 0.75) / 2), 1e-12);
+      EXPECT_NEAR(h.SetStride, R + (sets == 2 ? 0.5 : 0.25), 1e-12);
+      EXPECT_NEAR(h.BandLeft, h.TableLeft + 0.2, 1e-12);
+      EXPECT_NEAR(h.BandWidth, sets * R + 0.3, 1e-12);
+    } else {
+      const double free =
+          f.TargetCoordinates || f.PressCurveA ? (c.usableWidth - (R + 2.0)) / 2 : (A - R) / 2 + 0.75;
+      EXPECT_NEAR(h.TableLeft, std::max(0.25, free), 1e-12);
+      EXPECT_NEAR(h.BandLeft, h.TableLeft + 0.3, 1e-12);
+      EXPECT_NEAR(h.BandWidth, R - 0.2, 1e-12);
+    }
+  }
+}
+
 // ---- Column headings on the recording canvas ----
 
 class ReportHeadings : public ReportStateTest {
