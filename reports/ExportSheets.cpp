@@ -7,6 +7,7 @@
 #include "Helpers.h"
 #include "PressureAnalysis.h"
 #include "ReportFiles.h"
+#include "ShownStatistics.h"
 #include "Statistics.h"
 #include "XlsWorkbook.h"
 
@@ -469,78 +470,41 @@ SheetContent SummarySheetContent(const TTestRecord& test, const TResultsTable& r
   }
   HeadingRows(out, test, k, f, [&](int c) { return sheetCol[static_cast<std::size_t>(c)]; });
 
+  // The quantity of each sheet column, in the formats of the data sheet.
+  std::array<const ShownQuantity*, 21> quantity{};
+  for (int c = 1; c <= k.ColumnCount && c <= 20; ++c) {
+    if (sheetCol[static_cast<std::size_t>(c)] < 0) continue;
+    for (const ShownQuantity& q : kShownQuantities)
+      if (ColumnOf(q.quantity, k) == c) {
+        quantity[static_cast<std::size_t>(c)] = &q;
+        break;
+      }
+  }
+  ShownUnits units;
+  units.CvrtDist1 = f.CvrtDist1;
+  units.CvrtDist3to5 = f.CvrtDist3to5;
+  units.CvrtPress = f.CvrtPress;
+  units.CvrtArea = f.CvrtArea;
+  units.VelocityDecimals = f.VelocityDecimals;
+  units.BCDecimals = f.BCDecimals;
+  units.TargetDecimals = f.TargetDecimals;
+  constexpr StatisticsOutput kSheet = StatisticsOutput::SummarySheet;
+
   static const char16_t* const kRowNames[5] = {u"Avg", u"SD", u"HI", u"LO", u"ES"};
-  for (int i = 0; i < 5; ++i) {
+  for (int i = ResAverage; i <= ResSpread; ++i) {
     const int row = 3 + i;
     out.Text(row, 0, kRowNames[i], true);
-    auto r = [&](int base) { return results[static_cast<std::size_t>(base + i)]; };
-    // The row's value × factor as shown; the ES is the difference of the HI and LO as shown.
-    auto shown = [&](int base, double factor, int precision, int decimals) {
-      return i == ResSpread ? ShownSpread(results, base, factor, precision, decimals) : r(base) * factor;
-    };
     for (int c = 1; c <= k.ColumnCount && c <= 20; ++c) {
       const int col = sheetCol[static_cast<std::size_t>(c)];
-      if (col < 0) continue;
-      switch (QuantityOf(k, c)) {
-        case Quantity::Time:
-          out.Text(row, col, r(ResTime) > 0 ? Ascii(TimeOfDayText(r(ResTime))) : kDashes, false);
-          break;
-        case Quantity::Velocity:
-          ValueCell(out, row, col, r(ResVelocity) >= 0,
-                    shown(ResVelocity, f.CvrtDist1, 8, f.VelocityDecimals), 8, f.VelocityDecimals);
-          break;
-        case Quantity::Proof:
-          ValueCell(out, row, col, HasSignedValue(r(ResProof)),
-                    shown(ResProof, f.CvrtDist1, 8, f.VelocityDecimals), 8, f.VelocityDecimals);
-          break;
-        case Quantity::TimeOfFlight:
-          ValueCell(out, row, col, r(ResTimeOfFlight) >= 0, shown(ResTimeOfFlight, 1000000, 9, 0), 9, 0);
-          break;
-        case Quantity::DownrangeVel:
-          ValueCell(out, row, col, r(ResDownrangeVel) >= 0,
-                    shown(ResDownrangeVel, f.CvrtDist1, 8, f.VelocityDecimals), 8, f.VelocityDecimals);
-          break;
-        case Quantity::BC:
-          ValueCell(out, row, col, r(ResBC) >= 0, shown(ResBC, 1, 7, f.BCDecimals), 7, f.BCDecimals);
-          break;
-        case Quantity::Horizontal:
-          ValueCell(out, row, col, HasSignedValue(r(ResHorz)),
-                    shown(ResHorz, f.CvrtDist3to5, 7, f.TargetDecimals), 7, f.TargetDecimals);
-          break;
-        case Quantity::Vertical:
-          ValueCell(out, row, col, HasSignedValue(r(ResVert)),
-                    shown(ResVert, f.CvrtDist3to5, 7, f.TargetDecimals), 7, f.TargetDecimals);
-          break;
-        case Quantity::PeakA:
-          ValueCell(out, row, col, r(ResPeakA) >= 0, shown(ResPeakA, f.CvrtPress, 7, 0), 7, 0);
-          break;
-        case Quantity::PeakB:
-          ValueCell(out, row, col, r(ResPeakB) >= 0, shown(ResPeakB, f.CvrtPress, 7, 0), 7, 0);
-          break;
-        case Quantity::TimeA:
-          ValueCell(out, row, col, r(ResTimeA) >= 0, shown(ResTimeA, 1, 7, 0), 7, 0);
-          break;
-        case Quantity::TimeB:
-          ValueCell(out, row, col, r(ResTimeB) >= 0, shown(ResTimeB, 1, 7, 0), 7, 0);
-          break;
-        case Quantity::RiseA:
-          ValueCell(out, row, col, r(ResRiseA) >= 0, shown(ResRiseA, 1, 7, 0), 7, 0);
-          break;
-        case Quantity::RiseB:
-          ValueCell(out, row, col, r(ResRiseB) >= 0, shown(ResRiseB, 1, 7, 0), 7, 0);
-          break;
-        case Quantity::AreaA:
-          ValueCell(out, row, col, r(ResAreaA) >= 0, shown(ResAreaA, f.CvrtArea, 7, 0), 7, 0);
-          break;
-        case Quantity::AreaB:
-          ValueCell(out, row, col, r(ResAreaB) >= 0, shown(ResAreaB, f.CvrtArea, 7, 0), 7, 0);
-          break;
-        case Quantity::Rate:
-          ValueCell(out, row, col, r(ResRate) >= 0, shown(ResRate, 1, 7, 0), 7, 0);
-          break;
-        default:
-          break;
-      }
+      const ShownQuantity* q = quantity[static_cast<std::size_t>(c)];
+      if (col < 0 || !q) continue;
+      // The row's entry as shown; the ES is the difference of the HI and LO as shown.
+      const bool has = !ShowsNoValue(*q, kSheet, results, i);
+      const double v = ShownEntry(*q, kSheet, results, i, units);
+      if (q->clock)
+        out.Text(row, col, has ? Ascii(TimeOfDayText(v)) : kDashes, false);
+      else
+        ValueCell(out, row, col, has, v, q->width, units.Decimals(q->decimals));
     }
   }
   return out;

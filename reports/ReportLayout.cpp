@@ -1,6 +1,10 @@
 #include "ReportLayout.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Helpers.h"
+#include "ReportFormat.h"
 
 namespace {
 
@@ -187,4 +191,145 @@ std::string StripEnds(const std::string& text, char ch) {
   while (b > a && t[b - 1] == ch) --b;
   if (a == b) return t;
   return TrimText(t.substr(a, b - a));
+}
+
+// ---- Table headings ----
+
+std::string TimeOfFlightHeading(const TTestRecord& test, double cvrtDist1, const std::string& labelDist0) {
+  const double d = (test.MuzlToTrgt - test.MuzlToScr1 - test.Scr1ToScr3 / 2) * cvrtDist1;
+  return (d > 0 && std::isfinite(d) ? FormatFixedP(d, 9, 1) : std::string("xxx")) + " " + labelDist0;
+}
+
+ReportTableHeading TableHeadingLayout(const ReportColumnTable& t, const TMeasurementFlags& f,
+                                      double usableWidth, const std::string& distanceText,
+                                      const TextMeasure& width) {
+  auto U = [](int i) { return static_cast<std::size_t>(i); };
+  ReportTableHeading h;
+  const bool burst = f.BurstRateOfFire;
+  const int n = std::clamp(t.ColumnCount, 0, 20);
+  const int groups = std::clamp(t.GroupCount, 0, 6);
+  h.ColumnCount = n;
+  h.GroupCount = groups;
+  h.ReportGroupText = t.GroupText;
+  h.ReportColumnTitle = t.ColumnTitle;
+  for (int g = 1; g <= groups; ++g) h.ReportGroupText[U(g)] = StripEnds(h.ReportGroupText[U(g)], '-');
+  if (f.TimeOfFlight && t.TOFGroup >= 1 && t.TOFGroup <= 6) h.ReportGroupText[U(t.TOFGroup)] = distanceText;
+
+  // The time and BC columns are as wide as their samples, the others as their titles.
+  auto sizedTitle = [&](int c) {
+    const std::string& title = h.ReportColumnTitle[U(c)];
+    if (title == "Time") return std::string("23:59:59");
+    if (title == "BC") return std::string("0.123");
+    return title;
+  };
+  std::string all;
+  for (int c = 1; c <= n; ++c) all += sizedTitle(c);
+  all += "  ";
+  const double A = usableWidth * 0.75 - 0.75;
+  double S = n >= 2 ? (A - width(all)) / (n - 1) : 0;
+  S = std::min(S, burst ? 0.18 : (n > 10 ? 0.22 : 0.25));
+  h.Spacing = S;
+
+  auto& X = h.ReportColumnX;
+  if (n >= 1) X[1] = 0.1;
+  for (int c = 2; c <= n; ++c) X[U(c)] = X[U(c - 1)] + S + width(sizedTitle(c - 1));
+  if (n >= 1) {
+    double right;
+    if (f.PressCurveA && n >= 2)
+      right = 2 * X[U(n)] - X[U(n - 1)];
+    else if (burst)
+      right = X[U(n)] + S + width(h.ReportColumnTitle[U(n)]);
+    else
+      right = X[U(n)] + width("1234567");
+    X[U(n + 1)] = right;
+  }
+  const double R = X[U(n + 1)];
+  auto x = [&](int c) { return X[U(std::clamp(c, 0, 21))]; };
+
+  // The first and last column of the details each pressure channel shows.
+  struct Channel {
+    int shown = 0, first = 99999, last = 0;
+    bool placed = false;
+  };
+  auto extent = [&](std::initializer_list<std::pair<bool, int>> details) {
+    Channel ch;
+    for (const auto& d : details) {
+      if (!d.first || d.second <= 0) continue;
+      ++ch.shown;
+      if (d.second < ch.first) ch.first = d.second;
+      if (d.second > ch.last) ch.last = d.second;
+    }
+    return ch;
+  };
+  Channel a = extent({{f.PeakPressA, t.ColPeakA},
+                      {f.TimeToPeakA, t.ColTimeA},
+                      {f.RiseTimeA, t.ColRiseA},
+                      {f.AreaUnderCurveA, t.ColAreaA}});
+  Channel b = extent({{f.PeakPressB, t.ColPeakB},
+                      {f.TimeToPeakB, t.ColTimeB},
+                      {f.RiseTimeB, t.ColRiseB},
+                      {f.AreaUnderCurveB, t.ColAreaB}});
+
+  // A group heading filled with dashes on both sides until it spans what it heads.
+  auto dashFill = [&](std::string& text, double available) {
+    int k = 0;
+    while (k < 400 && width(text + std::string(U(2 * k), '-') + "--") < available) ++k;
+    text = std::string(U(k), '-') + text + std::string(U(k), '-');
+  };
+  for (int g = 1; g <= groups; ++g) {
+    const int c = std::clamp(t.GroupColumn[U(g)], 1, 20);
+    std::string& text = h.ReportGroupText[U(g)];
+    if (text == "Muzzle" || text == "Target") {
+      const double available = width(h.ReportColumnTitle[U(std::min(c + 1, 20))]) + x(c + 1) - x(c);
+      h.ReportGroupWidth[U(g)] = x(c + 2) - x(c);
+      h.ReportGroupX[U(g)] = x(c);
+      dashFill(text, available);
+    } else if (text == "Pressure") {
+      Channel& ch = (a.shown >= 2 && !a.placed) ? a : b;
+      ch.placed = true;
+      const int first = ch.first == 99999 ? c : ch.first;
+      const int last = ch.last == 0 ? c : ch.last;
+      const double available = width(h.ReportColumnTitle[U(last)]) + x(last) - x(first) + 0.8 * S;
+      h.ReportGroupWidth[U(g)] = available;
+      h.ReportGroupX[U(g)] = x(first);
+      dashFill(text, available);
+    } else {
+      h.ReportGroupWidth[U(g)] = x(c + 1) - x(c);
+      h.ReportGroupX[U(g)] = x(c);
+    }
+  }
+
+  if (!burst) {
+    // Two inches kept free at the right for the target or the pressure curves.
+    h.TableLeft = f.TargetCoordinates || f.PressCurveA ? (usableWidth - (R + 2.0)) / 2 : (A - R) / 2 + 0.75;
+    h.TableLeft = std::max(h.TableLeft, 0.25);
+    h.BandLeft = h.TableLeft + 0.3;
+    h.BandWidth = R - 0.2;
+  } else {
+    h.BurstColumnSets = 3 * R + 1 <= usableWidth ? 3 : 2;
+    const int sets = h.BurstColumnSets;
+    h.TableLeft = std::max(0.5, (usableWidth - sets * R - 0.75) / 2);
+    h.BandLeft = h.TableLeft + 0.2;
+    h.BandWidth = sets * R + 0.3;
+    h.SetStride = sets == 2 ? R + 0.5 : R + 0.25;
+  }
+  h.TableRight = h.TableLeft + R;
+  return h;
+}
+
+// ---- Title band ----
+
+double PrintTitleBand(ReportCanvas& canvas, const std::string& title, double left, double width, int margin,
+                      std::optional<RptColor> shade) {
+  canvas.SetBold(true);
+  canvas.ClearTabs();
+  const double y0 = canvas.LinePos();
+  canvas.SetTabShadeColor(shade ? *shade : kRptWhite);
+  canvas.SetTab(left, TabJustify::Center, width, margin, kBoxBottom, shade ? 25 : 0);
+  canvas.PrintLn("\t" + title);
+  canvas.SetTabShadeColor(kRptWhite);
+  const double y = canvas.LinePos();
+  const double height = y - y0;
+  canvas.SetLinePos(y + height * 0.25);
+  return height;
 }

@@ -9,6 +9,7 @@
 #include "ReportFormat.h"
 #include "ReportLayout.h"
 #include "ShotCalculation.h"
+#include "ShownStatistics.h"
 #include "Statistics.h"
 #include "TargetLayout.h"
 #include "Units.h"
@@ -157,29 +158,31 @@ void ReportPages::StandardPage() {
   }
   c_->SetLinePos(c_->LinePos() + space);
 
-  FirstCurve = true;
+  ReportCurveScale curves;
   c_->SetPen(kRptBlack, -2);
-  DrawTableHeading(UpperAscii(kProductName) + " SHOT DATA", false);
+  const ReportTableHeading shots = DrawTableHeading(UpperAscii(kProductName) + " SHOT DATA", false);
   for (int n = 1; n <= count; ++n) {
-    PrintShotRow(n);
+    PrintShotRow(n, shots, curves);
     c_->SetLinePos(c_->LinePos() + 0.025);
   }
-  ShotTableBottom = c_->LinePos();
+  const double shotTableBottom = c_->LinePos();
   c_->SetLinePos(c_->LinePos() + 0.25);
   c_->SetStrikeOut(false);
   c_->SetPen(kRptBlack, -2);
-  DrawTableHeading("SUMMARY", true);
+  const ReportTableHeading summary = DrawTableHeading("SUMMARY", true);
+  int leadTabs = 0;
   for (int k = 1; k <= 5; ++k) {
-    LeadTabs = 0;
-    PrintSummaryRow(k);
+    leadTabs = PrintSummaryRow(k);
     c_->SetLinePos(c_->LinePos() + 0.025);
   }
-  if (f.TargetCoordinates) TargetPlot();
+  if (f.TargetCoordinates) TargetPlot(summary.TableRight, shotTableBottom, leadTabs);
   c_->SetLinePos(c_->LinePos() + 0.4);
   PrintComments();
 }
 
-void ReportPages::TargetPlot() {
+// The group-geometry lines in the statistics table's tabs after its first leadTabs cells, and the
+// target square right of the table, from just below its shot rows.
+void ReportPages::TargetPlot(double tableRight, double shotTableBottom, int leadTabs) {
   const struct {
     const char* label;
     int index;
@@ -187,7 +190,7 @@ void ReportPages::TargetPlot() {
       {"Rad SD:    ", ResRadialSD}, {"Group:    ", ResGroupSize}, {"Mean Radius:    ", ResMeanRadius}};
   for (const auto& l : lines) {
     c_->SetBold(false);
-    c_->Print(Repeat("\t", LeadTabs));
+    c_->Print(Repeat("\t", leadTabs));
     c_->SetBold(true);
     c_->Print(Tab(l.label));
     c_->SetBold(false);
@@ -198,8 +201,8 @@ void ReportPages::TargetPlot() {
     c_->NewLine();
   }
 
-  const double t = ShotTableBottom + 0.075;
-  const double l = TableRight + 0.2;
+  const double t = shotTableBottom + 0.075;
+  const double l = tableRight + 0.2;
   const double side = 1.75, half = 0.875;
   c_->SetPen(Settings.ColorPrint ? kRptBlue : kRptBlack, -2);
   c_->MoveTo(l, t);
@@ -208,7 +211,8 @@ void ReportPages::TargetPlot() {
   c_->LineTo(l, t + side);
   c_->LineTo(l, t);
 
-  ScaleTargetView(side);
+  const TargetPlotView view = ScaleTargetView(side);
+  const double ViewScale = view.ViewScale, ViewMinX = view.ViewMinX, ViewMaxY = view.ViewMaxY;
   const double g = ChooseGridStep(side / ViewScale, Units.CvrtDist3to5, Units.InvCvrtDist3to5);
 
   c_->SetPen(kRptBlack, -1);
@@ -283,7 +287,7 @@ void ReportPages::RawDataPage() {
   c_->SetLinePos(c_->LinePos() + 0.25);
   PrintRawTimeHeading();
   c_->SetLinePos(c_->LinePos() + 0.025);
-  if (RawColumns > 1) {
+  if (RawTimeColumns(GroupFlags()) > 1) {
     for (int n = 1; n <= count; ++n) {
       PrintRawTimeRow(n);
       c_->SetLinePos(c_->LinePos() + 0.025);
@@ -301,29 +305,8 @@ void ReportPages::RawDataPage() {
 
 std::vector<std::string> SummaryQuantityLabels() {
   std::vector<std::string> out;
-  const TTestSummaryCounts& c = TestSummaryCounts;
-  const std::pair<const char*, int> rows[] = {
-      {"Burst Rate", c.Rate},
-      {"Time Shot Fired", c.Time},
-      {"Instrument Velocity", c.Velocity},
-      {"Instrument Proof Velocity", c.Proof},
-      {"Time Of Flight", c.TimeOfFlight},
-      {"Downrange Velocity", c.DownrangeVel},
-      {"Downrange Proof Velocity", c.DownrangeProof},
-      {"Ballistic Coefficient", c.BC},
-      {"Pressure PeakA", c.PeakA},
-      {"Pressure AreaA", c.AreaA},
-      {"Pressure RiseA", c.RiseA},
-      {"Pressure TimeA", c.TimeA},
-      {"Pressure PeakB", c.PeakB},
-      {"Pressure AreaB", c.AreaB},
-      {"Pressure RiseB", c.RiseB},
-      {"Pressure TimeB", c.TimeB},
-      {"Target Horz", c.Target},
-      {"Target Vert", c.Target},
-  };
-  for (const auto& r : rows)
-    if (r.second > 0) out.push_back(r.first);
+  for (const ShownQuantity& q : kShownQuantities)
+    if (TestSummaryCounts.*q.counter > 0) out.push_back(q.pageLabel);
   return out;
 }
 
@@ -341,7 +324,7 @@ void ReportPages::SummaryReportPage() {
   const double top = TitleTop();
   const double w = 0.65 * UsableWidth;
   c_->SetLinePos(top + 0.1);
-  TableLeft = PageCenterX - w / 2;
+  const double TableLeft = PageCenterX - w / 2;
   c_->ClearTabs();
   c_->SetTab(TableLeft, TabJustify::Center, w, 3, kBoxBottom, 0);
   c_->PrintLn(Tab(std::to_string(SummaryItems.size()) + " Tests Included in Summary"));
@@ -386,41 +369,12 @@ void ReportPages::SummaryReportPage() {
     c_->NewLine();
   }
 
-  enum Show { AsIs, Clock, Times };
-  struct Row {
-    const char* label;
-    int counter;
-    int base;
-    Show show;
-    double factor;
-    int precision, digits;
-  };
-  const TTestSummaryCounts& n = TestSummaryCounts;
-  const int vel = VelocityDPFormat;
-  const Row allRows[] = {
-      {"Burst Rate", n.Rate, ResRate, AsIs, 1, 7, 0},
-      {"Time Shot Fired", n.Time, ResTime, Clock, 1, 0, 0},
-      {"Instrument Velocity", n.Velocity, ResVelocity, Times, Units.CvrtDist1, 8, vel},
-      {"Instrument Proof Velocity", n.Proof, ResProof, Times, Units.CvrtDist1, 8, vel},
-      {"Time Of Flight", n.TimeOfFlight, ResTimeOfFlight, Times, 1000000, 9, 0},
-      {"Downrange Velocity", n.DownrangeVel, ResDownrangeVel, Times, Units.CvrtDist1, 8, vel},
-      {"Downrange Proof Velocity", n.DownrangeProof, ResDownrangeProof, Times, Units.CvrtDist1, 8, vel},
-      {"Ballistic Coefficient", n.BC, ResBC, AsIs, 1, 7, ParamDPFormat[kParamBC]},
-      {"Pressure PeakA", n.PeakA, ResPeakA, Times, Units.CvrtPress, 7, 0},
-      {"Pressure AreaA", n.AreaA, ResAreaA, Times, Units.CvrtArea, 7, 0},
-      {"Pressure RiseA", n.RiseA, ResRiseA, AsIs, 1, 7, 0},
-      {"Pressure TimeA", n.TimeA, ResTimeA, AsIs, 1, 7, 0},
-      {"Pressure PeakB", n.PeakB, ResPeakB, Times, Units.CvrtPress, 7, 0},
-      {"Pressure AreaB", n.AreaB, ResAreaB, Times, Units.CvrtArea, 7, 0},
-      {"Pressure RiseB", n.RiseB, ResRiseB, AsIs, 1, 7, 0},
-      {"Pressure TimeB", n.TimeB, ResTimeB, AsIs, 1, 7, 0},
-      {"Target Horz", n.Target, ResHorz, Times, Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]},
-      {"Target Vert", n.Target, ResVert, Times, Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]},
-  };
-  std::vector<const Row*> rows;
-  for (const Row& r : allRows)
-    if (r.counter > 0) rows.push_back(&r);
-  const std::size_t geometryLines = n.Target > 0 ? 3 : 0;
+  std::vector<const ShownQuantity*> rows;
+  for (const ShownQuantity& q : kShownQuantities)
+    if (TestSummaryCounts.*q.counter > 0) rows.push_back(&q);
+  const ShownUnits units = ShownUnitsInEffect();
+  constexpr StatisticsOutput kPage = StatisticsOutput::SummaryPage;
+  const std::size_t geometryLines = TestSummaryCounts.Target > 0 ? 3 : 0;
   const std::size_t lines = rows.size() + geometryLines;
 
   const double body = c_->Metric().LineHeight(ReportFont{FontName(), BodySize()});
@@ -454,21 +408,15 @@ void ReportPages::SummaryReportPage() {
       nextPage();
       return;
     }
-    const Row& r = *rows[SummaryRowsPrinted++];
+    const ShownQuantity& q = *rows[SummaryRowsPrinted++];
     c_->SetBold(true);
-    c_->Print(Tab(r.label));
+    c_->Print(Tab(q.pageLabel));
     c_->SetBold(false);
-    std::string line = Tab(std::to_string(r.counter));
-    for (int k = 0; k < 5; ++k) {
-      const double v = Results[static_cast<std::size_t>(r.base + k)];
-      const double factor = r.show == Times ? r.factor : 1;
-      if (r.show == Clock)
-        line += Tab(FormatTimeOfDay(v));
-      else if (k == ResSpread)  // the difference of the High and the Low as printed
-        line += Tab(
-            FormatFixedP(ShownSpread(Results, r.base, factor, r.precision, r.digits), r.precision, r.digits));
-      else
-        line += Tab(FormatFixedP(v * factor, r.precision, r.digits));
+    std::string line = Tab(std::to_string(TestSummaryCounts.*q.counter));
+    // Every entry as it stands; the ES is the difference of the High and the Low as printed.
+    for (int k = ResAverage; k <= ResSpread; ++k) {
+      const double v = ShownEntry(q, kPage, Results, k, units);
+      line += Tab(q.clock ? FormatTimeOfDay(v) : FormatFixedP(v, q.width, units.Decimals(q.decimals)));
     }
     c_->Print(line);
     c_->NewLine();
@@ -548,9 +496,9 @@ void ReportPages::BurstPage() {
       c_->ClearTabs();
       const double y0 = c_->LinePos();
       c_->SetPen(kRptBlack, -2);
-      DrawTableHeading(UpperAscii(kProductName) + " SHOT DATA", false);
+      const ReportTableHeading shots = DrawTableHeading(UpperAscii(kProductName) + " SHOT DATA", false);
       HeadingHeight = c_->LinePos() - y0;
-      printRounds(HeadingHeight / 2.3, BurstColumnSets, [this](int round) { PrintBurstRow(round); });
+      printRounds(HeadingHeight / 2.3, shots.BurstColumnSets, [this](int round) { PrintBurstRow(round); });
     }
     // The closing block needs at least 3.1 heading heights and 0.25 in; it goes to the next page
     // when its own lines (band, titles, five rows each with an empty line, the comments) would
@@ -564,40 +512,31 @@ void ReportPages::BurstPage() {
         PageLine();
         c_->NewLine();
       }
+      // The shot table's columns, less the epoch time, centred.
       const ReportColumnTable& t = Columns;
-      const int n = std::clamp(t.ColumnCount, 0, 20);
-      double w = ReportColumnX[static_cast<std::size_t>(n + 1)];
-      if (t.ColEpoch >= 1 && t.ColEpoch <= n)
-        w -= ReportColumnX[static_cast<std::size_t>(t.ColEpoch + 1)] -
-             ReportColumnX[static_cast<std::size_t>(t.ColEpoch)];
-      TableLeft = std::max(0.5, PageCenterX - w / 2 - 0.1);
+      const ReportTableHeading shots = TableHeading();
+      const int n = shots.ColumnCount;
+      double w = shots.Right();
+      if (t.ColEpoch >= 1 && t.ColEpoch <= n) w -= shots.ColumnWidth(t.ColEpoch);
+      const double TableLeft = std::max(0.5, PageCenterX - w / 2 - 0.1);
       BodyFont();
       c_->SetLinePos(c_->LinePos() + 0.25);
-      c_->SetBold(true);
-      c_->ClearTabs();
-      const double y = c_->LinePos();
-      c_->SetTabShadeColor(Settings.ColorPrint ? Settings.ColorShade : kRptWhite);
-      c_->SetTab(TableLeft + 0.03, TabJustify::Center, w, 3, kBoxBottom, Settings.ColorPrint ? 25 : 0);
-      c_->PrintLn("\tSUMMARY");
-      c_->SetTabShadeColor(kRptWhite);
-      c_->SetLinePos(c_->LinePos() + (c_->LinePos() - y) * 0.25);
+      PrintTitleBand(*c_, "SUMMARY", TableLeft + 0.03, w, 3, BandShade());
       c_->ClearTabs();
       int tabs = 0;
       for (int col = 1; col <= n && tabs < 4; ++col) {
         if (col == t.ColEpoch) continue;
-        const double width =
-            ReportColumnX[static_cast<std::size_t>(col + 1)] - ReportColumnX[static_cast<std::size_t>(col)];
-        c_->SetTab(tabs == 0 ? TableLeft : kTabAfterPrevious, TabJustify::Right, width, 3, 0, 0);
+        c_->SetTab(tabs == 0 ? TableLeft : kTabAfterPrevious, TabJustify::Right, shots.ColumnWidth(col), 3, 0,
+                   0);
         ++tabs;
       }
       std::string heading = "\t";
       for (int col = 2; col <= n; ++col)
         if (col == t.ColVel || col == t.ColRate)
-          heading += Tab(ReportColumnTitle[static_cast<std::size_t>(col)]);
+          heading += Tab(shots.ReportColumnTitle[static_cast<std::size_t>(col)]);
       c_->PrintLn(heading);
       c_->SetBold(false);
       for (int k = 1; k <= 5; ++k) {
-        LeadTabs = 0;
         PrintSummaryRow(k);
         c_->NewLine();
       }
@@ -614,7 +553,7 @@ void ReportPages::BurstPage() {
       BodyFont();
       c_->ClearTabs();
       c_->SetLinePos(c_->LinePos() + 0.25);
-      PrintRawTimeHeading();
+      HeadingHeight = PrintRawTimeHeading();
       printRounds(HeadingHeight, 3, [this](int round) { PrintRawTimeRow(round); });
     }
     if (LastShotPrinted >= count && !BurstSummaryDone && c_->LinePos() + 1.0 <= BottomLimit) {

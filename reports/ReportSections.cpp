@@ -2,6 +2,7 @@
 // raw-time table and the target view; and the text layout on the current canvas.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "Helpers.h"
 #include "ParameterValues.h"
@@ -10,6 +11,7 @@
 #include "ReportLayout.h"
 #include "ReportPages.h"
 #include "ShotCalculation.h"
+#include "ShownStatistics.h"
 #include "Statistics.h"
 #include "TargetLayout.h"
 #include "Units.h"
@@ -84,7 +86,8 @@ std::string ReportPages::HeaderValue(int n, double value) {
   return HeaderValueText(n, text, GroupFlags());
 }
 
-bool ReportPages::WrapNote(const std::string& text, int lineCount) {
+bool ReportPages::WrapNote(const std::string& text, int lineCount, const std::array<double, 3>& NoteWidth,
+                           std::array<std::string, 3>& NoteLine) {
   return ::WrapNote(
       text, lineCount, NoteWidth, [this](const std::string& s) { return c_->TextWidth(s); }, NoteLine);
 }
@@ -137,8 +140,7 @@ void ReportPages::PrintHeaderBlock(double top) {
   const TLoadRecord& load = r.Load;
   const TMeasurementFlags f = GroupFlags();
   c_->SetLinePos(top);
-  HeaderMid = PageCenterX + 0.75;
-  const double M = HeaderMid;
+  const double M = PageCenterX + 0.75;  // HeaderMid
   const double G = UsableWidth / 4 + 0.1;
 
   auto print = [&](const HeaderRow& row) {
@@ -230,13 +232,15 @@ void ReportPages::PrintHeaderBlock(double top) {
 
   // The load note in three lines beside rows 13 to 15, widened when it does not fit.
   c_->SetBold(false);
+  std::array<std::string, 3> NoteLine;
   {
+    std::array<double, 3> NoteWidth;
     const std::vector<ReportTab> l6 = HeaderTabs(6, M, G), l7 = HeaderTabs(7, M, G);
     NoteWidth[0] = l6[7].width - 2 * l6[7].margin;
     NoteWidth[1] = NoteWidth[2] = l7[6].width - 2 * l7[6].margin;
     const std::string note = load.LoadNote.text();
     for (int pass = 0; pass < 3; ++pass) {
-      if (WrapNote(note, 3) || pass == 2) break;
+      if (WrapNote(note, 3, NoteWidth, NoteLine) || pass == 2) break;
       for (double& w : NoteWidth) w += 0.5;
     }
   }
@@ -280,8 +284,9 @@ void ReportPages::PrintComments() {
   c_->SetBold(true);
   const double lw = c_->TextWidth("Comment:  ");
   const double a = UsableWidth - 2.0;
-  NoteWidth = {a - lw, a, a};
-  WrapNote(CurrentTest.Note.text(), 3);
+  const std::array<double, 3> NoteWidth = {a - lw, a, a};
+  std::array<std::string, 3> NoteLine;
+  WrapNote(CurrentTest.Note.text(), 3, NoteWidth, NoteLine);
   c_->ClearTabs();
   const double left = PageCenterX - a / 2;
   c_->SetTab(left, TabJustify::Left, lw, 3, 0, 0);
@@ -297,184 +302,82 @@ void ReportPages::PrintComments() {
 
 // ---- Table headings ----
 
-void ReportPages::DrawTableHeading(const std::string& title, bool isSummary) {
-  const ReportColumnTable& t = Columns;
-  const TMeasurementFlags f = GroupFlags();
-  const bool burst = f.BurstRateOfFire;
-  const int n = std::clamp(t.ColumnCount, 0, 20);
-  const int groups = std::clamp(t.GroupCount, 0, 6);
-  ReportGroupText = t.GroupText;
-  ReportColumnTitle = t.ColumnTitle;
-  for (int g = 1; g <= groups; ++g) ReportGroupText[U(g)] = StripEnds(ReportGroupText[U(g)], '-');
+ReportTableHeading ReportPages::TableHeading() const {
+  const ReportFont bold{FontName(), BodySize(), true};
+  return TableHeadingLayout(Columns, GroupFlags(), UsableWidth,
+                            TimeOfFlightHeading(CurrentTest, Units.CvrtDist1, Units.LabelDist0),
+                            [this, &bold](const std::string& s) { return c_->Metric().TextWidth(s, bold); });
+}
 
-  if (f.TimeOfFlight && t.TOFGroup >= 1 && t.TOFGroup <= 6) {
-    const TTestRecord& r = CurrentTest;
-    const double d = (r.MuzlToTrgt - r.MuzlToScr1 - r.Scr1ToScr3 / 2) * Units.CvrtDist1;
-    ReportGroupText[U(t.TOFGroup)] =
-        (d > 0 && std::isfinite(d) ? FormatFixedP(d, 9, 1) : std::string("xxx")) + " " + Units.LabelDist0;
-  }
+std::optional<RptColor> ReportPages::BandShade() {
+  return Settings.ColorPrint ? std::optional<RptColor>(Settings.ColorShade) : std::nullopt;
+}
 
+ReportTableHeading ReportPages::DrawTableHeading(const std::string& title, bool isSummary) {
   c_->SetBold(true);
-  auto width = [&](const std::string& s) { return c_->TextWidth(s); };
-  auto sizedTitle = [&](int c) {
-    const std::string& title = ReportColumnTitle[U(c)];
-    if (title == "Time") return std::string("23:59:59");
-    if (title == "BC") return std::string("0.123");
-    return title;
-  };
+  // Measured in the caller's font, bold.
+  const ReportTableHeading h = TableHeadingLayout(
+      Columns, GroupFlags(), UsableWidth, TimeOfFlightHeading(CurrentTest, Units.CvrtDist1, Units.LabelDist0),
+      [this](const std::string& s) { return c_->TextWidth(s); });
+  PrintTableHeading(*c_, h, title, isSummary, GroupFlags().BurstRateOfFire, BandShade());
+  return h;
+}
 
-  std::string all;
-  for (int c = 1; c <= n; ++c) all += sizedTitle(c);
-  all += "  ";
-  const double A = UsableWidth * 0.75 - 0.75;
-  double S = n >= 2 ? (A - width(all)) / (n - 1) : 0;
-  S = std::min(S, burst ? 0.18 : (n > 10 ? 0.22 : 0.25));
-
-  ReportColumnX = {};
-  if (n >= 1) ReportColumnX[1] = 0.1;
-  for (int c = 2; c <= n; ++c) ReportColumnX[U(c)] = ReportColumnX[U(c - 1)] + S + width(sizedTitle(c - 1));
-  if (n >= 1) {
-    double right;
-    if (f.PressCurveA && n >= 2)
-      right = 2 * ReportColumnX[U(n)] - ReportColumnX[U(n - 1)];
-    else if (burst)
-      right = ReportColumnX[U(n)] + S + width(ReportColumnTitle[U(n)]);
-    else
-      right = ReportColumnX[U(n)] + width("1234567");
-    ReportColumnX[U(n + 1)] = right;
-  }
-  const double R = ReportColumnX[U(n + 1)];
-  auto X = [&](int c) { return ReportColumnX[U(std::clamp(c, 0, 21))]; };
-
-  struct Channel {
-    int shown = 0, first = 99999, last = 0;
-    bool placed = false;
-  };
-  auto extent = [&](std::initializer_list<std::pair<bool, int>> details) {
-    Channel ch;
-    for (const auto& d : details) {
-      if (!d.first || d.second <= 0) continue;
-      ++ch.shown;
-      if (d.second < ch.first) ch.first = d.second;
-      if (d.second > ch.last) ch.last = d.second;
-    }
-    return ch;
-  };
-  Channel a = extent({{f.PeakPressA, t.ColPeakA},
-                      {f.TimeToPeakA, t.ColTimeA},
-                      {f.RiseTimeA, t.ColRiseA},
-                      {f.AreaUnderCurveA, t.ColAreaA}});
-  Channel b = extent({{f.PeakPressB, t.ColPeakB},
-                      {f.TimeToPeakB, t.ColTimeB},
-                      {f.RiseTimeB, t.ColRiseB},
-                      {f.AreaUnderCurveB, t.ColAreaB}});
-
-  auto dashFill = [&](std::string& text, double available) {
-    int k = 0;
-    while (k < 400 && width(text + std::string(U(2 * k), '-') + "--") < available) ++k;
-    text = std::string(U(k), '-') + text + std::string(U(k), '-');
-  };
-  ReportGroupX = {};
-  ReportGroupWidth = {};
-  for (int g = 1; g <= groups; ++g) {
-    const int c = std::clamp(t.GroupColumn[U(g)], 1, 20);
-    std::string& text = ReportGroupText[U(g)];
-    if (text == "Muzzle" || text == "Target") {
-      const double available = width(ReportColumnTitle[U(std::min(c + 1, 20))]) + X(c + 1) - X(c);
-      ReportGroupWidth[U(g)] = X(c + 2) - X(c);
-      ReportGroupX[U(g)] = X(c);
-      dashFill(text, available);
-    } else if (text == "Pressure") {
-      Channel& ch = (a.shown >= 2 && !a.placed) ? a : b;
-      ch.placed = true;
-      const int first = ch.first == 99999 ? c : ch.first;
-      const int last = ch.last == 0 ? c : ch.last;
-      const double available = width(ReportColumnTitle[U(last)]) + X(last) - X(first) + 0.8 * S;
-      ReportGroupWidth[U(g)] = available;
-      ReportGroupX[U(g)] = X(first);
-      dashFill(text, available);
-    } else {
-      ReportGroupWidth[U(g)] = X(c + 1) - X(c);
-      ReportGroupX[U(g)] = X(c);
-    }
-  }
-
-  if (f.TargetCoordinates || f.PressCurveA)
-    TableLeft = (UsableWidth - (R + 2.0)) / 2;
-  else
-    TableLeft = (A - R) / 2 + 0.75;
-  TableLeft = std::max(TableLeft, 0.25);
-  TableRight = TableLeft + R;
-
-  // The title, bold in a band shaded for colour print, from left over width; a quarter line
-  // below it.
-  const bool shade = Settings.ColorPrint;
-  auto titleBand = [&](double left, double width) {
-    c_->SetBold(true);
-    c_->ClearTabs();
-    const double y0 = c_->LinePos();
-    c_->SetTabShadeColor(shade ? Settings.ColorShade : kRptWhite);
-    c_->SetTab(left, TabJustify::Center, width, 0, kBoxBottom, shade ? 25 : 0);
-    c_->PrintLn(Tab(title));
-    c_->SetTabShadeColor(kRptWhite);
-    const double y = c_->LinePos();
-    c_->SetLinePos(y + (y - y0) * 0.25);
-    BandLeft = left;
-  };
+void PrintTableHeading(ReportCanvas& c, const ReportTableHeading& h, const std::string& title, bool isSummary,
+                       bool burst, std::optional<RptColor> shade) {
+  const int n = h.ColumnCount;
   // One right-justified tab per column of a set of columns that starts at left.
   auto columnTabs = [&](double left) {
-    for (int c = 1; c <= n; ++c) c_->SetTab(left + X(c), TabJustify::Right, X(c + 1) - X(c), 3, 0, 0);
+    for (int col = 1; col <= n; ++col)
+      c.SetTab(left + h.ReportColumnX[U(col)], TabJustify::Right, h.ColumnWidth(col), 3, 0, 0);
   };
   // The texts in the tabs, the line ended after the last.
   auto printRow = [&](const std::vector<std::string>& texts) {
     for (std::size_t k = 0; k < texts.size(); ++k) {
       if (k + 1 == texts.size())
-        c_->PrintLn(Tab(texts[k]));
+        c.PrintLn(Tab(texts[k]));
       else
-        c_->Print(Tab(texts[k]));
+        c.Print(Tab(texts[k]));
     }
   };
 
   if (!burst) {
-    titleBand(TableLeft + 0.3, R - 0.2);
-
-    c_->ClearTabs();
+    PrintTitleBand(c, title, h.BandLeft, h.BandWidth, 0, shade);
+    c.ClearTabs();
     std::vector<std::string> groupTexts;
-    for (int g = 1; g <= groups; ++g) {
-      c_->SetTab(TableLeft + ReportGroupX[U(g)], TabJustify::Right, ReportGroupWidth[U(g)], 3, 0, 0);
-      groupTexts.push_back(ReportGroupText[U(g)]);
+    for (int g = 1; g <= h.GroupCount; ++g) {
+      c.SetTab(h.TableLeft + h.ReportGroupX[U(g)], TabJustify::Right, h.ReportGroupWidth[U(g)], 3, 0, 0);
+      groupTexts.push_back(h.ReportGroupText[U(g)]);
     }
     printRow(groupTexts);
 
-    c_->ClearTabs();
-    columnTabs(TableLeft);
-    c_->SetBold(true);
+    c.ClearTabs();
+    columnTabs(h.TableLeft);
+    c.SetBold(true);
     std::vector<std::string> titles;
-    for (int c = 1; c <= n; ++c)
-      titles.push_back(isSummary && c == 1 && n > 1 ? std::string(" ") : Trimmed(ReportColumnTitle[U(c)]));
+    for (int col = 1; col <= n; ++col)
+      titles.push_back(isSummary && col == 1 && n > 1 ? std::string(" ")
+                                                      : Trimmed(h.ReportColumnTitle[U(col)]));
     printRow(titles);
-    c_->SetBold(false);
+    c.SetBold(false);
     return;
   }
 
+  // A burst test: the summary table has no heading; the shot table's columns in sets.
   if (isSummary) return;
-  BurstColumnSets = 3 * R + 1 <= UsableWidth ? 3 : 2;
-  const int sets = BurstColumnSets;
-  TableLeft = std::max(0.5, (UsableWidth - sets * R - 0.75) / 2);
-  titleBand(TableLeft + 0.2, sets * R + 0.3);
-
-  c_->ClearTabs();
-  for (int s = 0; s < sets; ++s) columnTabs(TableLeft + (sets == 2 ? s * (R + 0.5) : s * (R + 0.25)));
+  PrintTitleBand(c, title, h.BandLeft, h.BandWidth, 0, shade);
+  c.ClearTabs();
+  for (int s = 0; s < h.BurstColumnSets; ++s) columnTabs(h.TableLeft + s * h.SetStride);
   std::string line;
-  for (int s = 0; s < sets; ++s)
-    for (int c = 1; c <= n; ++c) line += Tab(ReportColumnTitle[U(c)]);
-  c_->PrintLn(line);
-  c_->SetBold(false);
+  for (int s = 0; s < h.BurstColumnSets; ++s)
+    for (int col = 1; col <= n; ++col) line += Tab(h.ReportColumnTitle[U(col)]);
+  c.PrintLn(line);
+  c.SetBold(false);
 }
 
 // ---- Table rows ----
 
-void ReportPages::PrintShotRow(int n) {
+void ReportPages::PrintShotRow(int n, const ReportTableHeading& table, ReportCurveScale& curves) {
   const ReportColumnTable& t = Columns;
   const TMeasurementFlags f = GroupFlags();
   const bool omitted = ShotOmitted(n);
@@ -527,23 +430,23 @@ void ReportPages::PrintShotRow(int n) {
     auto sample = [&](const TPressureSamples& p, int k) {
       return static_cast<double>(p[k - 1][n - 1].get());
     };
-    if (FirstCurve) {
-      FirstCurve = false;
-      CurveScale = 0.007;
+    if (curves.FirstCurve) {
+      curves.FirstCurve = false;
+      curves.CurveScale = 0.007;
       double m = 0;
       for (int k = 1; k <= kPressureSamples; ++k) {
         m = std::max(m, sample(PressSamplesA, k));
         if (f.PressCurveB) m = std::max(m, sample(PressSamplesB, k));
       }
-      if (0.15 * n + 1.15 < 0.007 * m) CurveScale = (0.15 * n + 1.15) / m;
+      if (0.15 * n + 1.15 < 0.007 * m) curves.CurveScale = (0.15 * n + 1.15) / m;
     }
-    const double x0 = TableRight + 0.1;
+    const double x0 = table.TableRight + 0.1;
     const double y0 = c_->LinePos();
     auto curve = [&](const TPressureSamples& p, RptColor color) {
       c_->SetPen(color, -1);
       c_->MoveTo(x0, y0);
       for (int k = 1; k <= kPressureSamples; ++k)
-        c_->LineTo(x0 + k * 0.004375, y0 - sample(p, k) * CurveScale);
+        c_->LineTo(x0 + k * 0.004375, y0 - sample(p, k) * curves.CurveScale);
     };
     curve(PressSamplesA, Settings.ColorPrint ? CurveColorA : kRptBlack);
     if (f.PressCurveB) curve(PressSamplesB, Settings.ColorPrint ? CurveColorB : kRptSilver);
@@ -552,79 +455,69 @@ void ReportPages::PrintShotRow(int n) {
   c_->NewLine();
 }
 
-void ReportPages::PrintSummaryRow(int k) {
+namespace {
+
+// The quantities of the statistics rows whose cells count in LeadTabs: the "Rad SD:" lines go
+// in the tab after them.
+bool CountsInLeadTabs(StatQuantity q) {
+  switch (q) {
+    case StatQuantity::Velocity:
+    case StatQuantity::Proof:
+    case StatQuantity::TimeOfFlight:
+    case StatQuantity::DownrangeVel:
+    case StatQuantity::BC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The quantity a statistics row prints in column j: a burst test its velocity and rate, any
+// other test the rest; the vertical column prints the horizontal coordinate too, the horizontal
+// one nothing of its own.
+const ShownQuantity* RowQuantity(const ReportColumnTable& t, int j, bool burst) {
+  for (const ShownQuantity& q : kShownQuantities) {
+    const bool burstQuantity = q.quantity == StatQuantity::Velocity || q.quantity == StatQuantity::Rate;
+    if (burst ? !burstQuantity : q.quantity == StatQuantity::Rate || q.quantity == StatQuantity::Horizontal)
+      continue;
+    if (ColumnOf(q.quantity, t) == j) return &q;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int ReportPages::PrintSummaryRow(int k) {
   static const char* const labels[] = {"Avg", "SD", "HI", "LO", "ES"};
   k = std::clamp(k, 1, 5);
+  const int entry = k - 1;
   const ReportColumnTable& t = Columns;
-  const TMeasurementFlags f = GroupFlags();
+  const bool burst = GroupFlags().BurstRateOfFire;
+  const ShownUnits units = ShownUnitsInEffect();
+  constexpr StatisticsOutput kRows = StatisticsOutput::ReportRows;
   c_->SetBold(true);
-  c_->Print(Tab(labels[k - 1]));
+  c_->Print(Tab(labels[entry]));
   c_->SetBold(false);
-  ++LeadTabs;
-  auto value = [&](int base) { return Results[U(base + k - 1)]; };
-  // The row's value × factor as printed with p significant digits and d decimals; the ES is the
-  // difference of the HI and LO as printed.
-  auto text = [&](int base, double factor, int p, int d) {
-    return FormatFixedP(k == 5 ? ShownSpread(Results, base, factor, p, d) : value(base) * factor, p, d);
+  int leadTabs = 1;
+  // The row's entry as printed; the ES is the difference of the HI and LO as printed.
+  auto cell = [&](const ShownQuantity& q) {
+    const std::string text = q.clock ? FormatTimeOfDay(ShownEntry(q, kRows, Results, entry, units))
+                                     : FormatFixedP(ShownEntry(q, kRows, Results, entry, units), q.width,
+                                                    units.Decimals(q.decimals));
+    return Cell(!ShowsNoValue(q, kRows, Results, entry), text);
   };
-  auto velocity = [&](int base) { return text(base, Units.CvrtDist1, 8, VelocityDPFormat); };
   const int count = std::clamp(t.ColumnCount, 0, 20);
   std::string line;
-  if (f.BurstRateOfFire) {
-    for (int j = 1; j <= count; ++j) {
-      if (j == t.ColVel)
-        line += Cell(value(ResVelocity) >= 0, velocity(ResVelocity));
-      else if (j == t.ColRate)
-        line += Cell(value(ResRate) >= 0, text(ResRate, 1, 7, 0));
-    }
-    c_->Print(line);
-    c_->NewLine();
-    return;
-  }
   for (int j = 1; j <= count; ++j) {
-    if (j == t.ColTime) {
-      line += Cell(value(ResTime) > 0, FormatTimeOfDay(value(ResTime)));
-    } else if (j == t.ColVel) {
-      line += Cell(value(ResVelocity) >= 0, velocity(ResVelocity));
-      ++LeadTabs;
-    } else if (j == t.ColPrf) {
-      line += Cell(HasSignedValue(value(ResProof)), velocity(ResProof));
-      ++LeadTabs;
-    } else if (j == t.ColTOF) {
-      line += Cell(value(ResTimeOfFlight) >= 0, text(ResTimeOfFlight, 1000000, 9, 0));
-      ++LeadTabs;
-    } else if (j == t.ColVelT) {
-      line += Cell(value(ResDownrangeVel) >= 0, velocity(ResDownrangeVel));
-      ++LeadTabs;
-    } else if (j == t.ColBC) {
-      line += Cell(value(ResBC) >= 0, text(ResBC, 1, 7, ParamDPFormat[kParamBC]));
-      ++LeadTabs;
-    } else if (j == t.ColVert) {
-      line += Cell(HasSignedValue(value(ResHorz)),
-                   text(ResHorz, Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
-      line += Cell(HasSignedValue(value(ResVert)),
-                   text(ResVert, Units.CvrtDist3to5, 7, ParamDPFormat[kParamTarget]));
-    } else {
-      const struct {
-        int column, base;
-        double factor;
-      } pressures[] = {{t.ColPeakA, ResPeakA, Units.CvrtPress},
-                       {t.ColPeakB, ResPeakB, Units.CvrtPress},
-                       {t.ColAreaA, ResAreaA, Units.CvrtArea},
-                       {t.ColAreaB, ResAreaB, Units.CvrtArea},
-                       {t.ColRiseA, ResRiseA, 1},
-                       {t.ColRiseB, ResRiseB, 1},
-                       {t.ColTimeA, ResTimeA, 1},
-                       {t.ColTimeB, ResTimeB, 1}};
-      for (const auto& p : pressures)
-        if (j == p.column) {
-          line += Cell(value(p.base) >= 0, text(p.base, p.factor, 7, 0));
-          break;
-        }
-    }
+    const ShownQuantity* q = RowQuantity(t, j, burst);
+    if (!q) continue;
+    if (q->quantity == StatQuantity::Vertical) line += cell(ShownQuantityOf(StatQuantity::Horizontal));
+    line += cell(*q);
+    if (!burst && CountsInLeadTabs(q->quantity)) ++leadTabs;
   }
   c_->Print(line);
   c_->NewLine();
+  return leadTabs;
 }
 
 void ReportPages::PrintBurstRow(int n) {
@@ -648,52 +541,36 @@ void ReportPages::PrintBurstRow(int n) {
   c_->SetStrikeOut(false);
 }
 
-void ReportPages::PrintRawTimeHeading() {
+int RawTimeColumns(const TMeasurementFlags& f) {
+  if (!f.EquipMuzzleScreens) return 1;
+  if (f.EquipAcousticTarget) return f.EquipThreeScreens ? 8 : 7;
+  return f.EquipThreeScreens ? 4 : 3;
+}
+
+double ReportPages::PrintRawTimeHeading() {
   const TMeasurementFlags f = GroupFlags();
-  const bool shade = Settings.ColorPrint;
   if (f.BurstRateOfFire) {
-    c_->ClearTabs();
-    c_->SetTabShadeColor(shade ? Settings.ColorShade : kRptWhite);
-    c_->SetTab(0.7, TabJustify::Center, 7.0, 3, kBoxBottom, shade ? 25 : 0);
-    const double y0 = c_->LinePos();
     c_->SetPen(kRptBlack, -2);
-    c_->SetBold(true);
-    c_->PrintLn("\tRAW  TIME  DATA");
-    c_->SetTabShadeColor(kRptWhite);
-    HeadingHeight = c_->LinePos() - y0;
+    const double band = PrintTitleBand(*c_, "RAW  TIME  DATA", 0.7, 7.0, 3, BandShade());
     c_->ClearTabs();
     for (double left : {0.7, 3.2, 5.6}) {
       c_->SetTab(left, TabJustify::Right, 0.4, 3, 0, 0);
       c_->SetTab(kTabAfterPrevious, TabJustify::Right, 0.8, 3, 0, 0);
       c_->SetTab(kTabAfterPrevious, TabJustify::Right, 0.8, 3, 0, 0);
     }
-    c_->SetLinePos(c_->LinePos() + HeadingHeight / 4);
     c_->PrintLn("\tRnd\tScreen 1\tScreen 3\tRnd\tScreen 1\tScreen 3\tRnd\tScreen 1\tScreen 3");
     c_->SetBold(false);
-    return;
+    return band;
   }
-  if (!f.EquipMuzzleScreens)
-    RawColumns = 1;
-  else if (f.EquipAcousticTarget)
-    RawColumns = f.EquipThreeScreens ? 8 : 7;
-  else
-    RawColumns = f.EquipThreeScreens ? 4 : 3;
-  const double w = std::max(3.0, 0.8 * RawColumns);
+  const int columns = RawTimeColumns(f);
+  const double w = std::max(3.0, 0.8 * columns);
   const double x = PageCenterX - 0.5 - w / 2;
-  c_->ClearTabs();
-  c_->SetTabShadeColor(shade ? Settings.ColorShade : kRptWhite);
-  c_->SetTab(x, TabJustify::Center, w, 3, kBoxBottom, shade ? 25 : 0);
-  const double y0 = c_->LinePos();
   c_->SetPen(kRptBlack, -2);
-  c_->SetBold(true);
-  c_->PrintLn("\tRAW  TIME  DATA");
-  c_->SetTabShadeColor(kRptWhite);
-  const double band = c_->LinePos() - y0;
+  const double band = PrintTitleBand(*c_, "RAW  TIME  DATA", x, w, 3, BandShade());
   c_->ClearTabs();
-  for (int k = 0; k < RawColumns; ++k)
+  for (int k = 0; k < columns; ++k)
     c_->SetTab(k == 0 ? x - 0.3 : kTabAfterPrevious, TabJustify::Right, 0.8, 3, 0, 0);
-  c_->SetLinePos(c_->LinePos() + band / 4);
-  if (RawColumns < 2) {
+  if (columns < 2) {
     c_->ClearTabs();
     c_->SetTab(x, TabJustify::Center, w, 3, 0, 0);
     c_->PrintLn("\tThere is no time data for this test");
@@ -701,11 +578,12 @@ void ReportPages::PrintRawTimeHeading() {
     std::string line = "\tRnd\tScreen 1";
     if (f.EquipThreeScreens) line += "\tScreen 2";
     line += "\tScreen 3";
-    if (RawColumns > 4)
+    if (columns > 4)
       for (char mic : {'A', 'B', 'C', 'D'}) line += std::string("\tMic. ") + mic;
     c_->PrintLn(line);
   }
   c_->SetBold(false);
+  return band;
 }
 
 void ReportPages::PrintRawTimeRow(int n) {
@@ -729,7 +607,7 @@ void ReportPages::PrintRawTimeRow(int n) {
     std::vector<int> channels = {0};
     if (f.EquipThreeScreens) channels.push_back(1);
     channels.push_back(2);
-    if (RawColumns > 4)
+    if (RawTimeColumns(f) > 4)
       for (int c = 3; c <= 6; ++c) channels.push_back(c);
     for (int c : channels) line += micro(channel(c));
   }
@@ -738,56 +616,64 @@ void ReportPages::PrintRawTimeRow(int n) {
 
 // ---- Target view ----
 
-void ReportPages::ScaleTargetView(double size) {
+TargetPlotView ReportPages::ScaleTargetView(double size) const {
+  TargetPlotView v;
+  double& minX = v.ViewMinX;
+  double& maxX = v.ViewMaxX;
+  double& minY = v.ViewMinY;
+  double& maxY = v.ViewMaxY;
   const int count = std::min(ShotCountClamped(), kShotTableSize);
-  if (count == 0) return;
-  HitMinX = HitMinY = 99999;
-  HitMaxX = HitMaxY = -99999;
-  GroupCenterX = GroupCenterY = 0;
-  double sumX = 0, sumY = 0;
   int hits = 0;
-  for (int n = 1; n <= count; ++n) {
-    if (ShotOmitted(n)) continue;
-    const TShotResultRecord& s = ShotTable[n];
-    if (!IsReportHit(s)) continue;
-    ++hits;
-    HitMinX = std::min(HitMinX, s.TargetX);
-    HitMaxX = std::max(HitMaxX, s.TargetX);
-    HitMinY = std::min(HitMinY, s.TargetY);
-    HitMaxY = std::max(HitMaxY, s.TargetY);
-    sumX += s.TargetX;
-    sumY += s.TargetY;
+  double sumX = 0, sumY = 0;
+  if (count > 0) {
+    HitMinX = HitMinY = 99999;
+    HitMaxX = HitMaxY = -99999;
+    GroupCenterX = GroupCenterY = 0;
+    for (int n = 1; n <= count; ++n) {
+      if (ShotOmitted(n)) continue;
+      const TShotResultRecord& s = ShotTable[n];
+      if (!IsReportHit(s)) continue;
+      ++hits;
+      HitMinX = std::min(HitMinX, s.TargetX);
+      HitMaxX = std::max(HitMaxX, s.TargetX);
+      HitMinY = std::min(HitMinY, s.TargetY);
+      HitMaxY = std::max(HitMaxY, s.TargetY);
+      sumX += s.TargetX;
+      sumY += s.TargetY;
+    }
   }
+  // A group without shots has no hits either (the hit extents of the views stay as they are).
   if (hits == 0) {
-    ViewMinX = ViewMinY = -0.75;
-    ViewMaxX = ViewMaxY = 0.75;
+    minX = minY = -0.75;
+    maxX = maxY = 0.75;
   } else if (hits == 1) {
-    ViewMinX = HitMinX - 0.75;
-    ViewMaxX = HitMaxX + 0.75;
-    ViewMinY = HitMinY - 0.75;
-    ViewMaxY = HitMaxY + 0.75;
+    minX = HitMinX - 0.75;
+    maxX = HitMaxX + 0.75;
+    minY = HitMinY - 0.75;
+    maxY = HitMaxY + 0.75;
     GroupCenterX = sumX;
     GroupCenterY = sumY;
   } else {
     const double e = 4 * ReportHoleSize();
-    ViewMinX = HitMinX - e;
-    ViewMaxX = HitMaxX + e;
-    ViewMinY = HitMinY - e;
-    ViewMaxY = HitMaxY + e;
+    minX = HitMinX - e;
+    maxX = HitMaxX + e;
+    minY = HitMinY - e;
+    maxY = HitMaxY + e;
     GroupCenterX = sumX / hits;
     GroupCenterY = sumY / hits;
   }
   // Coincident hits without a hole size would give a view of no width.
-  const double larger = std::max({ViewMaxX - ViewMinX, ViewMaxY - ViewMinY, kMinimumTargetView});
-  ViewScale = size > 0 ? size / larger : 1;
-  if (ViewMaxX - ViewMinX < larger) {
-    const double mid = (ViewMinX + ViewMaxX) / 2;
-    ViewMinX = mid - larger / 2;
-    ViewMaxX = mid + larger / 2;
+  const double larger = std::max({maxX - minX, maxY - minY, kMinimumTargetView});
+  v.ViewScale = size > 0 ? size / larger : 1;
+  if (maxX - minX < larger) {
+    const double mid = (minX + maxX) / 2;
+    minX = mid - larger / 2;
+    maxX = mid + larger / 2;
   }
-  if (ViewMaxY - ViewMinY < larger) {
-    const double mid = (ViewMinY + ViewMaxY) / 2;
-    ViewMinY = mid - larger / 2;
-    ViewMaxY = mid + larger / 2;
+  if (maxY - minY < larger) {
+    const double mid = (minY + maxY) / 2;
+    minY = mid - larger / 2;
+    maxY = mid + larger / 2;
   }
+  return v;
 }

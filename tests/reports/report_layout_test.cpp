@@ -158,6 +158,63 @@ TEST(ReportNumbers, FixedNotationWithSignificantDigits) {
   EXPECT_EQ(FormatDate(46000.5, "d.m.yy"), "9.12.25");
 }
 
+// ---- Column headings ----
+
+// The table's place on the page, from the columns, the flags, the page width and a measure
+// alone: two inches kept free at the right for the target or the curves, else centred in three
+// quarters of the page; never nearer the edge than 0.25 in (0.5 in for a burst's column sets).
+TEST(TableHeadingLayout, TheTablesPlaceOnThePage) {
+  struct Case {
+    const char* name;
+    void (*select)(TMeasurementFlags&);
+    double usableWidth;
+    bool atTheEdge;  // the room gives less than the limit
+  };
+  const Case cases[] = {
+      {"velocities", [](TMeasurementFlags& f) { f.InstrumentalVelocity = f.ProofDifference = true; }, 8.5,
+       false},
+      {"target",
+       [](TMeasurementFlags& f) {
+         f.EquipAcousticTarget = f.InstrumentalVelocity = f.TargetCoordinates = true;
+       },
+       8.5, false},
+      {"curves on a narrow page",
+       [](TMeasurementFlags& f) {
+         f.EquipPressXducers = f.InstrumentalVelocity = f.PressCurveA = f.PeakPressA = f.TimeToPeakA = true;
+       },
+       3.0, true},
+      {"burst", [](TMeasurementFlags& f) { f.BurstRateOfFire = f.BurstInstVelocity = true; }, 8.5, false},
+      {"burst on a narrow page", [](TMeasurementFlags& f) { f.BurstRateOfFire = f.BurstInstVelocity = true; },
+       2.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMeasurementFlags f;
+    f.RoundNumber = f.EquipMuzzleScreens = true;
+    c.select(f);
+    const ReportTableHeading h =
+        TableHeadingLayout(ReportColumnsFromFlags(f, "ft"), f, c.usableWidth, "300.0 ft", CharMeasure(0.05));
+    const double R = h.Right(), A = c.usableWidth * 0.75 - 0.75;
+    EXPECT_GT(R, 0);
+    EXPECT_NEAR(h.TableRight, h.TableLeft + R, 1e-12);
+    EXPECT_EQ(h.TableLeft == (f.BurstRateOfFire ? 0.5 : 0.25), c.atTheEdge);
+    if (f.BurstRateOfFire) {
+      const int sets = 3 * R + 1 <= c.usableWidth ? 3 : 2;
+      EXPECT_EQ(h.BurstColumnSets, sets);
+      EXPECT_NEAR(h.TableLeft, std::max(0.5, (c.usableWidth - sets * R - 0.75) / 2), 1e-12);
+      EXPECT_NEAR(h.SetStride, R + (sets == 2 ? 0.5 : 0.25), 1e-12);
+      EXPECT_NEAR(h.BandLeft, h.TableLeft + 0.2, 1e-12);
+      EXPECT_NEAR(h.BandWidth, sets * R + 0.3, 1e-12);
+    } else {
+      const double free =
+          f.TargetCoordinates || f.PressCurveA ? (c.usableWidth - (R + 2.0)) / 2 : (A - R) / 2 + 0.75;
+      EXPECT_NEAR(h.TableLeft, std::max(0.25, free), 1e-12);
+      EXPECT_NEAR(h.BandLeft, h.TableLeft + 0.3, 1e-12);
+      EXPECT_NEAR(h.BandWidth, R - 0.2, 1e-12);
+    }
+  }
+}
+
 // ---- Column headings on the recording canvas ----
 
 class ReportHeadings : public ReportStateTest {
@@ -170,11 +227,11 @@ class ReportHeadings : public ReportStateTest {
     canvas.StartPage();
     pages.ReportSystem1BeforePrint(canvas);
     // DrawTableHeading is called through the page code with the canvas set; the summary kind too.
-    pages.DrawTableHeading("QUELLON SHOT DATA", summary);
+    heading = pages.DrawTableHeading("QUELLON SHOT DATA", summary);
   }
-  double Spacing() const { return pages.ReportColumnX[2] - pages.ReportColumnX[1] - TitleWidth(1); }
+  double Spacing() const { return heading.ReportColumnX[2] - heading.ReportColumnX[1] - TitleWidth(1); }
   double TitleWidth(int c) const {
-    const std::string& t = pages.ReportColumnTitle[static_cast<std::size_t>(c)];
+    const std::string& t = heading.ReportColumnTitle[static_cast<std::size_t>(c)];
     const std::string s = t == "Time" ? "23:59:59" : t == "BC" ? "0.123" : t;
     return s.size() * 0.05 * 0.8 * 1.1;  // bold Arial 8
   }
@@ -183,6 +240,7 @@ class ReportHeadings : public ReportStateTest {
   ReportDocument doc;
   RecordingCanvas canvas{doc, metric, 8.5, 11};
   ReportPages pages;
+  ReportTableHeading heading;
 };
 
 TEST_F(ReportHeadings, SpacingCaps) {
@@ -208,7 +266,7 @@ TEST_F(ReportHeadings, TimeAndBcColumnsAreSizedForTheirSamples) {
     f.EquipAcousticTarget = true;
     f.TimeOfDayFired = f.InstrumentalVelocity = f.BallisticCoefficient = true;
   });
-  const auto& X = pages.ReportColumnX;
+  const auto& X = heading.ReportColumnX;
   const double S = X[2] - X[1] - 3 * 0.044;       // "Rnd"
   EXPECT_NEAR(X[3] - X[2], S + 8 * 0.044, 1e-9);  // "23:59:59", not "Time"
   EXPECT_NEAR(X[5] - X[4], 7 * 0.044, 1e-9);      // the right edge: "1234567" after the last column
@@ -222,10 +280,10 @@ TEST_F(ReportHeadings, DashFillAndTimeOfFlightGroup) {
   });
   // Muzzle over Vel13 and Prf: available = width("Prf") + X[3] - X[2]; the smallest k with
   // width("Muzzle" + 2k dashes + "--") >= available.
-  const auto& X = pages.ReportColumnX;
+  const auto& X = heading.ReportColumnX;
   const double w = 0.044;
   const double available = 3 * w + X[3] - X[2];
-  const std::string& muzzle = pages.ReportGroupText[1];
+  const std::string& muzzle = heading.ReportGroupText[1];
   const std::size_t k = (muzzle.size() - 6) / 2;
   EXPECT_EQ(muzzle, std::string(k, '-') + "Muzzle" + std::string(k, '-'));
   EXPECT_GE((6 + 2 * k + 2) * w, available - 1e-9);
@@ -233,10 +291,10 @@ TEST_F(ReportHeadings, DashFillAndTimeOfFlightGroup) {
     EXPECT_LT((6 + 2 * (k - 1) + 2) * w, available);
   }
   // Screen 2 to the target: 315 - 10 - 10 / 2 = 300 ft.
-  EXPECT_EQ(pages.ReportGroupText[2], "300.0 ft");
+  EXPECT_EQ(heading.ReportGroupText[2], "300.0 ft");
   CurrentTest.MuzlToTrgt = 10;
-  pages.DrawTableHeading("X", false);
-  EXPECT_EQ(pages.ReportGroupText[2], "xxx ft");
+  heading = pages.DrawTableHeading("X", false);
+  EXPECT_EQ(heading.ReportGroupText[2], "xxx ft");
 }
 
 TEST_F(ReportHeadings, OnlyPressureHeadingSpansChannelB) {
@@ -247,29 +305,75 @@ TEST_F(ReportHeadings, OnlyPressureHeadingSpansChannelB) {
     f.PeakPressB = f.AreaUnderCurveB = true;
   });
   ASSERT_EQ(pages.Columns.GroupCount, 1);
-  const auto& X = pages.ReportColumnX;
-  EXPECT_NEAR(pages.ReportGroupX[1], X[pages.Columns.ColPeakB], 1e-12);
+  const auto& X = heading.ReportColumnX;
+  EXPECT_NEAR(heading.ReportGroupX[1], X[pages.Columns.ColPeakB], 1e-12);
 }
 
 TEST_F(ReportHeadings, BurstTablesHaveTwoOrThreeSets) {
   Heading([](TMeasurementFlags& f) { f.BurstRateOfFire = f.BurstInstVelocity = true; });
-  const double R = pages.ReportColumnX[static_cast<std::size_t>(pages.Columns.ColumnCount + 1)];
-  EXPECT_EQ(pages.BurstColumnSets, 3 * R + 1 <= 8.5 ? 3 : 2);
-  EXPECT_EQ(pages.BurstColumnSets, 3);
+  const double R = heading.ReportColumnX[static_cast<std::size_t>(pages.Columns.ColumnCount + 1)];
+  EXPECT_EQ(heading.BurstColumnSets, 3 * R + 1 <= 8.5 ? 3 : 2);
+  EXPECT_EQ(heading.BurstColumnSets, 3);
   // With the epoch time the table is wider than a third of the page less an inch.
   Heading([](TMeasurementFlags& f) { f.BurstRateOfFire = f.BurstInstVelocity = f.BurstEpochTime = true; });
-  const double R2 = pages.ReportColumnX[static_cast<std::size_t>(pages.Columns.ColumnCount + 1)];
-  EXPECT_EQ(pages.BurstColumnSets, 3 * R2 + 1 <= 8.5 ? 3 : 2);
+  const double R2 = heading.ReportColumnX[static_cast<std::size_t>(pages.Columns.ColumnCount + 1)];
+  EXPECT_EQ(heading.BurstColumnSets, 3 * R2 + 1 <= 8.5 ? 3 : 2);
   // Three titles per set, one line: 9 or 6 column tabs after the band.
   int titles = 0;
   for (const auto& c : canvas.calls)
     if (c.rfind("Print \tRnd", 0) == 0) titles = static_cast<int>(std::count(c.begin(), c.end(), '\t'));
-  EXPECT_EQ(titles, pages.BurstColumnSets * pages.Columns.ColumnCount);
+  EXPECT_EQ(titles, heading.BurstColumnSets * pages.Columns.ColumnCount);
   // The summary heading of a burst draws nothing.
   const std::size_t before = canvas.calls.size();
   pages.DrawTableHeading("SUMMARY", true);
   for (std::size_t i = before; i < canvas.calls.size(); ++i)
     EXPECT_EQ(canvas.calls[i].rfind("Print", 0), std::string::npos);
+}
+
+// The title band: bold and centred over its width, a line at its bottom in the current pen, a
+// quarter of its height below it; shaded 25 % in the shade colour for colour print only.
+TEST_F(ReportHeadings, TitleBandShadedForColourPrintOnly) {
+  auto fills = [&] {
+    std::vector<ReportItem> out;
+    for (const ReportItem& it : doc.pages.back().items)
+      if (it.kind == ReportItem::FillRect) out.push_back(it);
+    return out;
+  };
+  Heading([](TMeasurementFlags& f) { f.InstrumentalVelocity = f.ProofDifference = true; });
+  EXPECT_TRUE(fills().empty()) << "no shade without colour print";
+
+  Settings.ColorPrint = true;
+  Settings.ColorShade = 0x3366CC;
+  Heading([](TMeasurementFlags& f) { f.InstrumentalVelocity = f.ProofDifference = true; });
+  ASSERT_EQ(fills().size(), 1u);
+  EXPECT_EQ(fills()[0].color, ShadeColor(0x3366CC, 25));
+  EXPECT_NEAR(fills()[0].x1, heading.BandLeft, 1e-12);
+  EXPECT_NEAR(fills()[0].x2, heading.BandLeft + heading.BandWidth, 1e-12);
+
+  canvas.SetPen(kRptBlack, -2);
+  const double y0 = canvas.LinePos();
+  const std::size_t before = doc.pages.back().items.size();
+  const double height = PrintTitleBand(canvas, "RAW  TIME  DATA", 1.0, 3.0, 3, std::nullopt);
+  const ReportFont bold{"Arial", 8, true};
+  EXPECT_NEAR(height, metric.LineHeight(bold), 1e-12);
+  EXPECT_NEAR(canvas.LinePos(), y0 + 1.25 * height, 1e-12);
+  int lines = 0;
+  for (std::size_t i = before; i < doc.pages.back().items.size(); ++i) {
+    const ReportItem& it = doc.pages.back().items[i];
+    EXPECT_NE(it.kind, ReportItem::FillRect);
+    if (it.kind == ReportItem::Line) {
+      ++lines;
+      EXPECT_NEAR(it.x1, 1.0, 1e-12);
+      EXPECT_NEAR(it.x2, 4.0, 1e-12);
+      EXPECT_NEAR(it.y1, y0 + metric.Descent(bold), 1e-12);
+      EXPECT_NEAR(it.pen.width, 0.02, 1e-12);
+    }
+    if (it.kind == ReportItem::Text) {
+      EXPECT_TRUE(it.font.bold);
+      EXPECT_NEAR(it.x1, 1.0 + (3.0 - metric.TextWidth(it.text, bold)) / 2, 1e-12);
+    }
+  }
+  EXPECT_EQ(lines, 1);
 }
 
 TEST_F(ReportHeadings, HeaderNameSwitchesToLayout15) {
@@ -314,38 +418,40 @@ class ReportTargetView : public ReportHeadings {
 };
 
 TEST_F(ReportTargetView, ExtentsByTheNumberOfValidHits) {
+  TargetPlotView v;
   Hits({{1.0, 2.0}, {2.0, 2.5}});
   CurrentTest.Gun.HoleSize = 0.3;
-  pages.ScaleTargetView(1.75);
+  v = pages.ScaleTargetView(1.75);
   // 1 in apart plus 4 hole sizes each side: 3.4 wide; y (0.5 + 2.4) centred to the same width.
-  EXPECT_NEAR(pages.ViewMaxX - pages.ViewMinX, 3.4, 1e-12);
-  EXPECT_NEAR(pages.ViewMaxY - pages.ViewMinY, 3.4, 1e-12);
-  EXPECT_NEAR((pages.ViewMaxY + pages.ViewMinY) / 2, 2.25, 1e-12);
-  EXPECT_NEAR(pages.ViewScale, 1.75 / 3.4, 1e-12);
+  EXPECT_NEAR(v.ViewMaxX - v.ViewMinX, 3.4, 1e-12);
+  EXPECT_NEAR(v.ViewMaxY - v.ViewMinY, 3.4, 1e-12);
+  EXPECT_NEAR((v.ViewMaxY + v.ViewMinY) / 2, 2.25, 1e-12);
+  EXPECT_NEAR(v.ViewScale, 1.75 / 3.4, 1e-12);
   EXPECT_NEAR(GroupCenterX, 1.5, 1e-12);
 
   Hits({{1.0, 2.0}, {kNoValue, kNoValue}});  // one valid hit: 1.5 in around it, centre the hit
-  pages.ScaleTargetView(1.75);
-  EXPECT_NEAR(pages.ViewMinX, 0.25, 1e-12);
-  EXPECT_NEAR(pages.ViewMaxY, 2.75, 1e-12);
+  v = pages.ScaleTargetView(1.75);
+  EXPECT_NEAR(v.ViewMinX, 0.25, 1e-12);
+  EXPECT_NEAR(v.ViewMaxY, 2.75, 1e-12);
   EXPECT_NEAR(GroupCenterX, 1.0, 1e-12);
 
   Hits({{kNoValue, kNoValue}});  // none: -0.75 .. 0.75
-  pages.ScaleTargetView(1.75);
-  EXPECT_NEAR(pages.ViewMinX, -0.75, 1e-12);
-  EXPECT_NEAR(pages.ViewMaxY, 0.75, 1e-12);
+  v = pages.ScaleTargetView(1.75);
+  EXPECT_NEAR(v.ViewMinX, -0.75, 1e-12);
+  EXPECT_NEAR(v.ViewMaxY, 0.75, 1e-12);
 }
 
 TEST_F(ReportTargetView, CoincidentHitsWithoutHoleSizeKeepAFiniteView) {
+  TargetPlotView v;
   Hits({{0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}});
   CurrentTest.Gun.HoleSize = 0;
-  pages.ScaleTargetView(1.75);
-  EXPECT_TRUE(std::isfinite(pages.ViewScale));
-  EXPECT_NEAR(pages.ViewMaxX - pages.ViewMinX, kMinimumTargetView, 1e-12);
-  EXPECT_NEAR(pages.ViewScale, 1.75 / kMinimumTargetView, 1e-9);
-  pages.ScaleTargetView(0);  // a square of no size
-  EXPECT_TRUE(std::isfinite(pages.ViewScale));
-  EXPECT_GT(pages.ViewScale, 0);
+  v = pages.ScaleTargetView(1.75);
+  EXPECT_TRUE(std::isfinite(v.ViewScale));
+  EXPECT_NEAR(v.ViewMaxX - v.ViewMinX, kMinimumTargetView, 1e-12);
+  EXPECT_NEAR(v.ViewScale, 1.75 / kMinimumTargetView, 1e-9);
+  v = pages.ScaleTargetView(0);  // a square of no size
+  EXPECT_TRUE(std::isfinite(v.ViewScale));
+  EXPECT_GT(v.ViewScale, 0);
 }
 
 }  // namespace

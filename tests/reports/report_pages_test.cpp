@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "GroupRecompute.h"
@@ -19,6 +20,9 @@
 #include "ReportPainter.h"
 #include "ReportTestSupport.h"
 #include "ShotCalculation.h"
+#include "ShownStatistics.h"
+#include "SpreadsheetExport.h"
+#include "TwoValueStatistics.h"
 
 namespace {
 
@@ -167,7 +171,18 @@ TEST_F(ReportPagesTest, StandardPageWithPressureAAndBAndTarget) {
   // The target caption: centred over the square's middle, baseline 0.075 above its top.
   const Word* target = FindWord(words[0], "Target", 1);  // the first "Target" is the group heading
   ASSERT_NE(target, nullptr);
-  const double l = pages.TableRight + 0.2, t = pages.ShotTableBottom + 0.075;
+  // The square's top edge: 1.75 in long, right of the table with its pressure curves.
+  const ReportTableHeading table =
+      TableHeadingLayout(pages.Columns, FlagsFromRecord(CurrentTest), 8.5,
+                         TimeOfFlightHeading(CurrentTest, Units.CvrtDist1, Units.LabelDist0),
+                         [&](const std::string& s) { return ReportMetric().TextWidth(s, body); });
+  const double l = table.TableRight + 0.2;
+  double t = -1;
+  for (const ReportItem& it : doc.pages[0].items)
+    if (it.kind == ReportItem::Line && std::fabs(it.x1 - l) < 1e-9 && std::fabs(it.x2 - (l + 1.75)) < 1e-9 &&
+        it.y1 == it.y2 && t < 0)
+      t = it.y1;
+  ASSERT_GT(t, 0) << "the target square";
   EXPECT_NEAR((target->xMin + target->xMax) / 2, l + 0.875, 0.01);
   EXPECT_NEAR(target->yMax - descent, t - 0.075, 0.01);
   // The comment label: left-justified at PageCenterX - a / 2 + margin = 4.25 - 3.25 + 0.03.
@@ -307,6 +322,149 @@ TEST_F(ReportPagesTest, TheSpreadIsTheDifferenceOfTheHighAndLowPrinted) {
       EXPECT_EQ(r[5], Difference(r[3], r[4], r[5]));
     }
     EXPECT_EQ(RowTexts(summary, "Instrument Velocity")[5], c.spreads[0]);
+  }
+}
+
+// Every quantity of the table of the shown statistics, in every output of the reports that shows
+// it (the statistics rows, the multi-report summary page, the workbook's summary sheet): its ES
+// is the High minus the Low shown beside it, never the ES the statistics stored.
+TEST_F(ReportPagesTest, EveryQuantityShowsTheHighMinusTheLowAsItsSpread) {
+  const int numeric = [] {
+    int n = 0;
+    for (const ShownQuantity& q : kShownQuantities) n += q.clock ? 0 : 1;
+    return n;
+  }();
+  for (const two_values::Case& c : two_values::kCases) {
+    SCOPED_TRACE(c.name);
+    Settings.UseEnglishUnits = !c.metric;
+    ReadMeasurementUnits();
+    std::set<std::string> sheet;  // the quantities of the summary sheet
+    for (const bool burst : {false, true}) {
+      if (burst)
+        NewGroup("Spread Lot", 2, [](TMeasurementFlags& f) {
+          f.BurstRateOfFire = f.BurstInstVelocity = f.BurstEpochTime = true;
+        });
+      else
+        NewGroup("Spread Lot", 1, SelectEveryColumn);
+      CurrentTest.ShotCount = burst ? 2 : 0;
+      Recompute();
+      Results = two_values::Results();
+      VelocityDPFormat = ParamDPFormat[kParamTarget] = c.decimals;
+      ParamDPFormat[kParamBC] = c.BCDecimals();
+
+      // The statistics rows: one cell per column, the HI, LO and ES of each beside each other.
+      const ReportDocument doc = Draw();
+      const std::size_t page = doc.pages.size() - 1;
+      auto rowTexts = [&](const char* label) {
+        const ReportItem* at = doc.FindText(page, label);
+        std::vector<std::string> texts;
+        for (const ReportItem& it : doc.pages[page].items)
+          if (at && it.kind == ReportItem::Text && std::fabs(it.y1 - at->y1) < 1e-9 && it.x1 > at->x1)
+            texts.push_back(it.text);
+        return texts;
+      };
+      const std::vector<std::string> hi = rowTexts("HI"), lo = rowTexts("LO"), es = rowTexts("ES");
+      ASSERT_EQ(hi.size(), es.size());
+      ASSERT_EQ(lo.size(), es.size());
+      for (std::size_t k = 0; k < es.size(); ++k) {
+        if (es[k].find(':') != std::string::npos) continue;  // the time of day
+        EXPECT_NE(hi[k], lo[k]);
+        EXPECT_EQ(es[k], two_values::Difference(hi[k], lo[k], es[k])) << "row cell " << k;
+      }
+
+      // The summary sheet, one column per quantity.
+      const ExportColumns columns = ExportColumnsFrom(pages.Columns);
+      const SheetContent s = SummarySheetContent(CurrentTest, Results, columns, CurrentExportFormats());
+      for (const ShownQuantity& q : kShownQuantities) {
+        const int c0 = ColumnOf(q.quantity, columns);
+        if (c0 <= 0 || q.clock) continue;
+        SCOPED_TRACE(q.pageLabel);
+        int col = 0;  // the sheet leaves out the round number and the epoch time
+        for (int k = 1; k <= c0; ++k) col += k != columns.ColRnd && k != columns.ColEpoch ? 1 : 0;
+        const SheetContent::Cell *h = s.Find(5, col), *l = s.Find(6, col), *e = s.Find(7, col);
+        ASSERT_TRUE(h && l && e && !h->isText && !l->isText && !e->isText);
+        EXPECT_NE(h->number, l->number);
+        EXPECT_NEAR(e->number, h->number - l->number, 1e-9 * std::fabs(h->number));
+        sheet.insert(q.pageLabel);
+      }
+      EXPECT_EQ(es.size(), burst ? 2u : 16u) << "every column of the group, the time of day too";
+    }
+    EXPECT_EQ(static_cast<int>(sheet.size()), numeric - 1) << "all but the downrange proof, never shown";
+
+    // The summary page: one line for every quantity.
+    Settings.StandardReport = false;
+    Settings.LargeSampleReport = true;
+    for (const ShownQuantity& q : kShownQuantities) TestSummaryCounts.*q.counter = 2;
+    pages.SummaryItems = {"Spread Lot |1", "Spread Lot |2"};
+    pages.SummaryPage = true;
+    const ReportDocument summary = Draw();
+    pages.SummaryPage = false;
+    Settings.StandardReport = true;
+    Settings.LargeSampleReport = false;
+    for (const ShownQuantity& q : kShownQuantities) {
+      if (q.clock) continue;
+      SCOPED_TRACE(q.pageLabel);
+      const std::vector<std::string> r = RowTexts(summary, q.pageLabel);  // shots, Avg, SD, High, Low, ES
+      ASSERT_EQ(r.size(), 6u) << summary.PageText(0);
+      EXPECT_NE(r[3], r[4]);
+      EXPECT_EQ(r[5], two_values::Difference(r[3], r[4], r[5]));
+    }
+  }
+}
+
+// A page shows its own group, whatever report was drawn before it: the closing block of a burst
+// without rounds is laid out on its own columns, the target plot of a group without shots shows
+// the view of no hits.
+TEST_F(ReportPagesTest, APageDoesNotDependOnTheReportDrawnBeforeIt) {
+  auto items = [](const ReportDocument& doc) {
+    std::vector<std::string> out;
+    for (const ReportPage& p : doc.pages)
+      for (const ReportItem& it : p.items) {
+        char where[160];
+        std::snprintf(where, sizeof where, "%d %.6f %.6f %.6f %.6f ", static_cast<int>(it.kind), it.x1, it.y1,
+                      it.x2, it.y2);
+        out.push_back(where + it.text);
+      }
+    return out;
+  };
+  void (*emptyGroups[])() = {
+      [] {
+        NewGroup("Empty Burst", 1, [](TMeasurementFlags& f) {
+          f.EquipThreeScreens = false;
+          f.BurstRateOfFire = f.BurstInstVelocity = f.BurstEpochTime = true;
+        });
+      },
+      [] {
+        NewGroup("Empty Target", 2, [](TMeasurementFlags& f) {
+          f.EquipAcousticTarget = true;
+          f.InstrumentalVelocity = f.TargetCoordinates = true;
+        });
+      },
+  };
+  for (auto emptyGroup : emptyGroups) {
+    emptyGroup();
+    CurrentTest.ShotCount = 0;
+    Recompute();
+    ReportPages fresh;  // what the report window hands in
+    fresh.Logo = pages.Logo;
+    fresh.LabelLoad12Caption = pages.LabelLoad12Caption;
+    fresh.LabelLoad13Caption = pages.LabelLoad13Caption;
+    fresh.Columns = pages.Columns;
+    const ReportDocument first =
+        GenerateReport([&](ReportCanvas& c) { fresh.ReportSystem1BeforePrint(c); },
+                       [&](ReportCanvas& c) { fresh.ReportSystem1NewPage(c); }, 8.5, 11);
+    // The same group again on the pages that drew a group with every column and five hits.
+    NewGroup("Full Lot", 3, SelectEveryColumn);
+    TargetShots();
+    CurrentTest.ShotCount = 5;
+    Recompute();
+    Draw();
+    emptyGroup();
+    CurrentTest.ShotCount = 0;
+    Recompute();
+    const ReportDocument again = Draw();
+    SCOPED_TRACE(CurrentTest.TestName.text());
+    EXPECT_EQ(items(again), items(first));
   }
 }
 

@@ -8,7 +8,9 @@
 #include "Helpers.h"
 #include "ShowSmry.h"
 #include "ShowSmryLogic.h"
+#include "ShownStatistics.h"
 #include "Statistics.h"
+#include "TwoValueStatistics.h"
 #include "WindowsTestSupport.h"
 
 namespace {
@@ -255,6 +257,50 @@ TEST(FillSummaryValues, TheSpreadIsTheDifferenceOfTheHighAndLowShown) {
     if (c.metric) in.CvrtDist1 = 0.30480000376701355;
     const Texts column = Column(FillSummaryValues(in), at.col);
     EXPECT_EQ((Texts{column[2], column[3], column[4]}), c.shown);
+  }
+}
+
+// Every quantity the window shows, as the table of the shown statistics lists them: its ES is
+// the High minus the Low shown beside it, never the ES the statistics stored.
+TEST(FillSummaryValues, EveryQuantityShowsTheHighMinusTheLowAsItsSpread) {
+  LocaleDecimalChar = '.';
+  const TMeasurementFlags normal =
+      Only({&F::RoundNumber, &F::TimeOfDayFired, &F::InstrumentalVelocity, &F::ProofDifference,
+            &F::TimeOfFlight, &F::DownrangeVelocity, &F::BallisticCoefficient, &F::TargetCoordinates,
+            &F::PressCurveA, &F::PeakPressA, &F::TimeToPeakA, &F::RiseTimeA, &F::AreaUnderCurveA,
+            &F::PressCurveB, &F::PeakPressB, &F::TimeToPeakB, &F::RiseTimeB, &F::AreaUnderCurveB});
+  // Narrow titles: every column fits the grid.
+  const TColumnTable normalTable =
+      TableFor(normal, [](const std::string& s) { return 3 * static_cast<int>(s.size()); });
+  const TColumnTable burstTable = TableFor(kBurst);
+  const TResultsTable r = two_values::Results();
+  for (const two_values::Case& c : two_values::kCases) {
+    SCOPED_TRACE(c.name);
+    int checked = 0;
+    for (const ShownQuantity& q : kShownQuantities) {
+      if (q.measured <= 0 || q.clock) continue;
+      SCOPED_TRACE(q.pageLabel);
+      const bool burst = q.quantity == StatQuantity::Rate;
+      const TColumnTable& t = burst ? burstTable : normalTable;
+      SummaryInput in = InputFor(r, burst ? kBurst : normal, t);
+      if (burst) in.RateColumn = t.ColRate;
+      in.VelocityDecimals = in.TargetDecimals = c.decimals;
+      in.BCDecimals = c.BCDecimals();
+      if (c.metric) {
+        in.CvrtDist1 = two_values::kMetricDist1;
+        in.CvrtDist3to5 = two_values::kMetricDist3to5;
+        in.CvrtPress = two_values::kMetricPress;
+      }
+      const int col = q.quantity == StatQuantity::Velocity ? in.VelColumn - 1
+                      : q.quantity == StatQuantity::Proof  ? in.VelColumn
+                                                           : ColumnOf(q.quantity, t) - 1;
+      const Texts shown = Column(FillSummaryValues(in), col);
+      const std::string &high = shown[2], &low = shown[3], &spread = shown[4];
+      ASSERT_NE(high, low);
+      EXPECT_EQ(spread, two_values::Difference(high, low, spread)) << high << " - " << low;
+      ++checked;
+    }
+    EXPECT_EQ(checked, 16) << "every quantity of the window but the time of day";
   }
 }
 

@@ -5,26 +5,20 @@
 
 #include "DateTexts.h"
 #include "NumberText.h"
+#include "ShownStatistics.h"
 #include "Statistics.h"
 
 namespace {
 
 // Elements of Measured.
-constexpr int kPeakA = 1, kTimeA = 2, kRiseA = 3, kAreaA = 4, kPeakB = 6, kTimeB = 7, kRiseB = 8, kAreaB = 9,
-              kVelocity = 10, kProof = 11, kTimeFired = 13, kTarget = 14, kTimeOfFlight = 15, kBC = 16,
-              kDownrange = 17, kBurst = 18;
+constexpr int kTarget = 14, kBurst = 18;
 
-// When a stored entry counts as missing.
-enum class Missing { BelowZero, NoSignedValue };
-
-bool IsMissing(double v, Missing rule) {
-  if (std::isnan(v)) return true;
-  return rule == Missing::BelowZero ? v < 0 : !HasSignedValue(v);
-}
+constexpr StatisticsOutput kWindow = StatisticsOutput::SummaryWindow;
 
 struct Writer {
   const SummaryInput& in;
   SummaryValues& out;
+  ShownUnits units;
 
   bool Column(int col) const { return col >= 0 && col < in.ColumnCount; }
 
@@ -32,22 +26,32 @@ struct Writer {
     if (Column(col)) out.Cells[{row, col}] = std::move(text);
   }
 
-  // Entry i of the quantity at base, × factor, as shown with fixed p and d decimals: the ES is
-  // the difference of the high and the low as they are shown.
-  std::string Text(int base, int i, double factor, int p, int d) const {
-    const double v = (*in.Results)[static_cast<std::size_t>(base + i)];
-    return FormatFloatFixed(i == ResSpread ? ShownSpread(*in.Results, base, factor, p, d) : v * factor, p, d);
-  }
-
-  // The five entries from `base` into column col: value × factor, fixed p with d decimals.
-  void Quantity(int base, int col, double factor, int p, int d, Missing rule = Missing::BelowZero) const {
+  // The five entries of the quantity into column col, "----" for those without a value.
+  void Quantity(const ShownQuantity& q, int col) const {
     if (!Column(col)) return;
-    for (int i = 0; i < 5; ++i) {
-      const double v = (*in.Results)[static_cast<std::size_t>(base + i)];
-      Cell(i + 1, col, IsMissing(v, rule) ? kMissingValue : Text(base, i, factor, p, d));
+    const TResultsTable& r = *in.Results;
+    for (int i = ResAverage; i <= ResSpread; ++i) {
+      std::string text = kMissingValue;
+      if (!ShowsNoValue(q, kWindow, r, i)) {
+        const double v = ShownEntry(q, kWindow, r, i, units);
+        text = q.clock ? FormatDateTime("hh:nn:ss", v)
+                       : FormatFloatFixed(v, q.width, units.Decimals(q.decimals));
+      }
+      Cell(i + 1, col, std::move(text));
     }
   }
 };
+
+Writer WriterFor(const SummaryInput& in, SummaryValues& out) {
+  ShownUnits u;
+  u.CvrtDist1 = in.CvrtDist1;
+  u.CvrtDist3to5 = in.CvrtDist3to5;
+  u.CvrtPress = in.CvrtPress;
+  u.VelocityDecimals = in.VelocityDecimals;
+  u.BCDecimals = in.BCDecimals;
+  u.TargetDecimals = in.TargetDecimals;
+  return {in, out, u};
+}
 
 }  // namespace
 
@@ -98,65 +102,43 @@ SummaryLayoutPlan PlanSummaryLayout(const TColumnTable& t, const MeasuredFlags& 
 
 void FillVelocityValues(const SummaryInput& in, SummaryValues& out) {
   if (in.VelColumn < 1) return;
-  const Writer w{in, out};
-  const int d = in.VelocityDecimals;
-  w.Quantity(ResVelocity, in.VelColumn - 1, in.CvrtDist1, 8, d);
-  if (in.Measured[kProof]) {
-    const int col = in.VelColumn;
-    if (!w.Column(col)) return;
-    for (int i = 0; i < 5; ++i) {
-      const double v = (*in.Results)[static_cast<std::size_t>(ResProof + i)];
-      const bool spread = i == ResDeviation || i == ResSpread;
-      const bool missing = IsMissing(v, spread ? Missing::BelowZero : Missing::NoSignedValue);
-      w.Cell(i + 1, col, missing ? kMissingValue : w.Text(ResProof, i, in.CvrtDist1, 8, d));
-    }
-  }
+  const Writer w = WriterFor(in, out);
+  w.Quantity(ShownQuantityOf(StatQuantity::Velocity), in.VelColumn - 1);
+  const ShownQuantity& proof = ShownQuantityOf(StatQuantity::Proof);
+  if (in.Measured[static_cast<std::size_t>(proof.measured)]) w.Quantity(proof, in.VelColumn);
 }
 
 SummaryValues FillSummaryValues(const SummaryInput& in) {
   SummaryValues out;
   if (!in.Results || !in.Table) return out;
-  const Writer w{in, out};
+  const Writer w = WriterFor(in, out);
   const TColumnTable& t = *in.Table;
   const auto& m = in.Measured;
   if (m[kBurst]) {
     FillVelocityValues(in, out);
-    w.Quantity(ResRate, in.RateColumn - 1, 1, 7, 0);
+    w.Quantity(ShownQuantityOf(StatQuantity::Rate), in.RateColumn - 1);
     return out;
   }
-  if (m[kTimeFired] && w.Column(t.ColTime - 1)) {
-    for (int i = 0; i < 5; ++i) {
-      const double v = (*in.Results)[static_cast<std::size_t>(ResTime + i)];
-      w.Cell(i + 1, t.ColTime - 1,
-             IsMissing(v, Missing::BelowZero) ? kMissingValue : FormatDateTime("hh:nn:ss", v));
+  // Each measured quantity under its shot-grid column, which is one to the right of the
+  // summary's; the velocity and its proof difference by the summary's own velocity column.
+  for (const ShownQuantity& q : kShownQuantities) {
+    if (q.measured <= 0 || !m[static_cast<std::size_t>(q.measured)]) continue;
+    switch (q.quantity) {
+      case StatQuantity::Rate:
+      case StatQuantity::Proof:
+        break;
+      case StatQuantity::Velocity:
+        FillVelocityValues(in, out);
+        break;
+      default:
+        w.Quantity(q, ColumnOf(q.quantity, t) - 1);
+        break;
     }
   }
-  if (m[kBC]) w.Quantity(ResBC, t.ColBC - 1, 1, 7, in.BCDecimals);
-  if (m[kDownrange]) w.Quantity(ResDownrangeVel, t.ColVelT - 1, in.CvrtDist1, 8, in.VelocityDecimals);
-  if (m[kVelocity]) FillVelocityValues(in, out);
-  struct Pressure {
-    int flag, base, col;
-    double factor;
-  };
-  const Pressure pressures[] = {
-      {kPeakA, ResPeakA, t.ColPeakA, in.CvrtPress},
-      {kAreaA, ResAreaA, t.ColAreaA, 1},
-      {kRiseA, ResRiseA, t.ColRiseA, 1},
-      {kTimeA, ResTimeA, t.ColTimeA, 1},
-      {kPeakB, ResPeakB, t.ColPeakB, in.CvrtPress},
-      {kAreaB, ResAreaB, t.ColAreaB, 1},
-      {kRiseB, ResRiseB, t.ColRiseB, 1},
-      {kTimeB, ResTimeB, t.ColTimeB, 1},
-  };
-  for (const Pressure& p : pressures)
-    if (m[static_cast<std::size_t>(p.flag)]) w.Quantity(p.base, p.col - 1, p.factor, 7, 0);
   if (m[kTarget]) {
     const int d = in.TargetDecimals;
-    w.Quantity(ResHorz, t.ColVert - 2, in.CvrtDist3to5, 7, d, Missing::NoSignedValue);
-    w.Quantity(ResVert, t.ColVert - 1, in.CvrtDist3to5, 7, d, Missing::NoSignedValue);
     out.GroupSize = FormatFloatFixed((*in.Results)[ResGroupSize] * in.CvrtDist3to5, 7, d);
     out.RadialSD = FormatFloatFixed((*in.Results)[ResRadialSD] * in.CvrtDist3to5, 7, d);
   }
-  if (m[kTimeOfFlight]) w.Quantity(ResTimeOfFlight, t.ColTOF - 1, 1000000, 9, 0);
   return out;
 }
