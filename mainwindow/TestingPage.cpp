@@ -52,7 +52,6 @@ AutoReportExportFn gAutoReport = nullptr;
 constexpr int kNormalGridTop = 49, kNormalGridHeight = 490, kNormalBaseHeight = 565;
 constexpr int kBurstGridTop = 25, kBurstGridHeight = 280, kBurstBaseHeight = 315;
 constexpr int kScrollBarWidth = 17;
-constexpr int kTargetPanelLeft = 626;
 
 QColor Color(TColor c) {
   return QColor(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
@@ -545,7 +544,7 @@ void TTestingPage::PrepareEquipment() {
     case 7: {
       book->setCurrentIndex(EquipmentPicture == 3 ? 3 : 6);
       SetSmallTargetGeometry(CurrentTest.TrgtSize);
-      if (targetPanel_) targetPanel_->move(kTargetPanelLeft, targetPanel_->y());
+      if (targetPanel_) targetPanel_->move(kTestTargetPanelLeft, kTestTargetPanelTop);
       if (smallTarget_) {
         ClearSmallTargetImage(smallTarget_->Image(), CurrentSmallTarget(), BackgroundColor);
         smallTarget_->update();
@@ -581,7 +580,8 @@ void TTestingPage::PrepareEquipment() {
       if (targetPanel_) targetPanel_->setVisible(true);
       scr2->adjustSize();
       if (targetPanel_)
-        scr2->move(Scr2ToTrgtTestLabelLeft(book->x(), targetPanel_->x(), scr2->width()), scr2->y());
+        scr2->move(Scr2ToTrgtTestLabelLeft(book->x(), targetPanel_->x(), scr2->width()),
+                   kScr2ToTrgtTestLabelTop);
       scr2->setVisible(true);
       break;
     }

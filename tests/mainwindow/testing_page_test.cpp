@@ -776,6 +776,49 @@ TEST_F(WorkflowFormTest, TheEquipmentPicturesFitTheTestingPage) {
   }
 }
 
+// The range arrow from the screens to the small target, as the page shows it (the page grabbed
+// with the target panel and the distance label over the background): both posts from the
+// picture's top up to y 4, the line at y 10 whole up to panel left + 70 with both arrow heads, and
+// the distance label clear of the line and its heads, centred between the two posts.
+TEST_F(WorkflowFormTest, TheRangeArrowRunsToTheTargetWithItsLabelBesideTheLine) {
+  Start();
+  for (int picture : {3, 7}) {
+    SCOPED_TRACE(picture);
+    TMeasurementFlags flags = TMeasurementFlags::Defaults();
+    flags.EquipAcousticTarget = flags.TargetCoordinates = true;
+    flags.EquipThreeScreens = picture == 3;
+    SetUpTest(flags);
+    ASSERT_EQ(EquipmentPicture, picture);
+    form->ShowScreen(TPrjMainForm::kTestingScreen);
+    TestingPage()->PrepareTestingPage();
+    QWidget* page = C<QWidget>("ImageTesting")->parentWidget();
+    auto* book = C<QStackedWidget>("NotebookTestingEquip");
+    auto* panel = C<QWidget>("PanelTestTarget");
+    auto* label = C<QLabel>("LabelTest3Scr2ToTrgt");
+    ASSERT_TRUE(panel->isVisible() && label->isVisible());
+    ASSERT_EQ(panel->x(), 626);
+    const QImage shown = page->grab().toImage();
+    auto black = [&](int x, int y) { return (shown.pixel(x, y) & 0xFFFFFF) == 0; };
+    const int left = book->x(), right = panel->x();
+    for (int x = left + 241; x < right + 70; ++x) EXPECT_TRUE(black(x, 10)) << "line at x " << x;
+    const int heads[3][2] = {{7, 14}, {8, 13}, {9, 12}};
+    for (int i = 0; i < 3; ++i)
+      for (int y = heads[i][0]; y < heads[i][1]; ++y) {
+        EXPECT_TRUE(black(left + 244 - i, y)) << "screen head at " << left + 244 - i << ", " << y;
+        EXPECT_TRUE(black(right + 66 + i, y)) << "target head at " << right + 66 + i << ", " << y;
+      }
+    for (int y = 4; y < book->y(); ++y) EXPECT_TRUE(black(left + 238, y)) << "screen post at y " << y;
+    for (int y = 4; y < panel->y() - 3; ++y) EXPECT_TRUE(black(right + 72, y)) << "target post at y " << y;
+    // The two posts alike: the target's as long as the screens'.
+    EXPECT_EQ(panel->y() - 3, book->y());
+    EXPECT_FALSE(label->geometry().intersects(QRect(left + 238, 4, right + 74 - left - 238, 10)))
+        << "the label lies on the arrow";
+    EXPECT_LE(label->geometry().bottom(), book->y() + book->height());
+    EXPECT_LE(std::abs(label->geometry().center().x() - (left + 238 + right + 72) / 2), 1);
+    SaveSnapshot(page, QString("testing_page_range_arrow_%1").arg(picture));
+  }
+}
+
 // Every text a person sees in the windows: captions, edits, labels, grid cells, hints.
 std::vector<std::string> VisibleTexts() {
   std::vector<std::string> out;
