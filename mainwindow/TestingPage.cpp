@@ -91,35 +91,6 @@ class TestingGridDelegate : public QStyledItemDelegate {
   }
 };
 
-// Input that a busy link holds back and delivers afterwards, in order (a press with its release).
-bool IsHeldInput(QEvent::Type t) {
-  switch (t) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Input that a busy link drops: shortcuts come before their key press reaches the window.
-bool IsDroppedInput(QEvent::Type t) {
-  switch (t) {
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void SetPanelColor(QLineEdit* e, TColor c) {
   QPalette pal = e->palette();
   pal.setColor(QPalette::Base, Color(c));
@@ -142,7 +113,17 @@ void TPrjMainForm::WireTestWorkflow() {
   new TTestingPage(*this);
 }
 
-TTestingPage::TTestingPage(TPrjMainForm& form) : QObject(&form), form_(form), loop_(*this) {
+TTestingPage::TTestingPage(TPrjMainForm& form)
+    : QObject(&form),
+      form_(form),
+      loop_(*this),
+      gate_(
+          form, [this] { return CurrentView(); },
+          [this](const QWidget* w) {
+            // The tool bars' buttons stay where they are whatever the rows; Omit/Restore acts on
+            // the selected row.
+            return w && form_.NotebookTools->isAncestorOf(w) && w != omitRestore_;
+          }) {
   setObjectName("TestingPage");
   gPage = this;
   const TMainComponents& c = form_.Controls;
@@ -156,6 +137,7 @@ TTestingPage::TTestingPage(TPrjMainForm& form) : QObject(&form), form_(form), lo
   scrollContent_ = scroll_ ? scroll_->widget() : nullptr;
   readBurst_ = c.StaticTextReadBurst;
   readBurstPanel_ = c.PanelReadBurst;
+  omitRestore_ = form_.Required<QAbstractButton>("bbnOmitRestore");
   if (grid_) {
     // Row n holds shot n. The titles are the grid's fixed row: the header, so that they stay
     // when a burst's rows scroll, with row 0 kept hidden under them.
@@ -175,13 +157,10 @@ TTestingPage::TTestingPage(TPrjMainForm& form) : QObject(&form), form_(form), lo
     titles->setFont(TestingGridFont());
   }
   Wire();
-  qApp->installEventFilter(this);
-  SetLinkIdleHook([this] { QTimer::singleShot(0, this, [this] { DeliverHeldInput(); }); });
+  if (readBurst_) readBurst_->installEventFilter(this);
 }
 
 TTestingPage::~TTestingPage() {
-  SetLinkIdleHook(nullptr);
-  if (qApp) qApp->removeEventFilter(this);
   if (gPage == this) gPage = nullptr;
 }
 
@@ -213,36 +192,9 @@ void TTestingPage::Wire() {
   }
 }
 
-bool TTestingPage::InsideForm(QObject* o) const {
-  for (QObject* p = o; p; p = p->parent()) {
-    if (p == &form_) {
-      // A window of its own (a dialog, a box, a result window) is not the main window.
-      auto* w = qobject_cast<QWidget*>(o);
-      return !w || w->window() == &form_;
-    }
-  }
-  if (auto* win = qobject_cast<QWindow*>(o)) return form_.windowHandle() == win;
-  return false;
-}
-
 bool TTestingPage::eventFilter(QObject* watched, QEvent* event) {
-  const QEvent::Type type = event->type();
-  if ((LinkBusy() || !heldInput_.empty()) && (IsHeldInput(type) || IsDroppedInput(type)) &&
-      InsideForm(watched)) {
-    // A click in the window while the loop waits on the link would run its handler inside the
-    // wait; it runs once the wait is over instead. A locked window (" Working") takes no input,
-    // as a disabled window does not.
-    if (IsHeldInput(type) && (!locked_ || !heldInput_.empty())) {
-      ViewState view = CurrentView();
-      for (auto& [e, v] : inFlight_)
-        if (e == event) view = v;
-      heldInput_.push_back({watched, std::unique_ptr<QEvent>(event->clone()), view});
-      return true;
-    }
-    if (LinkBusy()) return true;
-  }
-  // The panel is clicked through this filter, which sees the clicks of a disabled (locked) window
-  // too: those are not clicks.
+  // The panel is clicked through this filter, which sees the clicks of a disabled window too:
+  // those are not clicks.
   if (watched == readBurst_ && event->type() == QEvent::MouseButtonRelease && readBurst_->isEnabled()) {
     auto* m = static_cast<QMouseEvent*>(event);
     if (m->button() == Qt::LeftButton && readBurst_->rect().contains(m->position().toPoint())) {
@@ -253,8 +205,8 @@ bool TTestingPage::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-TTestingPage::ViewState TTestingPage::CurrentView() const {
-  ViewState v;
+TWindowView TTestingPage::CurrentView() const {
+  TWindowView v;
   v.screen = form_.ScreenShown();
   if (grid_) {
     v.rows = grid_->rowCount();
@@ -264,31 +216,6 @@ TTestingPage::ViewState TTestingPage::CurrentView() const {
   if (scroll_) v.scroll = scroll_->verticalScrollBar()->value();
   v.changes = viewChanges_;
   return v;
-}
-
-void TTestingPage::DeliverHeldInput() {
-  if (LinkBusy()) return;  // another operation began; its end delivers
-  std::vector<HeldInput> held;
-  held.swap(heldInput_);
-  // The window goes to the widget under the pointer as it is now, and keys to the selection as it
-  // is now: when a shot came in meanwhile (rows added, scrolled, another row selected) or the page
-  // changed, that is no longer what the operator aimed at, and the input is dropped, all of it (a
-  // press never arrives without its release).
-  const ViewState now = CurrentView();
-  for (const HeldInput& h : held)
-    if (!(h.view == now)) return;
-  std::vector<const QEvent*> posted;
-  for (HeldInput& h : held) {
-    if (!h.receiver) continue;
-    posted.push_back(h.event.get());
-    inFlight_.emplace_back(h.event.get(), h.view);
-    QCoreApplication::postEvent(h.receiver, h.event.release());
-  }
-  // Posted after them, so it runs once they all have arrived.
-  if (!posted.empty())
-    QTimer::singleShot(0, this, [this, posted] {
-      std::erase_if(inFlight_, [&](const auto& f) { return std::ranges::count(posted, f.first) > 0; });
-    });
 }
 
 // ---- Timers, status, lock, buttons, pages
@@ -321,6 +248,7 @@ void TTestingPage::ShowStatus(const std::string& text, TColor color, bool visibl
 
 void TTestingPage::LockWindow(bool locked) {
   locked_ = locked;
+  gate_.SetLocked(locked);
   // The window's own pages and tool bars; the windows it owns (result windows, dialogs) stay
   // usable.
   form_.NotebookMain->setEnabled(!locked);

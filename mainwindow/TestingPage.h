@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "InputGate.h"
 #include "TestLoop.h"
 
 class CanvasView;
@@ -101,9 +102,7 @@ class TTestingPage : public QObject, public TTestWindow {
   CanvasView* SmallTarget() const { return smallTarget_; }
 
  protected:
-  // While the link is busy the main window's user input is held back and delivered, in order,
-  // once the link operation is over; input to a locked window is dropped, and so is held input
-  // when the window changed under it meanwhile. The burst panel's click.
+  // The burst panel's click.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -122,34 +121,14 @@ class TTestingPage : public QObject, public TTestWindow {
   void CloseSummary();
   void ClosePressure();
   void CloseTarget();
-  bool InsideForm(QObject* o) const;
-  void DeliverHeldInput();
-
-  // What lies under the pointer and the keys: the page, the rows and their contents, the
-  // selection and the scroll positions. Input held back acts only on the view it was made on.
-  struct ViewState {
-    int screen = 0;
-    int rows = 0;
-    int currentRow = 0;
-    int scroll = 0;
-    int gridScroll = 0;
-    std::uint64_t changes = 0;
-    bool operator==(const ViewState&) const = default;
-  };
-  ViewState CurrentView() const;
-
-  struct HeldInput {
-    QPointer<QObject> receiver;
-    std::unique_ptr<QEvent> event;
-    ViewState view;  // the window as it was when the input was made
-  };
-  std::vector<HeldInput> heldInput_;
-  // Input delivered again and not yet arrived: held once more, it keeps the view it was made on.
-  std::vector<std::pair<const QEvent*, ViewState>> inFlight_;
+  // What lies under the pointer and the keys now: input held back acts only on the view it was
+  // made on.
+  TWindowView CurrentView() const;
   std::uint64_t viewChanges_ = 0;  // rows written, the page prepared
 
   TPrjMainForm& form_;
   TTestLoop loop_;
+  TInputGate gate_;
   bool locked_ = false;
   bool selecting_ = false;  // the program itself moves the grid's current row
 
@@ -163,6 +142,7 @@ class TTestingPage : public QObject, public TTestWindow {
   QWidget* scrollContent_ = nullptr;
   QLabel* readBurst_ = nullptr;
   QFrame* readBurstPanel_ = nullptr;
+  QWidget* omitRestore_ = nullptr;
 };
 
 // The testing page of the main window, or nullptr.

@@ -107,7 +107,8 @@ void TTestLoop::SetStatusIndicator(int state) {
     win_.SetSafetyTimer(true);
   } else if (windowLocked_) {
     win_.SetSafetyTimer(false);
-    // What the operator did meanwhile reaches a disabled window and is dropped.
+    // The messages waiting for the window are handled while it is still locked: what the
+    // operator did meanwhile is held by the window and acts once it is given back.
     UI().ProcessMessages();
     win_.LockWindow(false);
     windowLocked_ = false;

@@ -8,11 +8,11 @@
 // a test on the simulated instrument and a fake clock as it runs in the window.
 //
 // Re-entry: the link's waits let the window handle its messages. While one of the loop's link
-// operations is in progress (LinkBusy()), the main window holds its user input back until the
-// operation is over (the form delivers it then, in order, or drops it when the window changed
-// under it meanwhile), every handler here that would touch the test or the link returns at once,
-// TimerSafety does not unlock the window, and after every wait the tick checks again that its
-// test still runs.
+// operations is in progress (LinkBusy()) or the " Working" state locks the window, the main window
+// holds its user input back until both are over (the form delivers it then, in order, or drops it
+// when the window changed under it meanwhile: mainwindow/InputGate.h), every handler here that
+// would touch the test or the link returns at once, TimerSafety does not unlock the window, and
+// after every wait the tick checks again that its test still runs.
 #pragma once
 
 #include <cstdint>

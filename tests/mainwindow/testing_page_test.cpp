@@ -121,17 +121,22 @@ TEST_F(WorkflowFormTest, AWholeTestOnTheSimulatedInstrument) {
   EXPECT_EQ(C<QLabel>("LabelTestName")->text(), "Range test");
   EXPECT_EQ(C<QLabel>("LabelTestGroup")->text(), "1");
 
-  // A click on Main Display while the loop waits on the link reaches no handler.
-  bool clickedInWait = false;
+  // A click on Summary while the loop waits on the link reaches no handler inside the wait; the
+  // summary opens once the link is done.
+  bool clickedInWait = false, openedInWait = false;
+  QObject::connect(C<QToolButton>("sbnSummary"), &QAbstractButton::clicked, form.get(),
+                   [&] { openedInWait = openedInWait || LinkBusy(); });
   ui.onPump = [&] {
     if (clickedInWait || !LinkBusy() || ShotCount < 1) return;
     clickedInWait = true;
-    QTest::mouseClick(C<QPushButton>("bbnToMainScrn2"), Qt::LeftButton);
+    QTest::mouseClick(C<QToolButton>("sbnSummary"), Qt::LeftButton);
   };
   ASSERT_TRUE(WaitFor([&] { return ShotCount == 4 && TestState == 1 && sim->armed(); }))
       << "shots: " << ShotCount;
   ui.onPump = nullptr;
   EXPECT_TRUE(clickedInWait);
+  EXPECT_FALSE(openedInWait);
+  EXPECT_TRUE(SummaryOpen);
   EXPECT_TRUE(TestRunning);
   EXPECT_EQ(form->ScreenShown(), TPrjMainForm::kTestingScreen);
 
@@ -196,16 +201,17 @@ TEST_F(WorkflowFormTest, ABurstReadByItsPanel) {
   QWidget* panel = C<QWidget>("PanelReadBurst");
   EXPECT_TRUE(panel->isVisible());
   sim->PlanShot(BurstShot(25, 750));
-  // While the window is locked (" Working") a click on the panel reads nothing.
+  // While the window is locked (" Working") a click on the panel reads nothing; it reads the
+  // burst once the window is given back.
   TestingPage()->Loop().SetStatusIndicator(kStatusWorking);
   ASSERT_TRUE(TestingPage()->WindowLocked());
   sim->written.clear();
   QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
+  ASSERT_TRUE(WaitForPostedEvents());
   EXPECT_EQ(sim->written, "");
   EXPECT_TRUE(panel->isVisible());
   TestingPage()->Loop().SetStatusIndicator(kStatusReady);
-  QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
-  EXPECT_FALSE(panel->isVisible());
+  ASSERT_TRUE(WaitFor([&] { return !panel->isVisible(); }));
   EXPECT_EQ(ShotCount, 25);
   QTableWidget* grid = C<QTableWidget>("StringGridTesting");
   EXPECT_EQ(grid->rowCount(), 26);
