@@ -28,7 +28,6 @@
 #include "RecordFiles.h"
 #include "Settings.h"
 #include "TestNote.h"
-#include "TestingPage.h"
 #include "USBUnit.h"
 #include "Units.h"
 
@@ -244,7 +243,7 @@ void TPrjMainForm::TimerAbortTimer() {
 
 void TPrjMainForm::TimerSafetyTimer() {
   // The testing page keeps the window locked while the link is busy.
-  if (TTestingPage* p = TestingPage()) return p->Loop().TimerSafetyTimer();
+  if (testingPage_) return testingPage_->Loop().TimerSafetyTimer();
   TimerSafety->stop();
   QCoreApplication::processEvents();
   setEnabled(true);

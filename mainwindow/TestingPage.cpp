@@ -32,8 +32,8 @@
 #include "MainWindowState.h"
 #include "PlaceFormOnDesktop.h"
 #include "Pressure.h"
-#include "Prj_main.h"
 #include "ReadyUSBUnit.h"
+#include "RequiredChild.h"
 #include "RptCtrl.h"
 #include "SelectionGating.h"
 #include "ShotFlags.h"
@@ -46,7 +46,6 @@
 
 namespace {
 
-TTestingPage* gPage = nullptr;
 AutoReportExportFn gAutoReport = nullptr;
 
 constexpr int kNormalGridTop = 49, kNormalGridHeight = 490, kNormalBaseHeight = 565;
@@ -104,40 +103,67 @@ void SetAutoReportExportRunner(AutoReportExportFn runner) {
   gAutoReport = runner;
 }
 
-TTestingPage* TestingPage() {
-  return gPage;
-}
-
-// The main window's creation wires the test workflow: the testing page lives as long as the form.
-void TPrjMainForm::WireTestWorkflow() {
-  new TTestingPage(*this);
-}
-
-TTestingPage::TTestingPage(TPrjMainForm& form)
-    : QObject(&form),
-      form_(form),
+TTestingPage::TTestingPage(TTestingPageHost& host)
+    : host_(host),
+      parts_(host.TestingPageParts()),
+      c_(*parts_.controls),
+      window_(*parts_.window),
       loop_(*this),
       gate_(
-          form, [this] { return CurrentView(); },
+          window_, [this] { return CurrentView(); },
           [this](const QWidget* w) {
             // The tool bars' buttons stay where they are whatever the rows; Omit/Restore acts on
             // the selected row.
-            return w && form_.NotebookTools->isAncestorOf(w) && w != omitRestore_;
+            return w && parts_.notebookTools->isAncestorOf(w) && w != omitRestore_;
           }) {
   setObjectName("TestingPage");
-  gPage = this;
-  const TMainComponents& c = form_.Controls;
-  grid_ = c.StringGridTesting;
-  curves_ = c.ImageTestingCurves;
-  heading_ = c.ImageTopOfShotGrid;
-  background_ = c.ImageTesting;
-  smallTarget_ = c.ImageTestTarget;
-  targetPanel_ = c.PanelTestTarget;
-  scroll_ = c.ScrollBoxTesting;
+  grid_ = c_.StringGridTesting;
+  curves_ = c_.ImageTestingCurves;
+  heading_ = c_.ImageTopOfShotGrid;
+  background_ = c_.ImageTesting;
+  smallTarget_ = c_.ImageTestTarget;
+  targetPanel_ = c_.PanelTestTarget;
+  scroll_ = c_.ScrollBoxTesting;
   scrollContent_ = scroll_ ? scroll_->widget() : nullptr;
-  readBurst_ = c.StaticTextReadBurst;
-  readBurstPanel_ = c.PanelReadBurst;
-  omitRestore_ = form_.Required<QAbstractButton>("bbnOmitRestore");
+  readBurst_ = c_.StaticTextReadBurst;
+  readBurstPanel_ = c_.PanelReadBurst;
+  omitRestore_ = RequiredChild<QAbstractButton>(&window_, "bbnOmitRestore");
+  resultWindows_[kSummaryWindow] = {
+      []() -> QWidget* { return FormShowSmry; },
+      [](QWidget* parent) -> QWidget* { return FormShowSmry = new TFormShowSmry(parent); },
+      [] {
+        delete FormShowSmry;
+        FormShowSmry = nullptr;
+      },
+      &SummaryOpen,
+      &Settings.SummaryFrmLeft,
+      &Settings.SummaryFrmTop,
+      parts_.summaryWindow,
+      c_.sbnSummary};
+  resultWindows_[kPressureWindow] = {
+      []() -> QWidget* { return FormPress; },
+      [](QWidget* parent) -> QWidget* { return FormPress = new TFormPress(parent); },
+      [] {
+        delete FormPress;
+        FormPress = nullptr;
+      },
+      &PressureOpen,
+      &Settings.PressFrmLeft,
+      &Settings.PressFrmTop,
+      parts_.pressureWindow,
+      c_.sbnPressure};
+  resultWindows_[kTargetWindow] = {
+      []() -> QWidget* { return FormTarget; },
+      [](QWidget* parent) -> QWidget* { return FormTarget = new TFormTarget(parent); },
+      [] {
+        delete FormTarget;
+        FormTarget = nullptr;
+      },
+      &TargetOpen,
+      &Settings.TargetFrmLeft,
+      &Settings.TargetFrmTop,
+      parts_.targetWindow,
+      c_.sbnTarget};
   if (grid_) {
     // Row n holds shot n. The titles are the grid's fixed row: the header, so that they stay
     // when a burst's rows scroll, with row 0 kept hidden under them.
@@ -160,13 +186,11 @@ TTestingPage::TTestingPage(TPrjMainForm& form)
   if (readBurst_) readBurst_->installEventFilter(this);
 }
 
-TTestingPage::~TTestingPage() {
-  if (gPage == this) gPage = nullptr;
-}
+TTestingPage::~TTestingPage() = default;
 
 void TTestingPage::Wire() {
   auto click = [this](const char* name, void (TTestLoop::*handler)()) {
-    connect(form_.Required<QAbstractButton>(name), &QAbstractButton::clicked, this,
+    connect(RequiredChild<QAbstractButton>(&window_, name), &QAbstractButton::clicked, this,
             [this, handler] { (loop_.*handler)(); });
   };
   click("bbnBeginTest1", &TTestLoop::BeginTestClick);
@@ -176,13 +200,13 @@ void TTestingPage::Wire() {
   click("sbnBoxOn2", &TTestLoop::BoxOn2Click);
   click("sbnBoxOff2", &TTestLoop::BoxOff2Click);
   auto toggle = [this](const char* name, void (TTestingPage::*handler)()) {
-    connect(form_.Required<QAbstractButton>(name), &QAbstractButton::clicked, this,
+    connect(RequiredChild<QAbstractButton>(&window_, name), &QAbstractButton::clicked, this,
             [this, handler] { (this->*handler)(); });
   };
   toggle("sbnSummary", &TTestingPage::sbnSummaryClick);
   toggle("sbnPressure", &TTestingPage::sbnPressureClick);
   toggle("sbnTarget", &TTestingPage::sbnTargetClick);
-  connect(form_.TimerTestLoop, &QTimer::timeout, this, [this] { loop_.TimerTestLoopTimer(); });
+  connect(parts_.timerTestLoop, &QTimer::timeout, this, [this] { loop_.TimerTestLoopTimer(); });
   if (grid_) {
     connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
       if (!selecting_) StringGridTestingSelectCell(row);
@@ -207,7 +231,7 @@ bool TTestingPage::eventFilter(QObject* watched, QEvent* event) {
 
 TWindowView TTestingPage::CurrentView() const {
   TWindowView v;
-  v.screen = form_.ScreenShown();
+  v.screen = host_.ScreenShown();
   if (grid_) {
     v.rows = grid_->rowCount();
     v.currentRow = grid_->currentRow();
@@ -222,24 +246,24 @@ TWindowView TTestingPage::CurrentView() const {
 
 void TTestingPage::SetTestLoopTimer(bool enabled) {
   if (enabled)
-    form_.TimerTestLoop->start();
+    parts_.timerTestLoop->start();
   else
-    form_.TimerTestLoop->stop();
+    parts_.timerTestLoop->stop();
 }
 
 bool TTestingPage::TestLoopTimerEnabled() {
-  return form_.TimerTestLoop->isActive();
+  return parts_.timerTestLoop->isActive();
 }
 
 void TTestingPage::SetSafetyTimer(bool running) {
   if (running)
-    form_.TimerSafety->start();
+    parts_.timerSafety->start();
   else
-    form_.TimerSafety->stop();
+    parts_.timerSafety->stop();
 }
 
 void TTestingPage::ShowStatus(const std::string& text, TColor color, bool visible) {
-  for (QLineEdit* e : form_.Controls.EditTestStatus) {
+  for (QLineEdit* e : c_.EditTestStatus) {
     e->setText(FromCp1252(text));
     SetPanelColor(e, color);
     e->setVisible(visible);
@@ -251,47 +275,47 @@ void TTestingPage::LockWindow(bool locked) {
   gate_.SetLocked(locked);
   // The window's own pages and tool bars; the windows it owns (result windows, dialogs) stay
   // usable.
-  form_.NotebookMain->setEnabled(!locked);
-  form_.NotebookTools->setEnabled(!locked);
-  TPrjMainForm::SetHourglass(locked);
+  parts_.notebookMain->setEnabled(!locked);
+  parts_.notebookTools->setEnabled(!locked);
+  host_.ShowHourglass(locked);
 }
 
 void TTestingPage::ShowLinkButtons(bool connected) {
-  form_.Controls.sbnBoxOn2->setVisible(connected);
-  form_.Controls.sbnBoxOff2->setVisible(!connected);
+  c_.sbnBoxOn2->setVisible(connected);
+  c_.sbnBoxOff2->setVisible(!connected);
 }
 
 void TTestingPage::EnableRunButtons(bool enabled) {
-  const TMainComponents& c = form_.Controls;
+  const TMainComponents& c = c_;
   for (QWidget* w : std::initializer_list<QWidget*>{c.sbnBoxOn2, c.sbnBoxOff2, c.sbnNewGroup})
     w->setEnabled(enabled);
 }
 
 void TTestingPage::ShowPage(int page) {
-  form_.ShowScreen(page);
+  host_.ShowScreen(page);
 }
 
 void TTestingPage::ShowSetupFirstPage() {
-  form_.NotebookSetup->setCurrentIndex(0);
+  parts_.notebookSetup->setCurrentIndex(0);
 }
 
 void TTestingPage::SetAutoOmitVisible(bool visible) {
-  form_.Controls.EditAutoOmit->setVisible(visible);
+  c_.EditAutoOmit->setVisible(visible);
 }
 void TTestingPage::SetEditSignVisible(bool visible) {
-  form_.Controls.LabelEditSign->setVisible(visible);
+  c_.LabelEditSign->setVisible(visible);
 }
 void TTestingPage::SetReadBurstVisible(bool visible) {
   if (readBurstPanel_) readBurstPanel_->setVisible(visible);
 }
 void TTestingPage::SetTestNameLabel(const std::string& name) {
-  form_.Controls.LabelTestName->setText(FromCp1252(name));
+  c_.LabelTestName->setText(FromCp1252(name));
 }
 void TTestingPage::SetTestGroupLabel(int group) {
-  form_.Controls.LabelTestGroup->setText(QString::number(group));
+  c_.LabelTestGroup->setText(QString::number(group));
 }
 void TTestingPage::SetTestShotsLabel(int shots) {
-  form_.Controls.LabelTestShots->setText(QString::number(shots));
+  c_.LabelTestShots->setText(QString::number(shots));
 }
 
 // ---- Grid
@@ -407,7 +431,7 @@ void TTestingPage::StringGridTestingClick() {
 
 void TTestingPage::StringGridTestingDblClick() {
   if (LinkBusy()) return;
-  TFormDiagMsg diag(&form_);
+  TFormDiagMsg diag(&window_);
   diag.exec();
 }
 
@@ -435,7 +459,7 @@ void TTestingPage::PrepareTestingPage() {
   ++viewChanges_;
   // 1. The background, the target panel and the status hidden.
   if (background_) Canvas(background_->Image()).Clear(BackgroundColor);
-  form_.Controls.LabelTest3Scr2ToTrgt->setVisible(false);
+  c_.LabelTest3Scr2ToTrgt->setVisible(false);
   if (targetPanel_) targetPanel_->setVisible(false);
   StatusIndicatorState = -1;
   ShowStatus("", 0x808080, false);
@@ -448,11 +472,11 @@ void TTestingPage::PrepareTestingPage() {
 }
 
 void TTestingPage::PrepareEquipment() {
-  QStackedWidget* book = form_.NotebookTestingEquip;
+  QStackedWidget* book = parts_.notebookTestingEquip;
   auto copyCaption = [this](const char* from, std::initializer_list<const char*> to, int (*left)(int)) {
-    const QString caption = form_.Required<QLabel>(from)->text();
+    const QString caption = RequiredChild<QLabel>(&window_, from)->text();
     for (const char* name : to) {
-      QLabel* l = form_.Required<QLabel>(name);
+      QLabel* l = RequiredChild<QLabel>(&window_, name);
       l->setText(caption);
       l->adjustSize();
       l->move(left(l->width()), l->y());
@@ -482,8 +506,8 @@ void TTestingPage::PrepareEquipment() {
         FormTarget->ImageChanged();
       }
       HighlightedShot = 0;
-      QLabel* scr2 = form_.Controls.LabelTest3Scr2ToTrgt;
-      const QString caption = form_.Controls.LabelEquip3Scr2ToTrgt->text();
+      QLabel* scr2 = c_.LabelTest3Scr2ToTrgt;
+      const QString caption = c_.LabelEquip3Scr2ToTrgt->text();
       if (background_ && targetPanel_) {
         Canvas c(background_->Image());
         c.penColor = 0x000000;
@@ -524,8 +548,7 @@ void TTestingPage::PrepareEquipment() {
 void TTestingPage::PutDistanceIntoTofHeading() {
   if (EquipmentPicture != 3 && EquipmentPicture != 7) return;
   if (ColumnTable.TOFGroup > 0 && ColumnTable.TOFGroup <= kMaxGroups)
-    ColumnTable.GroupText[ColumnTable.TOFGroup] =
-        TrimText(ToCp1252(form_.Controls.LabelEquip3Scr2ToTrgt->text()));
+    ColumnTable.GroupText[ColumnTable.TOFGroup] = TrimText(ToCp1252(c_.LabelEquip3Scr2ToTrgt->text()));
 }
 
 void TTestingPage::PrepareGrid() {
@@ -593,139 +616,84 @@ void TTestingPage::DrawGroupHeadings() {
 
 // ---- Result windows
 
+bool TTestingPage::ResultWindowOpen(ResultWindowKind kind) const {
+  const ResultWindow& w = resultWindows_[kind];
+  return *w.open && w.shown();
+}
+
+void TTestingPage::OpenResultWindow(ResultWindowKind kind) {
+  ResultWindow& w = resultWindows_[kind];
+  w.release();
+  *w.held = nullptr;
+  QWidget* window = w.make(&window_);
+  *w.held = window;
+  PlaceFormOnDesktop(window, *w.left, *w.top);
+  *w.open = true;
+  window->show();
+  w.button->setChecked(true);
+}
+
+void TTestingPage::CloseResultWindow(ResultWindowKind kind) {
+  ResultWindow& w = resultWindows_[kind];
+  if (QWidget* window = w.shown()) {
+    const QPoint at = FramePosition(window);
+    *w.left = at.x();
+    *w.top = at.y();
+  }
+  *w.open = false;
+  w.release();
+  *w.held = nullptr;
+  w.button->setChecked(false);
+}
+
 void TTestingPage::PrepareResultWindows() {
   const std::string name = CurrentTest.TestName.text();
-  QAbstractButton* target = form_.Controls.sbnTarget;
-  QAbstractButton* pressure = form_.Controls.sbnPressure;
-  QAbstractButton* summary = form_.Controls.sbnSummary;
   const bool coords = MeasurementFlags.TargetCoordinates;
-  if (TargetOpen && FormTarget && !coords) {
-    CloseTarget();
-  } else if (TargetOpen && FormTarget) {
+  if (ResultWindowOpen(kTargetWindow) && !coords) {
+    CloseResultWindow(kTargetWindow);
+  } else if (ResultWindowOpen(kTargetWindow)) {
     FormTarget->setWindowTitle("Target for test:  " + FromCp1252(name));
   } else if (coords && Settings.AutoOpenTarget) {
-    OpenTarget();
+    OpenResultWindow(kTargetWindow);
     RedrawTarget();
   }
-  target->setEnabled(coords);
+  c_.sbnTarget->setEnabled(coords);
 
   const bool curves = MeasurementFlags.PressCurveA;
-  if (PressureOpen && FormPress && !curves) {
-    ClosePressure();
-  } else if (PressureOpen && FormPress) {
+  if (ResultWindowOpen(kPressureWindow) && !curves) {
+    CloseResultWindow(kPressureWindow);
+  } else if (ResultWindowOpen(kPressureWindow)) {
     FormPress->setWindowTitle("Pressure Curves for test:  " + FromCp1252(name));
   } else if (curves && Settings.AutoOpenPressure) {
-    OpenPressure();
+    OpenResultWindow(kPressureWindow);
   }
-  pressure->setEnabled(curves);
+  c_.sbnPressure->setEnabled(curves);
 
-  if (!(SummaryOpen && FormShowSmry) && Settings.AutoOpenSummary) {
+  if (!ResultWindowOpen(kSummaryWindow) && Settings.AutoOpenSummary) {
     ShotCount = ClampShotCount(CurrentTest.ShotCount, CurrentTest);
     ComputeGroupStatistics();
-    OpenSummary();
+    OpenResultWindow(kSummaryWindow);
   }
-  (void)summary;
-}
-
-namespace {
-template <class T>
-void FreeWindow(T*& global, QPointer<QWidget>& held) {
-  delete global;
-  global = nullptr;
-  held = nullptr;
-}
-}  // namespace
-
-void TTestingPage::OpenSummary() {
-  FreeWindow(FormShowSmry, form_.SummaryWindow);
-  FormShowSmry = new TFormShowSmry(&form_);
-  form_.SummaryWindow = FormShowSmry;
-  PlaceFormOnDesktop(FormShowSmry, Settings.SummaryFrmLeft, Settings.SummaryFrmTop);
-  SummaryOpen = true;
-  FormShowSmry->show();
-  form_.Controls.sbnSummary->setChecked(true);
-}
-
-void TTestingPage::OpenPressure() {
-  FreeWindow(FormPress, form_.PressureWindow);
-  FormPress = new TFormPress(&form_);
-  form_.PressureWindow = FormPress;
-  PlaceFormOnDesktop(FormPress, Settings.PressFrmLeft, Settings.PressFrmTop);
-  PressureOpen = true;
-  FormPress->show();
-  form_.Controls.sbnPressure->setChecked(true);
-}
-
-void TTestingPage::OpenTarget() {
-  FreeWindow(FormTarget, form_.TargetWindow);
-  FormTarget = new TFormTarget(&form_);
-  form_.TargetWindow = FormTarget;
-  PlaceFormOnDesktop(FormTarget, Settings.TargetFrmLeft, Settings.TargetFrmTop);
-  TargetOpen = true;
-  FormTarget->show();
-  form_.Controls.sbnTarget->setChecked(true);
-}
-
-void TTestingPage::CloseSummary() {
-  if (FormShowSmry) {
-    const QPoint at = FramePosition(FormShowSmry);
-    Settings.SummaryFrmLeft = at.x();
-    Settings.SummaryFrmTop = at.y();
-  }
-  SummaryOpen = false;
-  FreeWindow(FormShowSmry, form_.SummaryWindow);
-  form_.Controls.sbnSummary->setChecked(false);
-}
-
-void TTestingPage::ClosePressure() {
-  if (FormPress) {
-    const QPoint at = FramePosition(FormPress);
-    Settings.PressFrmLeft = at.x();
-    Settings.PressFrmTop = at.y();
-  }
-  PressureOpen = false;
-  FreeWindow(FormPress, form_.PressureWindow);
-  form_.Controls.sbnPressure->setChecked(false);
-}
-
-void TTestingPage::CloseTarget() {
-  if (FormTarget) {
-    const QPoint at = FramePosition(FormTarget);
-    Settings.TargetFrmLeft = at.x();
-    Settings.TargetFrmTop = at.y();
-  }
-  TargetOpen = false;
-  FreeWindow(FormTarget, form_.TargetWindow);
-  form_.Controls.sbnTarget->setChecked(false);
 }
 
 void TTestingPage::sbnSummaryClick() {
   if (LinkBusy()) return;
-  if (SummaryOpen && FormShowSmry) {
-    CloseSummary();
-    return;
-  }
+  if (ResultWindowOpen(kSummaryWindow)) return CloseResultWindow(kSummaryWindow);
   ShotCount = ClampShotCount(CurrentTest.ShotCount, CurrentTest);
   ComputeGroupStatistics();
-  OpenSummary();
+  OpenResultWindow(kSummaryWindow);
 }
 
 void TTestingPage::sbnPressureClick() {
   if (LinkBusy()) return;
-  if (PressureOpen && FormPress) {
-    ClosePressure();
-    return;
-  }
-  OpenPressure();
+  if (ResultWindowOpen(kPressureWindow)) return CloseResultWindow(kPressureWindow);
+  OpenResultWindow(kPressureWindow);
 }
 
 void TTestingPage::sbnTargetClick() {
   if (LinkBusy()) return;
-  if (TargetOpen && FormTarget) {
-    CloseTarget();
-    return;
-  }
-  OpenTarget();
+  if (ResultWindowOpen(kTargetWindow)) return CloseResultWindow(kTargetWindow);
+  OpenResultWindow(kTargetWindow);
   RedrawTarget();
   const int row = SelectedRow();
   if (row >= 1 && row <= ShotCount) HighlightShot(row);
@@ -750,15 +718,15 @@ void TTestingPage::FillSummary() {
 }
 
 void TTestingPage::TidyResultWindows() {
-  if (SummaryOpen && FormShowSmry) {
+  if (ResultWindowOpen(kSummaryWindow)) {
     if (Settings.AutoOpenSummary)
-      CloseSummary();
+      CloseResultWindow(kSummaryWindow);
     else
       FormShowSmry->ClearSummary();
   }
-  if (TargetOpen && FormTarget) {
+  if (ResultWindowOpen(kTargetWindow)) {
     if (Settings.AutoOpenTarget) {
-      CloseTarget();
+      CloseResultWindow(kTargetWindow);
     } else {
       ClearMagnifiedImage(FormTarget->Image());
       FormTarget->ImageChanged();
@@ -766,9 +734,9 @@ void TTestingPage::TidyResultWindows() {
       FormTarget->ClearTargetLabels();
     }
   }
-  if (PressureOpen && FormPress) {
+  if (ResultWindowOpen(kPressureWindow)) {
     if (Settings.AutoOpenPressure)
-      ClosePressure();
+      CloseResultWindow(kPressureWindow);
     else
       FormPress->ClearCurves();
   }
@@ -777,23 +745,23 @@ void TTestingPage::TidyResultWindows() {
 // ---- Fields and dialogs
 
 TSetupFields& TTestingPage::Fields() {
-  return form_.Fields();
+  return host_.Fields();
 }
 void TTestingPage::EnableSetupEdits(bool enabled) {
-  form_.EnableSetupEdits(enabled);
+  host_.EnableSetupEdits(enabled);
 }
 void TTestingPage::StampSetupDate() {
-  form_.StampSetupDate();
+  host_.StampSetupDate();
 }
 void TTestingPage::SetLoadLabels(const std::string& label12, const std::string& label13) {
-  form_.Controls.LabelLoad12->setText(FromCp1252(label12));
-  form_.Controls.LabelLoad13->setText(FromCp1252(label13));
+  c_.LabelLoad12->setText(FromCp1252(label12));
+  c_.LabelLoad13->setText(FromCp1252(label13));
 }
 
 bool TTestingPage::RunConnectionDialog(const std::string& testCommand) {
   bool connected = false;
   try {
-    TfrmReadyUSB dialog(&form_);
+    TfrmReadyUSB dialog(&window_);
     dialog.SetTestType(testCommand);
     dialog.exec();
     connected = dialog.Connected();
@@ -804,16 +772,16 @@ bool TTestingPage::RunConnectionDialog(const std::string& testCommand) {
 }
 
 void TTestingPage::ShowBurstDataDialog() {
-  TFormBurstDat dialog(&form_);
+  TFormBurstDat dialog(&window_);
   dialog.exec();
 }
 
 void TTestingPage::RunAutoReportExport(const std::string& file, const std::string& name, int group) {
   try {
     if (gAutoReport)
-      gAutoReport(&form_, file, name, group);
+      gAutoReport(&window_, file, name, group);
     else
-      ::RunAutoReportExport(file, name, group, &form_);
+      ::RunAutoReportExport(file, name, group, &window_);
   } catch (const std::exception& e) {
     UI().ShowMessage(std::string("The automatic report of the group could not be made: ") + e.what(),
                      MsgKind::Error, MsgButtons::Ok);

@@ -1,9 +1,10 @@
 // The testing page of the main window and the test workflow on it: the loop's window
-// (TTestWindow) on the form's components, the testing display (page preparation, grid rows,
+// (TTestWindow) on the window's components, the testing display (page preparation, grid rows,
 // curve strip, selection, scrolling, the small target, the result window toggles) and the
 // handlers of the testing toolbar, the grid, the burst panel and the two timers.
 //
-// The main window creates one at its creation (WireTestWorkflow); TestingPage() finds it.
+// The main window holds one from its creation; the page reaches the window only through
+// TTestingPageHost.
 #pragma once
 
 #include <QObject>
@@ -15,9 +16,11 @@
 #include <vector>
 
 #include "InputGate.h"
+#include "MainComponents.h"
 #include "TestLoop.h"
 
 class CanvasView;
+class QAbstractButton;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -27,7 +30,6 @@ class QTableWidget;
 class QTimer;
 class QToolButton;
 class QWidget;
-class TPrjMainForm;
 
 // The automatic report and export of one group runs the report window; a runner registered here
 // takes its place (tests).
@@ -38,10 +40,41 @@ void SetAutoReportExportRunner(AutoReportExportFn runner);
 // Height of a row of the testing grid, pixels (title row included).
 inline constexpr int kTestingRowHeight = 23;
 
+// The main window as its testing page reaches it: the components the page works on, and the few
+// operations of the window it needs.
+class TTestingPageHost {
+ public:
+  struct Parts {
+    QWidget* window = nullptr;  // the parent of the page's dialogs and result windows
+    const TMainComponents* controls = nullptr;
+    QStackedWidget* notebookMain = nullptr;
+    QStackedWidget* notebookTools = nullptr;
+    QStackedWidget* notebookSetup = nullptr;
+    QStackedWidget* notebookTestingEquip = nullptr;
+    QTimer* timerTestLoop = nullptr;
+    QTimer* timerSafety = nullptr;
+    // The result windows the page opens, where the window keeps them for its close.
+    QPointer<QWidget>* summaryWindow = nullptr;
+    QPointer<QWidget>* pressureWindow = nullptr;
+    QPointer<QWidget>* targetWindow = nullptr;
+  };
+  virtual Parts TestingPageParts() = 0;
+  // The page shown in both notebooks; showing one stops the test loop.
+  virtual int ScreenShown() const = 0;
+  virtual void ShowScreen(int page) = 0;
+  virtual TSetupFields& Fields() = 0;
+  virtual void EnableSetupEdits(bool enabled) = 0;
+  virtual void StampSetupDate() = 0;
+  virtual void ShowHourglass(bool on) = 0;
+
+ protected:
+  ~TTestingPageHost() = default;
+};
+
 class TTestingPage : public QObject, public TTestWindow {
   Q_OBJECT
  public:
-  explicit TTestingPage(TPrjMainForm& form);
+  explicit TTestingPage(TTestingPageHost& host);
   ~TTestingPage() override;
 
   TTestLoop& Loop() { return loop_; }
@@ -115,18 +148,31 @@ class TTestingPage : public QObject, public TTestWindow {
   // equipment picture in place of the layout's placeholder.
   void PutDistanceIntoTofHeading();
   void WriteRowCells(int n);
-  void OpenSummary();
-  void OpenPressure();
-  void OpenTarget();
-  void CloseSummary();
-  void ClosePressure();
-  void CloseTarget();
+  // The summary, pressure and target windows: each opened at its stored position with its
+  // toolbar button down, and closed with its position stored and the button up.
+  enum ResultWindowKind { kSummaryWindow, kPressureWindow, kTargetWindow };
+  struct ResultWindow {
+    QWidget* (*shown)();                // the open one (the program-wide pointer), or nullptr
+    QWidget* (*make)(QWidget* parent);  // a new one, into the program-wide pointer
+    void (*release)();                  // frees it and clears the pointer
+    bool* open;
+    int* left;
+    int* top;
+    QPointer<QWidget>* held;  // where the main window keeps it
+    QAbstractButton* button;
+  };
+  void OpenResultWindow(ResultWindowKind kind);
+  void CloseResultWindow(ResultWindowKind kind);
+  bool ResultWindowOpen(ResultWindowKind kind) const;
   // What lies under the pointer and the keys now: input held back acts only on the view it was
   // made on.
   TWindowView CurrentView() const;
   std::uint64_t viewChanges_ = 0;  // rows written, the page prepared
 
-  TPrjMainForm& form_;
+  TTestingPageHost& host_;
+  const TTestingPageHost::Parts parts_;
+  const TMainComponents& c_;
+  QWidget& window_;
   TTestLoop loop_;
   TInputGate gate_;
   bool locked_ = false;
@@ -143,7 +189,5 @@ class TTestingPage : public QObject, public TTestWindow {
   QLabel* readBurst_ = nullptr;
   QFrame* readBurstPanel_ = nullptr;
   QWidget* omitRestore_ = nullptr;
+  ResultWindow resultWindows_[3] = {};
 };
-
-// The testing page of the main window, or nullptr.
-TTestingPage* TestingPage();

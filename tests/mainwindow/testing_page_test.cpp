@@ -203,14 +203,14 @@ TEST_F(WorkflowFormTest, ABurstReadByItsPanel) {
   sim->PlanShot(BurstShot(25, 750));
   // While the window is locked (" Working") a click on the panel reads nothing; it reads the
   // burst once the window is given back.
-  TestingPage()->Loop().SetStatusIndicator(kStatusWorking);
-  ASSERT_TRUE(TestingPage()->WindowLocked());
+  form->TestingPage()->Loop().SetStatusIndicator(kStatusWorking);
+  ASSERT_TRUE(form->TestingPage()->WindowLocked());
   sim->written.clear();
   QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
   ASSERT_TRUE(WaitForPostedEvents());
   EXPECT_EQ(sim->written, "");
   EXPECT_TRUE(panel->isVisible());
-  TestingPage()->Loop().SetStatusIndicator(kStatusReady);
+  form->TestingPage()->Loop().SetStatusIndicator(kStatusReady);
   ASSERT_TRUE(WaitFor([&] { return !panel->isVisible(); }));
   EXPECT_EQ(ShotCount, 25);
   QTableWidget* grid = C<QTableWidget>("StringGridTesting");
@@ -275,7 +275,7 @@ TEST_F(WorkflowFormTest, TheEmptyRowsOfAShortBurstStayEmpty) {
   form->FieldsToTestRecord();
   ASSERT_TRUE(CurrentTest.IsBurst());
   ASSERT_NO_FATAL_FAILURE(StoreDecodedBurst(25, 750));
-  auto replay = [&] { TestingPage()->Loop().StartReplay(nullptr); };
+  auto replay = [&] { form->TestingPage()->Loop().StartReplay(nullptr); };
   replay();
   ASSERT_EQ(form->ScreenShown(), TPrjMainForm::kTestingScreen);
   QTableWidget* grid = C<QTableWidget>("StringGridTesting");
@@ -326,7 +326,7 @@ TEST_F(WorkflowFormTest, AVelocityTestWithTheAutomaticReportAndSummary) {
   }
   EXPECT_NEAR(Results[5], 2800, 1);  // the velocity average the summary shows
   // Main Display once the window is given back after the transfer.
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !TestingPage()->WindowLocked(); }));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !form->TestingPage()->WindowLocked(); }));
   Click("bbnToMainScrn2");
   // Appended, reported, and the summary closed again as it opened by itself.
   EXPECT_EQ(LastTestRecord(Settings.TestFile), 1);
@@ -363,7 +363,8 @@ TEST_F(WorkflowFormTest, TheResultWindowsAtTheStartAndEndOfTests) {
   ASSERT_TRUE(SummaryOpen && FormShowSmry);
   EXPECT_TRUE(summary->isChecked());
   sim->FireNow(GoodShot(1, 1));
-  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1 && !TestingPage()->WindowLocked(); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return ShotCount == 1 && TestState == 1 && !form->TestingPage()->WindowLocked(); }));
   EXPECT_FALSE(FormTarget->GroupSizeLabel()->text().isEmpty());
   Click("bbnToMainScrn2");
   EXPECT_FALSE(TargetOpen);
@@ -384,7 +385,8 @@ TEST_F(WorkflowFormTest, TheResultWindowsAtTheStartAndEndOfTests) {
   Click("sbnTarget");
   ASSERT_TRUE(TargetOpen && FormTarget);
   sim->FireNow(GoodShot(2, 2));
-  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1 && !TestingPage()->WindowLocked(); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return ShotCount == 1 && TestState == 1 && !form->TestingPage()->WindowLocked(); }));
   EXPECT_FALSE(FormTarget->GroupSizeLabel()->text().isEmpty());
   Click("bbnToMainScrn2");
   ASSERT_TRUE(TargetOpen && FormTarget && FormTarget->isVisible());
@@ -446,7 +448,7 @@ TEST_F(WorkflowFormTest, TimerSafetyLeavesTheWindowLockedDuringATransfer) {
   BeginTestWhenReady();
   Click("bbnBeginTest1");
   ASSERT_TRUE(WaitFor([&] { return TestState == 1; }));
-  TTestingPage* page = TestingPage();
+  TTestingPage* page = form->TestingPage();
   bool lockedAfterSafety = false;
   ui.onPump = [&] {
     if (!LinkBusy() || !page->WindowLocked() || lockedAfterSafety) return;
@@ -507,7 +509,7 @@ TEST_F(WorkflowFormTest, AClickDuringTheWaitForAShotActsAfterTheWait) {
   sim->FireNow(GoodShot());
   ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1; }));
   ASSERT_FALSE(CurrentTest.Omitted[0]);
-  TTestingPage* page = TestingPage();
+  TTestingPage* page = form->TestingPage();
   bool clicked = false, toggledInsideTheWait = false;
   ui.onPump = [&] {
     if (!LinkBusy()) return;
@@ -570,7 +572,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileAShotScrollsTheGridNeverActsOnAnotherRow
   for (int n = 1; n <= shots; ++n) ASSERT_EQ(CurrentTest.Omitted[n - 1], n == 3) << n;
 
   // During the wait for a shot: a click on row 3, Omit/Restore, and the shot comes in.
-  TTestingPage* page = TestingPage();
+  TTestingPage* page = form->TestingPage();
   bool clicked = false;
   ui.onPump = [&] {
     if (clicked || !LinkBusy() || TestState != 1 || page->WindowLocked()) return;
@@ -633,7 +635,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
     ASSERT_EQ(grid->currentRow(), 1);
     clickWhileWriting([&] {
       RawShot = DecodeDataSetFields(ShotDataSet(TestCommand[0], GoodShot(), "102"), DecodeInputs{});
-      TestingPage()->Loop().ProcessShot();
+      form->TestingPage()->Loop().ProcessShot();
       ASSERT_EQ(ShotCount, 1);
     });
     EXPECT_FALSE(CurrentTest.Omitted[0]) << "shot 1 omitted by a click made before its row was there";
@@ -660,7 +662,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
       ShotCount = 10;
       for (int a = 1; a <= 10; ++a) {
         ComputeShot(a);
-        TestingPage()->ShowShotRow(a);
+        form->TestingPage()->ShowShotRow(a);
       }
     });
     for (int a = 1; a <= 10; ++a) EXPECT_FALSE(CurrentTest.Omitted[a - 1]) << "round " << a << " omitted";
@@ -697,7 +699,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileThePageChangesPressesNothingOnTheNewPage
   closer.start(20);
   bool ending = false, clicked = false;
   ui.onPump = [&] {
-    if (!ending || clicked || !LinkBusy() || TestingPage()->WindowLocked()) return;
+    if (!ending || clicked || !LinkBusy() || form->TestingPage()->WindowLocked()) return;
     clicked = true;
     ClickInWindow(form.get(), form.get(), at);
   };
@@ -742,7 +744,7 @@ TEST_F(WorkflowFormTest, TheEquipmentPicturesFitTheTestingPage) {
     SetUpTest(flags);
     ASSERT_EQ(EquipmentPicture, c.picture);
     form->ShowScreen(TPrjMainForm::kTestingScreen);
-    TestingPage()->PrepareTestingPage();
+    form->TestingPage()->PrepareTestingPage();
     ASSERT_EQ(book->currentIndex(), c.page);
     ASSERT_EQ(book->width(), c.width);
 
@@ -796,7 +798,7 @@ TEST_F(WorkflowFormTest, TheRangeArrowRunsToTheTargetWithItsLabelBesideTheLine) 
     SetUpTest(flags);
     ASSERT_EQ(EquipmentPicture, picture);
     form->ShowScreen(TPrjMainForm::kTestingScreen);
-    TestingPage()->PrepareTestingPage();
+    form->TestingPage()->PrepareTestingPage();
     QWidget* page = C<QWidget>("ImageTesting")->parentWidget();
     auto* book = C<QStackedWidget>("NotebookTestingEquip");
     auto* panel = C<QWidget>("PanelTestTarget");
@@ -887,7 +889,7 @@ TEST_F(WorkflowFormTest, AGarbledRecordReplayedShowsNoNanOrInf) {
     CurrentTest.Normal.Channels[4][1] = g;  // shot 2: microphone B
     CurrentTest.Normal.Channels[2][2] = g;  // shot 3: screen 3
 
-    TestingPage()->Loop().StartReplay([&] {
+    form->TestingPage()->Loop().StartReplay([&] {
       form->ShowTestRecord();
       form->RefreshSetup();
     });
@@ -907,7 +909,7 @@ TEST_F(WorkflowFormTest, AGarbledRecordReplayedShowsNoNanOrInf) {
         diagnosis = Child<QPlainTextEdit>(w, "MemoMain")->toPlainText().toStdString();
         w->close();
       });
-      TestingPage()->StringGridTestingDblClick();
+      form->TestingPage()->StringGridTestingDblClick();
       EXPECT_FALSE(diagnosis.empty());
       EXPECT_FALSE(noNumber.match(QString::fromStdString(diagnosis)).hasMatch()) << diagnosis;
     }

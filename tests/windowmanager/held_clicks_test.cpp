@@ -110,7 +110,8 @@ class WindowManagerHeldClickTest : public WorkflowFormFixture {
     });
     Click("bbnBeginTest1");
     ASSERT_TRUE(LinkConnected);
-    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy() && !TestingPage()->WindowLocked(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return TestState == 1 && !LinkBusy() && !form->TestingPage()->WindowLocked(); }));
     summary = C<QToolButton>("sbnSummary");
     mouse.MoveTo(summary->mapToGlobal(summary->rect().center()));
     // The pointer's move has reached the window.
@@ -145,7 +146,7 @@ TEST_F(WindowManagerHeldClickTest, ASummaryClickDuringALinkWaitPressesSummaryAft
     const int shots = ShotCount;
     bool pressed = false, arrived = false;
     ui.onPump = [&] {
-      if (pressed || !LinkBusy() || TestingPage()->WindowLocked() != c.locked) return;
+      if (pressed || !LinkBusy() || form->TestingPage()->WindowLocked() != c.locked) return;
       pressed = true;
       const int presses = counter->presses, releases = counter->releases;
       mouse.Press();
@@ -159,13 +160,14 @@ TEST_F(WindowManagerHeldClickTest, ASummaryClickDuringALinkWaitPressesSummaryAft
     ui.onPump = nullptr;
     ASSERT_TRUE(arrived) << "the press never reached the main window";
     if (!c.releaseInWait) {
-      ASSERT_TRUE(WaitFor([&] { return !TestingPage()->WindowLocked(); }));
+      ASSERT_TRUE(WaitFor([&] { return !form->TestingPage()->WindowLocked(); }));
       mouse.Release();
     }
     EXPECT_TRUE(WaitFor([&] { return SummaryOpen != wasOpen; }, 5000)) << "the click on Summary was lost";
     EXPECT_EQ(summary->isChecked(), SummaryOpen);
     // Once: the window stays as the click left it through the next waits.
-    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy() && !TestingPage()->WindowLocked(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return TestState == 1 && !LinkBusy() && !form->TestingPage()->WindowLocked(); }));
     int ticks = 0;
     auto tick = QObject::connect(form->TimerTestLoop, &QTimer::timeout, form.get(), [&] { ++ticks; });
     ASSERT_TRUE(WaitFor([&] { return ticks >= 3 && !LinkBusy(); }));
@@ -197,7 +199,7 @@ TEST_F(WindowManagerHeldClickTest, EveryClickOnSummaryDuringALiveTestActs) {
   for (int i = 0; i < rounds; ++i) {
     const bool wasOpen = SummaryOpen;
     WaitFor([] { return false; }, 200 + (i * 137) % 500);
-    const bool locked = TestingPage()->WindowLocked();
+    const bool locked = form->TestingPage()->WindowLocked();
     mouse.Press();
     mouse.Release();
     const bool acted = WaitFor([&] { return SummaryOpen != wasOpen; }, 3000);
