@@ -64,7 +64,7 @@ void TInputGate::SetLocked(bool locked) {
 }
 
 bool TInputGate::Holding() const {
-  return locked_ || LinkBusy();
+  return locked_ || LinkOperationRunning();
 }
 
 bool TInputGate::InsideWindow(QObject* o) const {

@@ -418,7 +418,7 @@ void TTestingPage::SelectShot(int n) {
 }
 
 void TTestingPage::StringGridTestingSelectCell(int row) {
-  if (MeasurementFlags.BurstRateOfFire || LinkBusy()) return;
+  if (MeasurementFlags.BurstRateOfFire || LinkOperationRunning()) return;
   HighlightShot(row);
   if (MeasurementFlags.PressCurveA) DrawShotCurves(row);
   ShowPressureRound(row);
@@ -430,7 +430,7 @@ void TTestingPage::StringGridTestingClick() {
 }
 
 void TTestingPage::StringGridTestingDblClick() {
-  if (LinkBusy()) return;
+  if (LinkOperationRunning()) return;
   TFormDiagMsg diag(&window_);
   diag.exec();
 }
@@ -677,7 +677,7 @@ void TTestingPage::PrepareResultWindows() {
 }
 
 void TTestingPage::sbnSummaryClick() {
-  if (LinkBusy()) return;
+  if (LinkOperationRunning()) return;
   if (ResultWindowOpen(kSummaryWindow)) return CloseResultWindow(kSummaryWindow);
   ShotCount = ClampShotCount(CurrentTest.ShotCount, CurrentTest);
   ComputeGroupStatistics();
@@ -685,13 +685,13 @@ void TTestingPage::sbnSummaryClick() {
 }
 
 void TTestingPage::sbnPressureClick() {
-  if (LinkBusy()) return;
+  if (LinkOperationRunning()) return;
   if (ResultWindowOpen(kPressureWindow)) return CloseResultWindow(kPressureWindow);
   OpenResultWindow(kPressureWindow);
 }
 
 void TTestingPage::sbnTargetClick() {
-  if (LinkBusy()) return;
+  if (LinkOperationRunning()) return;
   if (ResultWindowOpen(kTargetWindow)) return CloseResultWindow(kTargetWindow);
   OpenResultWindow(kTargetWindow);
   RedrawTarget();

@@ -110,8 +110,8 @@ class WindowManagerHeldClickTest : public WorkflowFormFixture {
     });
     Click("bbnBeginTest1");
     ASSERT_TRUE(LinkConnected);
-    ASSERT_TRUE(
-        WaitFor([&] { return TestState == 1 && !LinkBusy() && !form->TestingPage()->WindowLocked(); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return TestState == 1 && !LinkOperationRunning() && !form->TestingPage()->WindowLocked(); }));
     summary = C<QToolButton>("sbnSummary");
     mouse.MoveTo(summary->mapToGlobal(summary->rect().center()));
     // The pointer's move has reached the window.
@@ -139,14 +139,15 @@ TEST_F(WindowManagerHeldClickTest, ASummaryClickDuringALinkWaitPressesSummaryAft
                         {"pressed in the wait for a shot, released after it", false, false},
                         {"pressed and released during a shot's transfer", true, true}};
   int clicksInWait = 0;
-  QObject::connect(summary, &QAbstractButton::clicked, form.get(), [&] { clicksInWait += LinkBusy(); });
+  QObject::connect(summary, &QAbstractButton::clicked, form.get(),
+                   [&] { clicksInWait += LinkOperationRunning(); });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool wasOpen = SummaryOpen;
     const int shots = ShotCount;
     bool pressed = false, arrived = false;
     ui.onPump = [&] {
-      if (pressed || !LinkBusy() || form->TestingPage()->WindowLocked() != c.locked) return;
+      if (pressed || !LinkOperationRunning() || form->TestingPage()->WindowLocked() != c.locked) return;
       pressed = true;
       const int presses = counter->presses, releases = counter->releases;
       mouse.Press();
@@ -156,7 +157,7 @@ TEST_F(WindowManagerHeldClickTest, ASummaryClickDuringALinkWaitPressesSummaryAft
           10000);
     };
     if (c.locked) sim->FireNow(GoodShot());
-    ASSERT_TRUE(WaitFor([&] { return pressed && !LinkBusy(); }));
+    ASSERT_TRUE(WaitFor([&] { return pressed && !LinkOperationRunning(); }));
     ui.onPump = nullptr;
     ASSERT_TRUE(arrived) << "the press never reached the main window";
     if (!c.releaseInWait) {
@@ -166,11 +167,11 @@ TEST_F(WindowManagerHeldClickTest, ASummaryClickDuringALinkWaitPressesSummaryAft
     EXPECT_TRUE(WaitFor([&] { return SummaryOpen != wasOpen; }, 5000)) << "the click on Summary was lost";
     EXPECT_EQ(summary->isChecked(), SummaryOpen);
     // Once: the window stays as the click left it through the next waits.
-    ASSERT_TRUE(
-        WaitFor([&] { return TestState == 1 && !LinkBusy() && !form->TestingPage()->WindowLocked(); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return TestState == 1 && !LinkOperationRunning() && !form->TestingPage()->WindowLocked(); }));
     int ticks = 0;
     auto tick = QObject::connect(form->TimerTestLoop, &QTimer::timeout, form.get(), [&] { ++ticks; });
-    ASSERT_TRUE(WaitFor([&] { return ticks >= 3 && !LinkBusy(); }));
+    ASSERT_TRUE(WaitFor([&] { return ticks >= 3 && !LinkOperationRunning(); }));
     QObject::disconnect(tick);
     ASSERT_TRUE(WaitForPostedEvents());
     EXPECT_NE(SummaryOpen, wasOpen);
