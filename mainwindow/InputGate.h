@@ -1,14 +1,15 @@
 // The main window's user input while the window works with the instrument link: while one of the
-// test loop's link operations runs (LinkOperationRunning(), TestLoop.h) or the window is locked by
-// the " Working" state, what the operator does in the window (clicks, keys, the wheel) is held back
-// instead of reaching a handler inside the wait or a disabled widget. Once both are over it is
-// delivered, in order and before any input made later, to the widget it was made on, so that a
+// test loop's link operations runs (LinkOperationRunning(), TestLoop.h) or the window is locked
+// by the " Working" state, what the operator does in the window (clicks, keys, the wheel) is held
+// back instead of reaching a handler inside the wait or a disabled widget. Once both are over it
+// is delivered, in order and before any input made later, to the widget it was made on, so that a
 // click on a button presses that button then, once. It is dropped, all of it, when the window
 // changed under it meanwhile: input aimed at what the rows decide (the grid, the selection,
 // Omit/Restore) when a row was written, the selection or a scroll position moved or the page
 // changed; input aimed at a widget the rows do not move (the tool bar's buttons) when the page
-// changed or another widget is under the pointer now; any of it when a box or dialog is up. Shortcuts
-// made during a link operation are dropped (they act before the key press reaches the window).
+// changed or another widget is under the pointer now; any of it when a box or dialog is up.
+// Shortcuts made during a link operation are dropped (they act before the key press reaches the
+// window).
 #pragma once
 
 #include <QObject>
