@@ -13,14 +13,19 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "LinkClock.h"
 #include "ReadyUSBUnit.h"
 #include "ShowSmry.h"
+#include "SimulatedInstrument.h"
 #include "TestLoopSupport.h"
 #include "TestingPage.h"
 #include "WindowManagerSupport.h"
@@ -128,19 +133,34 @@ TEST_F(WindowManagerHeldClickTest, ASummaryClickDuringALinkWaitPressesSummaryAft
   FakeLinkClock clock;
   UseSimulator(clock);
   ASSERT_NO_FATAL_FAILURE(BeginTest());
-  // Inside a wait of the kind, once: the button pressed (and released) there, each time the X
-  // server has handed the window the event.
+  // Inside a wait of the kind, once: the button pressed there, each time the X server has handed
+  // the window the event, and released there too, or as the wait ends (the release comes in
+  // while the wait's last driver call runs: the window takes it once the wait is over, before the
+  // press held back in the wait is given to the button), or once the window is given back.
+  enum class Release { InTheWait, AsTheWaitEnds, AfterTheWait };
   struct Case {
     const char* name;
-    bool locked;         // a wait of the shot's transfer (" Working"), else of the wait for a shot
-    bool releaseInWait;  // else the button comes up after the wait, once the window is given back
+    bool locked;  // a wait of the shot's transfer (" Working"), else of the wait for a shot
+    Release release;
   };
-  const Case cases[] = {{"pressed and released in the wait for a shot", false, true},
-                        {"pressed in the wait for a shot, released after it", false, false},
-                        {"pressed and released during a shot's transfer", true, true}};
+  const Case cases[] = {
+      {"pressed and released in the wait for a shot", false, Release::InTheWait},
+      {"pressed in the wait for a shot, released as it ends", false, Release::AsTheWaitEnds},
+      {"pressed in the wait for a shot, released after it", false, Release::AfterTheWait},
+      {"pressed and released during a shot's transfer", true, Release::InTheWait}};
   int clicksInWait = 0;
   QObject::connect(summary, &QAbstractButton::clicked, form.get(),
                    [&] { clicksInWait += LinkOperationRunning(); });
+  bool releaseAtTheNextCall = false;
+  sim->faults.inject = [&](UsbOp, std::string_view) -> std::optional<InjectedFault> {
+    if (releaseAtTheNextCall) {
+      releaseAtTheNextCall = false;
+      mouse.Release();
+      // The X server has sent the release; the window's connection reads it meanwhile.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return std::nullopt;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool wasOpen = SummaryOpen;
@@ -151,21 +171,30 @@ TEST_F(WindowManagerHeldClickTest, ASummaryClickDuringALinkWaitPressesSummaryAft
       pressed = true;
       const int presses = counter->presses, releases = counter->releases;
       mouse.Press();
-      if (c.releaseInWait) mouse.Release();
+      if (c.release == Release::InTheWait) mouse.Release();
       arrived = WaitFor(
-          [&] { return counter->presses > presses && (!c.releaseInWait || counter->releases > releases); },
+          [&] {
+            return counter->presses > presses &&
+                   (c.release != Release::InTheWait || counter->releases > releases);
+          },
           10000);
+      if (c.release == Release::AsTheWaitEnds) {
+        // This pump is the read's last: its time is up, and its driver call releases the button.
+        clock.AdvanceMs(1000);
+        releaseAtTheNextCall = true;
+      }
     };
     if (c.locked) sim->FireNow(GoodShot());
     ASSERT_TRUE(WaitFor([&] { return pressed && !LinkOperationRunning(); }));
     ui.onPump = nullptr;
     ASSERT_TRUE(arrived) << "the press never reached the main window";
-    if (!c.releaseInWait) {
+    if (c.release == Release::AfterTheWait) {
       ASSERT_TRUE(WaitFor([&] { return !form->TestingPage()->WindowLocked(); }));
       mouse.Release();
     }
     EXPECT_TRUE(WaitFor([&] { return SummaryOpen != wasOpen; }, 5000)) << "the click on Summary was lost";
     EXPECT_EQ(summary->isChecked(), SummaryOpen);
+    EXPECT_FALSE(summary->isDown()) << "the button was left pressed";
     // Once: the window stays as the click left it through the next waits.
     ASSERT_TRUE(WaitFor(
         [&] { return TestState == 1 && !LinkOperationRunning() && !form->TestingPage()->WindowLocked(); }));
