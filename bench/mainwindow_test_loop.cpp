@@ -52,7 +52,7 @@ struct Bench {
     options.programFolder = folder.string() + "/";
     options.splashMs = 0;
     form = std::make_unique<TPrjMainForm>(options);
-    page = TestingPage();
+    page = form->TestingPage();
     TSetupFields& f = form->Fields();
     f.SetText("EditTestName", "Bench");
     f.SetText("EditMuzlToScr1", "15.00");

@@ -100,7 +100,7 @@ void ResetLinkState() {
   ZeroOffsetA = ZeroOffsetB = 0;
 }
 
-bool LinkWaiting() {
+bool InsideLinkWait() {
   return insidePump;
 }
 

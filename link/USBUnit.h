@@ -90,9 +90,10 @@ void CloseInstrumentNoCycle();
 bool CheckLinkAlive();
 std::string ReadUntil(int ms, std::string_view expected);
 void LinkDelay(int ms);
-// Whether a link operation is waiting for the instrument and letting the window handle its
-// messages meanwhile: what would open a box of its own then waits until the link is done.
-bool LinkWaiting();
+// Whether the caller runs inside a link wait, from the window messages it handles meanwhile: what
+// would open a box of its own then waits until the link is done. (Whether the main window's test
+// loop has a link operation under way, between its waits too, is its LinkOperationRunning().)
+bool InsideLinkWait();
 void SetLinkTimeouts(int readMs);
 bool WriteLinkText(std::string_view text);
 bool WriteLinkByte(std::uint8_t b);

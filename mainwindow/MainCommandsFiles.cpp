@@ -64,7 +64,7 @@ void TMainCommands::bbnReplayTest1Click() {
   form_.Controls.NotebookSetup->setCurrentIndex(0);
   form_.EnableSetupEdits(false);
   if (Browse(2, false) != 0) return;
-  TTestingPage* page = TestingPage();
+  TTestingPage* page = form_.TestingPage();
   if (!page) return;
   page->Loop().StartReplay([this] {
     form_.ShowTestRecord();

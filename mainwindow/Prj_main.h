@@ -23,6 +23,7 @@
 #include "RecordTransfer.h"
 #include "RequiredChild.h"
 #include "SelectionGating.h"
+#include "TestingPage.h"
 #include "UserInterface.h"
 
 class CanvasView;
@@ -46,7 +47,7 @@ struct TMainFormOptions {
   int splashMs = 4000;
 };
 
-class TPrjMainForm : public QWidget, public MainFormAccess {
+class TPrjMainForm : public QWidget, public MainFormAccess, public TTestingPageHost {
   Q_OBJECT
 
  public:
@@ -78,8 +79,8 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   static constexpr int kEnterParametersTools = 4;
   // Stops the test loop (TestRunning false, TimerTestLoop off), shows page 1 or 2 in both
   // notebooks and sets the caption without a message.
-  void ShowScreen(int page);
-  int ScreenShown() const { return screen_; }
+  void ShowScreen(int page) override;
+  int ScreenShown() const override { return screen_; }
   // "Quellon -- Main Display" / "Quellon -- Testing Display" with the preferred serial number or
   // ":  " and the message.
   void UpdateCaption(const std::string& message = {});
@@ -91,6 +92,7 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   void bbnClose1Click();
   // Hourglass cursor on or off (off removes every override cursor).
   static void SetHourglass(bool on);
+  void ShowHourglass(bool on) override { SetHourglass(on); }
   // Minimum client size of the window.
   static constexpr int kClientWidth = 800;
   static constexpr int kClientHeight = 600;
@@ -108,14 +110,14 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
 
   // --- Setup pages: parameter entry
   // The present date and time into EditDate, EditTime and ShownTestDate.
-  void StampSetupDate();
+  void StampSetupDate() override;
   // The check of all active parameters before a test (sets UpDownTimeBase as it goes).
   bool ValidateSetup(std::string& message);
   // The exit check of one of the 37 parameter edits, as its OnExit runs it.
   void ParameterEditExit(QLineEdit* edit, int parameter);
 
   // --- Record transfer: the window's fields
-  TSetupFields& Fields();
+  TSetupFields& Fields() override;
   void ShowGunRecord();
   void ShowLoadRecord();
   void FieldsToTestRecord();
@@ -131,8 +133,12 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   void SetPressureFilterLists(const std::vector<FilterListItem>& items);
   std::string TestNameFieldText();
 
-  // --- Result windows opened by the testing display; shut-down stores their positions and
-  // frees them.
+  // --- The testing page: the testing display and the test workflow on it (TestingPage.h), made
+  // with the window's components and living as long as the window.
+  TTestingPage* TestingPage() { return testingPage_.get(); }
+  Parts TestingPageParts() override;
+  // Result windows opened by the testing display; shut-down stores their positions and frees
+  // them.
   QPointer<QWidget> SummaryWindow;
   QPointer<QWidget> PressureWindow;
   QPointer<QWidget> TargetWindow;
@@ -201,7 +207,8 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   void ShowSelectionWidgets();
   void UpDownTimeBaseClick();
 
-  // Handlers of the test workflow and the commands are connected in their own files.
+  // The testing page with the test workflow (Prj_mainTestingDisplay.cpp); the commands, wired
+  // in their own files.
   void WireTestWorkflow();
   void WireCommands();
 
@@ -217,6 +224,7 @@ class TPrjMainForm : public QWidget, public MainFormAccess {
   InstanceLock instanceLock_;
   bool closed_ = false;
   int screen_ = 0;
+  std::unique_ptr<TTestingPage> testingPage_;
 
  public:
   // The components the window's code uses, resolved once when the window is built.

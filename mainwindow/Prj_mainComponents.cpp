@@ -27,6 +27,7 @@
 #include "Prj_main.h"
 #include "RequiredChild.h"
 #include "SetupEntry.h"
+#include "TestingPageLogic.h"
 #include "UpDown.h"
 
 namespace {
@@ -580,10 +581,12 @@ void TPrjMainForm::BuildTestingPage(QWidget* page) {
     MakeLabel(Controls.NotebookTestingEquip->widget(i), ("LabelTest" + n + "Scr1ToScr3").c_str(), QString(),
               QRect(200, 116, 60, 16), Qt::AlignCenter);
   }
-  MakeLabel(page, "LabelTest3Scr2ToTrgt", QString(), QRect(400, 2, 80, 16), Qt::AlignCenter)
+  MakeLabel(page, "LabelTest3Scr2ToTrgt", QString(), QRect(400, kScr2ToTrgtTestLabelTop, 80, 16),
+            Qt::AlignCenter)
       ->setVisible(false);
 
-  QFrame* target = MakePanel(page, "PanelTestTarget", QRect(626, 10, 147, 147));
+  QFrame* target =
+      MakePanel(page, "PanelTestTarget", QRect(kTestTargetPanelLeft, kTestTargetPanelTop, 147, 147));
   auto* small = Named(new CanvasView(target), "ImageTestTarget");
   small->move(1, 1);
   small->ResizeImage(145, 145);

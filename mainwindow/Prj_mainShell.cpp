@@ -27,7 +27,6 @@
 #include "RecordFiles.h"
 #include "Settings.h"
 #include "TestNote.h"
-#include "TestingPage.h"
 #include "USBUnit.h"
 #include "Units.h"
 
@@ -239,7 +238,7 @@ void TPrjMainForm::TimerAbortTimer() {
 
 void TPrjMainForm::TimerSafetyTimer() {
   // The testing page keeps the window locked while the link is busy.
-  if (TTestingPage* p = TestingPage()) return p->Loop().TimerSafetyTimer();
+  if (testingPage_) return testingPage_->Loop().TimerSafetyTimer();
   Controls.TimerSafety->stop();
   QCoreApplication::processEvents();
   setEnabled(true);

@@ -1,15 +1,34 @@
 // The testing display: the grid of shots, the curve strip, the small target and the window
-// toggles live on the testing page (TestingPage.cpp); the main window passes the calls of
-// the other windows on to it.
+// toggles live on the testing page (TestingPage.h), which the window makes at its creation and
+// holds; the window passes the calls of the other windows on to it.
 #include "Prj_main.h"
-#include "TestingPage.h"
+
+void TPrjMainForm::WireTestWorkflow() {
+  testingPage_ = std::make_unique<TTestingPage>(*this);
+}
+
+TTestingPageHost::Parts TPrjMainForm::TestingPageParts() {
+  Parts p;
+  p.window = this;
+  p.controls = &Controls;
+  p.notebookMain = Controls.NotebookMain;
+  p.notebookTools = Controls.NotebookTools;
+  p.notebookSetup = Controls.NotebookSetup;
+  p.notebookTestingEquip = Controls.NotebookTestingEquip;
+  p.timerTestLoop = Controls.TimerTestLoop;
+  p.timerSafety = Controls.TimerSafety;
+  p.summaryWindow = &SummaryWindow;
+  p.pressureWindow = &PressureWindow;
+  p.targetWindow = &TargetWindow;
+  return p;
+}
 
 void TPrjMainForm::SelectShot(int n) {
-  if (TTestingPage* p = TestingPage()) p->SelectShot(n);
+  if (testingPage_) testingPage_->SelectShot(n);
 }
 void TPrjMainForm::RedrawTarget() {
-  if (TTestingPage* p = TestingPage()) p->RedrawTarget();
+  if (testingPage_) testingPage_->RedrawTarget();
 }
 void TPrjMainForm::HighlightShot(int n) {
-  if (TTestingPage* p = TestingPage()) p->HighlightShot(n);
+  if (testingPage_) testingPage_->HighlightShot(n);
 }

@@ -32,8 +32,8 @@
 #include "MainWindowState.h"
 #include "PlaceFormOnDesktop.h"
 #include "Pressure.h"
-#include "Prj_main.h"
 #include "ReadyUSBUnit.h"
+#include "RequiredChild.h"
 #include "RptCtrl.h"
 #include "SelectionGating.h"
 #include "ShotFlags.h"
@@ -46,13 +46,11 @@
 
 namespace {
 
-TTestingPage* gPage = nullptr;
 AutoReportExportFn gAutoReport = nullptr;
 
 constexpr int kNormalGridTop = 49, kNormalGridHeight = 490, kNormalBaseHeight = 565;
 constexpr int kBurstGridTop = 25, kBurstGridHeight = 280, kBurstBaseHeight = 315;
 constexpr int kScrollBarWidth = 17;
-constexpr int kTargetPanelLeft = 626;
 
 QColor Color(TColor c) {
   return QColor(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
@@ -92,35 +90,6 @@ class TestingGridDelegate : public QStyledItemDelegate {
   }
 };
 
-// Input that a busy link holds back and delivers afterwards, in order (a press with its release).
-bool IsHeldInput(QEvent::Type t) {
-  switch (t) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Input that a busy link drops: shortcuts come before their key press reaches the window.
-bool IsDroppedInput(QEvent::Type t) {
-  switch (t) {
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void SetPanelColor(QLineEdit* e, TColor c) {
   QPalette pal = e->palette();
   pal.setColor(QPalette::Base, Color(c));
@@ -134,29 +103,67 @@ void SetAutoReportExportRunner(AutoReportExportFn runner) {
   gAutoReport = runner;
 }
 
-TTestingPage* TestingPage() {
-  return gPage;
-}
-
-// The main window's creation wires the test workflow: the testing page lives as long as the form.
-void TPrjMainForm::WireTestWorkflow() {
-  new TTestingPage(*this);
-}
-
-TTestingPage::TTestingPage(TPrjMainForm& form) : QObject(&form), form_(form), loop_(*this) {
+TTestingPage::TTestingPage(TTestingPageHost& host)
+    : host_(host),
+      parts_(host.TestingPageParts()),
+      c_(*parts_.controls),
+      window_(*parts_.window),
+      loop_(*this),
+      gate_(
+          window_, [this] { return CurrentView(); },
+          [this](const QWidget* w) {
+            // The tool bars' buttons stay where they are whatever the rows; Omit/Restore acts on
+            // the selected row.
+            return w && parts_.notebookTools->isAncestorOf(w) && w != omitRestore_;
+          }) {
   setObjectName("TestingPage");
-  gPage = this;
-  const TMainComponents& c = form_.Controls;
-  grid_ = c.StringGridTesting;
-  curves_ = c.ImageTestingCurves;
-  heading_ = c.ImageTopOfShotGrid;
-  background_ = c.ImageTesting;
-  smallTarget_ = c.ImageTestTarget;
-  targetPanel_ = c.PanelTestTarget;
-  scroll_ = c.ScrollBoxTesting;
+  grid_ = c_.StringGridTesting;
+  curves_ = c_.ImageTestingCurves;
+  heading_ = c_.ImageTopOfShotGrid;
+  background_ = c_.ImageTesting;
+  smallTarget_ = c_.ImageTestTarget;
+  targetPanel_ = c_.PanelTestTarget;
+  scroll_ = c_.ScrollBoxTesting;
   scrollContent_ = scroll_ ? scroll_->widget() : nullptr;
-  readBurst_ = c.StaticTextReadBurst;
-  readBurstPanel_ = c.PanelReadBurst;
+  readBurst_ = c_.StaticTextReadBurst;
+  readBurstPanel_ = c_.PanelReadBurst;
+  omitRestore_ = RequiredChild<QAbstractButton>(&window_, "bbnOmitRestore");
+  resultWindows_[kSummaryWindow] = {
+      []() -> QWidget* { return FormShowSmry; },
+      [](QWidget* parent) -> QWidget* { return FormShowSmry = new TFormShowSmry(parent); },
+      [] {
+        delete FormShowSmry;
+        FormShowSmry = nullptr;
+      },
+      &SummaryOpen,
+      &Settings.SummaryFrmLeft,
+      &Settings.SummaryFrmTop,
+      parts_.summaryWindow,
+      c_.sbnSummary};
+  resultWindows_[kPressureWindow] = {
+      []() -> QWidget* { return FormPress; },
+      [](QWidget* parent) -> QWidget* { return FormPress = new TFormPress(parent); },
+      [] {
+        delete FormPress;
+        FormPress = nullptr;
+      },
+      &PressureOpen,
+      &Settings.PressFrmLeft,
+      &Settings.PressFrmTop,
+      parts_.pressureWindow,
+      c_.sbnPressure};
+  resultWindows_[kTargetWindow] = {
+      []() -> QWidget* { return FormTarget; },
+      [](QWidget* parent) -> QWidget* { return FormTarget = new TFormTarget(parent); },
+      [] {
+        delete FormTarget;
+        FormTarget = nullptr;
+      },
+      &TargetOpen,
+      &Settings.TargetFrmLeft,
+      &Settings.TargetFrmTop,
+      parts_.targetWindow,
+      c_.sbnTarget};
   if (grid_) {
     // Row n holds shot n. The titles are the grid's fixed row: the header, so that they stay
     // when a burst's rows scroll, with row 0 kept hidden under them.
@@ -176,19 +183,14 @@ TTestingPage::TTestingPage(TPrjMainForm& form) : QObject(&form), form_(form), lo
     titles->setFont(TestingGridFont());
   }
   Wire();
-  qApp->installEventFilter(this);
-  SetLinkIdleHook([this] { QTimer::singleShot(0, this, [this] { DeliverHeldInput(); }); });
+  if (readBurst_) readBurst_->installEventFilter(this);
 }
 
-TTestingPage::~TTestingPage() {
-  SetLinkIdleHook(nullptr);
-  if (qApp) qApp->removeEventFilter(this);
-  if (gPage == this) gPage = nullptr;
-}
+TTestingPage::~TTestingPage() = default;
 
 void TTestingPage::Wire() {
   auto click = [this](const char* name, void (TTestLoop::*handler)()) {
-    connect(form_.Required<QAbstractButton>(name), &QAbstractButton::clicked, this,
+    connect(RequiredChild<QAbstractButton>(&window_, name), &QAbstractButton::clicked, this,
             [this, handler] { (loop_.*handler)(); });
   };
   click("bbnBeginTest1", &TTestLoop::BeginTestClick);
@@ -198,13 +200,13 @@ void TTestingPage::Wire() {
   click("sbnBoxOn2", &TTestLoop::BoxOn2Click);
   click("sbnBoxOff2", &TTestLoop::BoxOff2Click);
   auto toggle = [this](const char* name, void (TTestingPage::*handler)()) {
-    connect(form_.Required<QAbstractButton>(name), &QAbstractButton::clicked, this,
+    connect(RequiredChild<QAbstractButton>(&window_, name), &QAbstractButton::clicked, this,
             [this, handler] { (this->*handler)(); });
   };
   toggle("sbnSummary", &TTestingPage::sbnSummaryClick);
   toggle("sbnPressure", &TTestingPage::sbnPressureClick);
   toggle("sbnTarget", &TTestingPage::sbnTargetClick);
-  connect(form_.Controls.TimerTestLoop, &QTimer::timeout, this, [this] { loop_.TimerTestLoopTimer(); });
+  connect(parts_.timerTestLoop, &QTimer::timeout, this, [this] { loop_.TimerTestLoopTimer(); });
   if (grid_) {
     connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
       if (!selecting_) StringGridTestingSelectCell(row);
@@ -214,36 +216,9 @@ void TTestingPage::Wire() {
   }
 }
 
-bool TTestingPage::InsideForm(QObject* o) const {
-  for (QObject* p = o; p; p = p->parent()) {
-    if (p == &form_) {
-      // A window of its own (a dialog, a box, a result window) is not the main window.
-      auto* w = qobject_cast<QWidget*>(o);
-      return !w || w->window() == &form_;
-    }
-  }
-  if (auto* win = qobject_cast<QWindow*>(o)) return form_.windowHandle() == win;
-  return false;
-}
-
 bool TTestingPage::eventFilter(QObject* watched, QEvent* event) {
-  const QEvent::Type type = event->type();
-  if ((LinkBusy() || !heldInput_.empty()) && (IsHeldInput(type) || IsDroppedInput(type)) &&
-      InsideForm(watched)) {
-    // A click in the window while the loop waits on the link would run its handler inside the
-    // wait; it runs once the wait is over instead. A locked window (" Working") takes no input,
-    // as a disabled window does not.
-    if (IsHeldInput(type) && (!locked_ || !heldInput_.empty())) {
-      ViewState view = CurrentView();
-      for (auto& [e, v] : inFlight_)
-        if (e == event) view = v;
-      heldInput_.push_back({watched, std::unique_ptr<QEvent>(event->clone()), view});
-      return true;
-    }
-    if (LinkBusy()) return true;
-  }
-  // The panel is clicked through this filter, which sees the clicks of a disabled (locked) window
-  // too: those are not clicks.
+  // The panel is clicked through this filter, which sees the clicks of a disabled window too:
+  // those are not clicks.
   if (watched == readBurst_ && event->type() == QEvent::MouseButtonRelease && readBurst_->isEnabled()) {
     auto* m = static_cast<QMouseEvent*>(event);
     if (m->button() == Qt::LeftButton && readBurst_->rect().contains(m->position().toPoint())) {
@@ -254,9 +229,9 @@ bool TTestingPage::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-TTestingPage::ViewState TTestingPage::CurrentView() const {
-  ViewState v;
-  v.screen = form_.ScreenShown();
+TWindowView TTestingPage::CurrentView() const {
+  TWindowView v;
+  v.screen = host_.ScreenShown();
   if (grid_) {
     v.rows = grid_->rowCount();
     v.currentRow = grid_->currentRow();
@@ -267,53 +242,28 @@ TTestingPage::ViewState TTestingPage::CurrentView() const {
   return v;
 }
 
-void TTestingPage::DeliverHeldInput() {
-  if (LinkBusy()) return;  // another operation began; its end delivers
-  std::vector<HeldInput> held;
-  held.swap(heldInput_);
-  // The window goes to the widget under the pointer as it is now, and keys to the selection as it
-  // is now: when a shot came in meanwhile (rows added, scrolled, another row selected) or the page
-  // changed, that is no longer what the operator aimed at, and the input is dropped, all of it (a
-  // press never arrives without its release).
-  const ViewState now = CurrentView();
-  for (const HeldInput& h : held)
-    if (!(h.view == now)) return;
-  std::vector<const QEvent*> posted;
-  for (HeldInput& h : held) {
-    if (!h.receiver) continue;
-    posted.push_back(h.event.get());
-    inFlight_.emplace_back(h.event.get(), h.view);
-    QCoreApplication::postEvent(h.receiver, h.event.release());
-  }
-  // Posted after them, so it runs once they all have arrived.
-  if (!posted.empty())
-    QTimer::singleShot(0, this, [this, posted] {
-      std::erase_if(inFlight_, [&](const auto& f) { return std::ranges::count(posted, f.first) > 0; });
-    });
-}
-
 // ---- Timers, status, lock, buttons, pages
 
 void TTestingPage::SetTestLoopTimer(bool enabled) {
   if (enabled)
-    form_.Controls.TimerTestLoop->start();
+    parts_.timerTestLoop->start();
   else
-    form_.Controls.TimerTestLoop->stop();
+    parts_.timerTestLoop->stop();
 }
 
 bool TTestingPage::TestLoopTimerEnabled() {
-  return form_.Controls.TimerTestLoop->isActive();
+  return parts_.timerTestLoop->isActive();
 }
 
 void TTestingPage::SetSafetyTimer(bool running) {
   if (running)
-    form_.Controls.TimerSafety->start();
+    parts_.timerSafety->start();
   else
-    form_.Controls.TimerSafety->stop();
+    parts_.timerSafety->stop();
 }
 
 void TTestingPage::ShowStatus(const std::string& text, TColor color, bool visible) {
-  for (QLineEdit* e : form_.Controls.EditTestStatus) {
+  for (QLineEdit* e : c_.EditTestStatus) {
     e->setText(FromCp1252(text));
     SetPanelColor(e, color);
     e->setVisible(visible);
@@ -322,49 +272,50 @@ void TTestingPage::ShowStatus(const std::string& text, TColor color, bool visibl
 
 void TTestingPage::LockWindow(bool locked) {
   locked_ = locked;
+  gate_.SetLocked(locked);
   // The window's own pages and tool bars; the windows it owns (result windows, dialogs) stay
   // usable.
-  form_.Controls.NotebookMain->setEnabled(!locked);
-  form_.Controls.NotebookTools->setEnabled(!locked);
-  TPrjMainForm::SetHourglass(locked);
+  parts_.notebookMain->setEnabled(!locked);
+  parts_.notebookTools->setEnabled(!locked);
+  host_.ShowHourglass(locked);
 }
 
 void TTestingPage::ShowLinkButtons(bool connected) {
-  form_.Controls.sbnBoxOn2->setVisible(connected);
-  form_.Controls.sbnBoxOff2->setVisible(!connected);
+  c_.sbnBoxOn2->setVisible(connected);
+  c_.sbnBoxOff2->setVisible(!connected);
 }
 
 void TTestingPage::EnableRunButtons(bool enabled) {
-  const TMainComponents& c = form_.Controls;
+  const TMainComponents& c = c_;
   for (QWidget* w : std::initializer_list<QWidget*>{c.sbnBoxOn2, c.sbnBoxOff2, c.sbnNewGroup})
     w->setEnabled(enabled);
 }
 
 void TTestingPage::ShowPage(int page) {
-  form_.ShowScreen(page);
+  host_.ShowScreen(page);
 }
 
 void TTestingPage::ShowSetupFirstPage() {
-  form_.Controls.NotebookSetup->setCurrentIndex(0);
+  parts_.notebookSetup->setCurrentIndex(0);
 }
 
 void TTestingPage::SetAutoOmitVisible(bool visible) {
-  form_.Controls.EditAutoOmit->setVisible(visible);
+  c_.EditAutoOmit->setVisible(visible);
 }
 void TTestingPage::SetEditSignVisible(bool visible) {
-  form_.Controls.LabelEditSign->setVisible(visible);
+  c_.LabelEditSign->setVisible(visible);
 }
 void TTestingPage::SetReadBurstVisible(bool visible) {
   if (readBurstPanel_) readBurstPanel_->setVisible(visible);
 }
 void TTestingPage::SetTestNameLabel(const std::string& name) {
-  form_.Controls.LabelTestName->setText(FromCp1252(name));
+  c_.LabelTestName->setText(FromCp1252(name));
 }
 void TTestingPage::SetTestGroupLabel(int group) {
-  form_.Controls.LabelTestGroup->setText(QString::number(group));
+  c_.LabelTestGroup->setText(QString::number(group));
 }
 void TTestingPage::SetTestShotsLabel(int shots) {
-  form_.Controls.LabelTestShots->setText(QString::number(shots));
+  c_.LabelTestShots->setText(QString::number(shots));
 }
 
 // ---- Grid
@@ -467,7 +418,7 @@ void TTestingPage::SelectShot(int n) {
 }
 
 void TTestingPage::StringGridTestingSelectCell(int row) {
-  if (MeasurementFlags.BurstRateOfFire || LinkBusy()) return;
+  if (MeasurementFlags.BurstRateOfFire || LinkOperationRunning()) return;
   HighlightShot(row);
   if (MeasurementFlags.PressCurveA) DrawShotCurves(row);
   ShowPressureRound(row);
@@ -479,8 +430,8 @@ void TTestingPage::StringGridTestingClick() {
 }
 
 void TTestingPage::StringGridTestingDblClick() {
-  if (LinkBusy()) return;
-  TFormDiagMsg diag(&form_);
+  if (LinkOperationRunning()) return;
+  TFormDiagMsg diag(&window_);
   diag.exec();
 }
 
@@ -508,7 +459,7 @@ void TTestingPage::PrepareTestingPage() {
   ++viewChanges_;
   // 1. The background, the target panel and the status hidden.
   if (background_) Canvas(background_->Image()).Clear(BackgroundColor);
-  form_.Controls.LabelTest3Scr2ToTrgt->setVisible(false);
+  c_.LabelTest3Scr2ToTrgt->setVisible(false);
   if (targetPanel_) targetPanel_->setVisible(false);
   StatusIndicatorState = -1;
   ShowStatus("", 0x808080, false);
@@ -521,11 +472,11 @@ void TTestingPage::PrepareTestingPage() {
 }
 
 void TTestingPage::PrepareEquipment() {
-  QStackedWidget* book = form_.Controls.NotebookTestingEquip;
+  QStackedWidget* book = parts_.notebookTestingEquip;
   auto copyCaption = [this](const char* from, std::initializer_list<const char*> to, int (*left)(int)) {
-    const QString caption = form_.Required<QLabel>(from)->text();
+    const QString caption = RequiredChild<QLabel>(&window_, from)->text();
     for (const char* name : to) {
-      QLabel* l = form_.Required<QLabel>(name);
+      QLabel* l = RequiredChild<QLabel>(&window_, name);
       l->setText(caption);
       l->adjustSize();
       l->move(left(l->width()), l->y());
@@ -545,7 +496,7 @@ void TTestingPage::PrepareEquipment() {
     case 7: {
       book->setCurrentIndex(EquipmentPicture == 3 ? 3 : 6);
       SetSmallTargetGeometry(CurrentTest.TrgtSize);
-      if (targetPanel_) targetPanel_->move(kTargetPanelLeft, targetPanel_->y());
+      if (targetPanel_) targetPanel_->move(kTestTargetPanelLeft, kTestTargetPanelTop);
       if (smallTarget_) {
         ClearSmallTargetImage(smallTarget_->Image(), CurrentSmallTarget(), BackgroundColor);
         smallTarget_->update();
@@ -555,8 +506,8 @@ void TTestingPage::PrepareEquipment() {
         FormTarget->ImageChanged();
       }
       HighlightedShot = 0;
-      QLabel* scr2 = form_.Controls.LabelTest3Scr2ToTrgt;
-      const QString caption = form_.Controls.LabelEquip3Scr2ToTrgt->text();
+      QLabel* scr2 = c_.LabelTest3Scr2ToTrgt;
+      const QString caption = c_.LabelEquip3Scr2ToTrgt->text();
       if (background_ && targetPanel_) {
         Canvas c(background_->Image());
         c.penColor = 0x000000;
@@ -581,7 +532,8 @@ void TTestingPage::PrepareEquipment() {
       if (targetPanel_) targetPanel_->setVisible(true);
       scr2->adjustSize();
       if (targetPanel_)
-        scr2->move(Scr2ToTrgtTestLabelLeft(book->x(), targetPanel_->x(), scr2->width()), scr2->y());
+        scr2->move(Scr2ToTrgtTestLabelLeft(book->x(), targetPanel_->x(), scr2->width()),
+                   kScr2ToTrgtTestLabelTop);
       scr2->setVisible(true);
       break;
     }
@@ -596,8 +548,7 @@ void TTestingPage::PrepareEquipment() {
 void TTestingPage::PutDistanceIntoTofHeading() {
   if (EquipmentPicture != 3 && EquipmentPicture != 7) return;
   if (ColumnTable.TOFGroup > 0 && ColumnTable.TOFGroup <= kMaxGroups)
-    ColumnTable.GroupText[ColumnTable.TOFGroup] =
-        TrimText(ToCp1252(form_.Controls.LabelEquip3Scr2ToTrgt->text()));
+    ColumnTable.GroupText[ColumnTable.TOFGroup] = TrimText(ToCp1252(c_.LabelEquip3Scr2ToTrgt->text()));
 }
 
 void TTestingPage::PrepareGrid() {
@@ -665,139 +616,84 @@ void TTestingPage::DrawGroupHeadings() {
 
 // ---- Result windows
 
+bool TTestingPage::ResultWindowOpen(ResultWindowKind kind) const {
+  const ResultWindow& w = resultWindows_[kind];
+  return *w.open && w.shown();
+}
+
+void TTestingPage::OpenResultWindow(ResultWindowKind kind) {
+  ResultWindow& w = resultWindows_[kind];
+  w.release();
+  *w.held = nullptr;
+  QWidget* window = w.make(&window_);
+  *w.held = window;
+  PlaceFormOnDesktop(window, *w.left, *w.top);
+  *w.open = true;
+  window->show();
+  w.button->setChecked(true);
+}
+
+void TTestingPage::CloseResultWindow(ResultWindowKind kind) {
+  ResultWindow& w = resultWindows_[kind];
+  if (QWidget* window = w.shown()) {
+    const QPoint at = FramePosition(window);
+    *w.left = at.x();
+    *w.top = at.y();
+  }
+  *w.open = false;
+  w.release();
+  *w.held = nullptr;
+  w.button->setChecked(false);
+}
+
 void TTestingPage::PrepareResultWindows() {
   const std::string name = CurrentTest.TestName.text();
-  QAbstractButton* target = form_.Controls.sbnTarget;
-  QAbstractButton* pressure = form_.Controls.sbnPressure;
-  QAbstractButton* summary = form_.Controls.sbnSummary;
   const bool coords = MeasurementFlags.TargetCoordinates;
-  if (TargetOpen && FormTarget && !coords) {
-    CloseTarget();
-  } else if (TargetOpen && FormTarget) {
+  if (ResultWindowOpen(kTargetWindow) && !coords) {
+    CloseResultWindow(kTargetWindow);
+  } else if (ResultWindowOpen(kTargetWindow)) {
     FormTarget->setWindowTitle("Target for test:  " + FromCp1252(name));
   } else if (coords && Settings.AutoOpenTarget) {
-    OpenTarget();
+    OpenResultWindow(kTargetWindow);
     RedrawTarget();
   }
-  target->setEnabled(coords);
+  c_.sbnTarget->setEnabled(coords);
 
   const bool curves = MeasurementFlags.PressCurveA;
-  if (PressureOpen && FormPress && !curves) {
-    ClosePressure();
-  } else if (PressureOpen && FormPress) {
+  if (ResultWindowOpen(kPressureWindow) && !curves) {
+    CloseResultWindow(kPressureWindow);
+  } else if (ResultWindowOpen(kPressureWindow)) {
     FormPress->setWindowTitle("Pressure Curves for test:  " + FromCp1252(name));
   } else if (curves && Settings.AutoOpenPressure) {
-    OpenPressure();
+    OpenResultWindow(kPressureWindow);
   }
-  pressure->setEnabled(curves);
+  c_.sbnPressure->setEnabled(curves);
 
-  if (!(SummaryOpen && FormShowSmry) && Settings.AutoOpenSummary) {
+  if (!ResultWindowOpen(kSummaryWindow) && Settings.AutoOpenSummary) {
     ShotCount = ClampShotCount(CurrentTest.ShotCount, CurrentTest);
     ComputeGroupStatistics();
-    OpenSummary();
+    OpenResultWindow(kSummaryWindow);
   }
-  (void)summary;
-}
-
-namespace {
-template <class T>
-void FreeWindow(T*& global, QPointer<QWidget>& held) {
-  delete global;
-  global = nullptr;
-  held = nullptr;
-}
-}  // namespace
-
-void TTestingPage::OpenSummary() {
-  FreeWindow(FormShowSmry, form_.SummaryWindow);
-  FormShowSmry = new TFormShowSmry(&form_);
-  form_.SummaryWindow = FormShowSmry;
-  PlaceFormOnDesktop(FormShowSmry, Settings.SummaryFrmLeft, Settings.SummaryFrmTop);
-  SummaryOpen = true;
-  FormShowSmry->show();
-  form_.Controls.sbnSummary->setChecked(true);
-}
-
-void TTestingPage::OpenPressure() {
-  FreeWindow(FormPress, form_.PressureWindow);
-  FormPress = new TFormPress(&form_);
-  form_.PressureWindow = FormPress;
-  PlaceFormOnDesktop(FormPress, Settings.PressFrmLeft, Settings.PressFrmTop);
-  PressureOpen = true;
-  FormPress->show();
-  form_.Controls.sbnPressure->setChecked(true);
-}
-
-void TTestingPage::OpenTarget() {
-  FreeWindow(FormTarget, form_.TargetWindow);
-  FormTarget = new TFormTarget(&form_);
-  form_.TargetWindow = FormTarget;
-  PlaceFormOnDesktop(FormTarget, Settings.TargetFrmLeft, Settings.TargetFrmTop);
-  TargetOpen = true;
-  FormTarget->show();
-  form_.Controls.sbnTarget->setChecked(true);
-}
-
-void TTestingPage::CloseSummary() {
-  if (FormShowSmry) {
-    const QPoint at = FramePosition(FormShowSmry);
-    Settings.SummaryFrmLeft = at.x();
-    Settings.SummaryFrmTop = at.y();
-  }
-  SummaryOpen = false;
-  FreeWindow(FormShowSmry, form_.SummaryWindow);
-  form_.Controls.sbnSummary->setChecked(false);
-}
-
-void TTestingPage::ClosePressure() {
-  if (FormPress) {
-    const QPoint at = FramePosition(FormPress);
-    Settings.PressFrmLeft = at.x();
-    Settings.PressFrmTop = at.y();
-  }
-  PressureOpen = false;
-  FreeWindow(FormPress, form_.PressureWindow);
-  form_.Controls.sbnPressure->setChecked(false);
-}
-
-void TTestingPage::CloseTarget() {
-  if (FormTarget) {
-    const QPoint at = FramePosition(FormTarget);
-    Settings.TargetFrmLeft = at.x();
-    Settings.TargetFrmTop = at.y();
-  }
-  TargetOpen = false;
-  FreeWindow(FormTarget, form_.TargetWindow);
-  form_.Controls.sbnTarget->setChecked(false);
 }
 
 void TTestingPage::sbnSummaryClick() {
-  if (LinkBusy()) return;
-  if (SummaryOpen && FormShowSmry) {
-    CloseSummary();
-    return;
-  }
+  if (LinkOperationRunning()) return;
+  if (ResultWindowOpen(kSummaryWindow)) return CloseResultWindow(kSummaryWindow);
   ShotCount = ClampShotCount(CurrentTest.ShotCount, CurrentTest);
   ComputeGroupStatistics();
-  OpenSummary();
+  OpenResultWindow(kSummaryWindow);
 }
 
 void TTestingPage::sbnPressureClick() {
-  if (LinkBusy()) return;
-  if (PressureOpen && FormPress) {
-    ClosePressure();
-    return;
-  }
-  OpenPressure();
+  if (LinkOperationRunning()) return;
+  if (ResultWindowOpen(kPressureWindow)) return CloseResultWindow(kPressureWindow);
+  OpenResultWindow(kPressureWindow);
 }
 
 void TTestingPage::sbnTargetClick() {
-  if (LinkBusy()) return;
-  if (TargetOpen && FormTarget) {
-    CloseTarget();
-    return;
-  }
-  OpenTarget();
+  if (LinkOperationRunning()) return;
+  if (ResultWindowOpen(kTargetWindow)) return CloseResultWindow(kTargetWindow);
+  OpenResultWindow(kTargetWindow);
   RedrawTarget();
   const int row = SelectedRow();
   if (row >= 1 && row <= ShotCount) HighlightShot(row);
@@ -822,15 +718,15 @@ void TTestingPage::FillSummary() {
 }
 
 void TTestingPage::TidyResultWindows() {
-  if (SummaryOpen && FormShowSmry) {
+  if (ResultWindowOpen(kSummaryWindow)) {
     if (Settings.AutoOpenSummary)
-      CloseSummary();
+      CloseResultWindow(kSummaryWindow);
     else
       FormShowSmry->ClearSummary();
   }
-  if (TargetOpen && FormTarget) {
+  if (ResultWindowOpen(kTargetWindow)) {
     if (Settings.AutoOpenTarget) {
-      CloseTarget();
+      CloseResultWindow(kTargetWindow);
     } else {
       ClearMagnifiedImage(FormTarget->Image());
       FormTarget->ImageChanged();
@@ -838,9 +734,9 @@ void TTestingPage::TidyResultWindows() {
       FormTarget->ClearTargetLabels();
     }
   }
-  if (PressureOpen && FormPress) {
+  if (ResultWindowOpen(kPressureWindow)) {
     if (Settings.AutoOpenPressure)
-      ClosePressure();
+      CloseResultWindow(kPressureWindow);
     else
       FormPress->ClearCurves();
   }
@@ -849,23 +745,23 @@ void TTestingPage::TidyResultWindows() {
 // ---- Fields and dialogs
 
 TSetupFields& TTestingPage::Fields() {
-  return form_.Fields();
+  return host_.Fields();
 }
 void TTestingPage::EnableSetupEdits(bool enabled) {
-  form_.EnableSetupEdits(enabled);
+  host_.EnableSetupEdits(enabled);
 }
 void TTestingPage::StampSetupDate() {
-  form_.StampSetupDate();
+  host_.StampSetupDate();
 }
 void TTestingPage::SetLoadLabels(const std::string& label12, const std::string& label13) {
-  form_.Controls.LabelLoad12->setText(FromCp1252(label12));
-  form_.Controls.LabelLoad13->setText(FromCp1252(label13));
+  c_.LabelLoad12->setText(FromCp1252(label12));
+  c_.LabelLoad13->setText(FromCp1252(label13));
 }
 
 bool TTestingPage::RunConnectionDialog(const std::string& testCommand) {
   bool connected = false;
   try {
-    TfrmReadyUSB dialog(&form_);
+    TfrmReadyUSB dialog(&window_);
     dialog.SetTestType(testCommand);
     dialog.exec();
     connected = dialog.Connected();
@@ -876,16 +772,16 @@ bool TTestingPage::RunConnectionDialog(const std::string& testCommand) {
 }
 
 void TTestingPage::ShowBurstDataDialog() {
-  TFormBurstDat dialog(&form_);
+  TFormBurstDat dialog(&window_);
   dialog.exec();
 }
 
 void TTestingPage::RunAutoReportExport(const std::string& file, const std::string& name, int group) {
   try {
     if (gAutoReport)
-      gAutoReport(&form_, file, name, group);
+      gAutoReport(&window_, file, name, group);
     else
-      ::RunAutoReportExport(file, name, group, &form_);
+      ::RunAutoReportExport(file, name, group, &window_);
   } catch (const std::exception& e) {
     UI().ShowMessage(std::string("The automatic report of the group could not be made: ") + e.what(),
                      MsgKind::Error, MsgButtons::Ok);

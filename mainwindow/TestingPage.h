@@ -1,9 +1,10 @@
 // The testing page of the main window and the test workflow on it: the loop's window
-// (TTestWindow) on the form's components, the testing display (page preparation, grid rows,
+// (TTestWindow) on the window's components, the testing display (page preparation, grid rows,
 // curve strip, selection, scrolling, the small target, the result window toggles) and the
 // handlers of the testing toolbar, the grid, the burst panel and the two timers.
 //
-// The main window creates one at its creation (WireTestWorkflow); TestingPage() finds it.
+// The main window holds one from its creation; the page reaches the window only through
+// TTestingPageHost.
 #pragma once
 
 #include <QObject>
@@ -14,9 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "InputGate.h"
+#include "MainComponents.h"
 #include "TestLoop.h"
 
 class CanvasView;
+class QAbstractButton;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -26,7 +30,6 @@ class QTableWidget;
 class QTimer;
 class QToolButton;
 class QWidget;
-class TPrjMainForm;
 
 // The automatic report and export of one group runs the report window; a runner registered here
 // takes its place (tests).
@@ -37,10 +40,41 @@ void SetAutoReportExportRunner(AutoReportExportFn runner);
 // Height of a row of the testing grid, pixels (title row included).
 inline constexpr int kTestingRowHeight = 23;
 
+// The main window as its testing page reaches it: the components the page works on, and the few
+// operations of the window it needs.
+class TTestingPageHost {
+ public:
+  struct Parts {
+    QWidget* window = nullptr;  // the parent of the page's dialogs and result windows
+    const TMainComponents* controls = nullptr;
+    QStackedWidget* notebookMain = nullptr;
+    QStackedWidget* notebookTools = nullptr;
+    QStackedWidget* notebookSetup = nullptr;
+    QStackedWidget* notebookTestingEquip = nullptr;
+    QTimer* timerTestLoop = nullptr;
+    QTimer* timerSafety = nullptr;
+    // The result windows the page opens, where the window keeps them for its close.
+    QPointer<QWidget>* summaryWindow = nullptr;
+    QPointer<QWidget>* pressureWindow = nullptr;
+    QPointer<QWidget>* targetWindow = nullptr;
+  };
+  virtual Parts TestingPageParts() = 0;
+  // The page shown in both notebooks; showing one stops the test loop.
+  virtual int ScreenShown() const = 0;
+  virtual void ShowScreen(int page) = 0;
+  virtual TSetupFields& Fields() = 0;
+  virtual void EnableSetupEdits(bool enabled) = 0;
+  virtual void StampSetupDate() = 0;
+  virtual void ShowHourglass(bool on) = 0;
+
+ protected:
+  ~TTestingPageHost() = default;
+};
+
 class TTestingPage : public QObject, public TTestWindow {
   Q_OBJECT
  public:
-  explicit TTestingPage(TPrjMainForm& form);
+  explicit TTestingPage(TTestingPageHost& host);
   ~TTestingPage() override;
 
   TTestLoop& Loop() { return loop_; }
@@ -101,9 +135,7 @@ class TTestingPage : public QObject, public TTestWindow {
   CanvasView* SmallTarget() const { return smallTarget_; }
 
  protected:
-  // While the link is busy the main window's user input is held back and delivered, in order,
-  // once the link operation is over; input to a locked window is dropped, and so is held input
-  // when the window changed under it meanwhile. The burst panel's click.
+  // The burst panel's click.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -116,40 +148,33 @@ class TTestingPage : public QObject, public TTestWindow {
   // equipment picture in place of the layout's placeholder.
   void PutDistanceIntoTofHeading();
   void WriteRowCells(int n);
-  void OpenSummary();
-  void OpenPressure();
-  void OpenTarget();
-  void CloseSummary();
-  void ClosePressure();
-  void CloseTarget();
-  bool InsideForm(QObject* o) const;
-  void DeliverHeldInput();
-
-  // What lies under the pointer and the keys: the page, the rows and their contents, the
-  // selection and the scroll positions. Input held back acts only on the view it was made on.
-  struct ViewState {
-    int screen = 0;
-    int rows = 0;
-    int currentRow = 0;
-    int scroll = 0;
-    int gridScroll = 0;
-    std::uint64_t changes = 0;
-    bool operator==(const ViewState&) const = default;
+  // The summary, pressure and target windows: each opened at its stored position with its
+  // toolbar button down, and closed with its position stored and the button up.
+  enum ResultWindowKind { kSummaryWindow, kPressureWindow, kTargetWindow };
+  struct ResultWindow {
+    QWidget* (*shown)();                // the open one (the program-wide pointer), or nullptr
+    QWidget* (*make)(QWidget* parent);  // a new one, into the program-wide pointer
+    void (*release)();                  // frees it and clears the pointer
+    bool* open;
+    int* left;
+    int* top;
+    QPointer<QWidget>* held;  // where the main window keeps it
+    QAbstractButton* button;
   };
-  ViewState CurrentView() const;
-
-  struct HeldInput {
-    QPointer<QObject> receiver;
-    std::unique_ptr<QEvent> event;
-    ViewState view;  // the window as it was when the input was made
-  };
-  std::vector<HeldInput> heldInput_;
-  // Input delivered again and not yet arrived: held once more, it keeps the view it was made on.
-  std::vector<std::pair<const QEvent*, ViewState>> inFlight_;
+  void OpenResultWindow(ResultWindowKind kind);
+  void CloseResultWindow(ResultWindowKind kind);
+  bool ResultWindowOpen(ResultWindowKind kind) const;
+  // What lies under the pointer and the keys now: input held back acts only on the view it was
+  // made on.
+  TWindowView CurrentView() const;
   std::uint64_t viewChanges_ = 0;  // rows written, the page prepared
 
-  TPrjMainForm& form_;
+  TTestingPageHost& host_;
+  const TTestingPageHost::Parts parts_;
+  const TMainComponents& c_;
+  QWidget& window_;
   TTestLoop loop_;
+  TInputGate gate_;
   bool locked_ = false;
   bool selecting_ = false;  // the program itself moves the grid's current row
 
@@ -163,7 +188,6 @@ class TTestingPage : public QObject, public TTestWindow {
   QWidget* scrollContent_ = nullptr;
   QLabel* readBurst_ = nullptr;
   QFrame* readBurstPanel_ = nullptr;
+  QWidget* omitRestore_ = nullptr;
+  ResultWindow resultWindows_[3] = {};
 };
-
-// The testing page of the main window, or nullptr.
-TTestingPage* TestingPage();

@@ -200,7 +200,7 @@ void PrintJobFollower::TellFailures() {
   if (telling_) return;
   // A box of its own would hold the instrument link's wait (a shot's transfer) until it is
   // answered: it comes once the link is done.
-  if (LinkWaiting()) {
+  if (InsideLinkWait()) {
     if (holds_ == 0 && !failures_.empty() && !retrying_) {
       retrying_ = true;
       QTimer::singleShot(kWaitPollMs, this, [this] {

@@ -21,8 +21,9 @@ PACKAGES=(
   xvfb
   xauth
   openbox
-  # the window manager tests ask the X server where a window lies
+  # the window manager tests ask the X server where a window lies, and click through it (XTest)
   libxcb1-dev
+  libxcb-xtest0-dev
   poppler-utils
   python3-xlrd
   libcups2-dev

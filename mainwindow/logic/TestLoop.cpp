@@ -64,16 +64,16 @@ TStatusLook StatusLookOf(int state) {
   }
 }
 
-TLinkWait::TLinkWait() {
+TLinkOperation::TLinkOperation() {
   ++linkWaits;
 }
-TLinkWait::~TLinkWait() {
+TLinkOperation::~TLinkOperation() {
   if (--linkWaits == 0 && linkIdleHook) linkIdleHook();
 }
 void SetLinkIdleHook(std::function<void()> hook) {
   linkIdleHook = std::move(hook);
 }
-bool LinkBusy() {
+bool LinkOperationRunning() {
   return linkWaits > 0;
 }
 
@@ -107,7 +107,8 @@ void TTestLoop::SetStatusIndicator(int state) {
     win_.SetSafetyTimer(true);
   } else if (windowLocked_) {
     win_.SetSafetyTimer(false);
-    // What the operator did meanwhile reaches a disabled window and is dropped.
+    // The messages waiting for the window are handled while it is still locked: what the
+    // operator did meanwhile is held by the window and acts once it is given back.
     UI().ProcessMessages();
     win_.LockWindow(false);
     windowLocked_ = false;
@@ -117,7 +118,7 @@ void TTestLoop::SetStatusIndicator(int state) {
 
 void TTestLoop::TimerSafetyTimer() {
   win_.SetSafetyTimer(false);
-  if (LinkBusy()) {
+  if (LinkOperationRunning()) {
     // A transfer can outlast the safety time; the window stays locked until it ends.
     win_.SetSafetyTimer(true);
     return;
@@ -194,7 +195,7 @@ void TTestLoop::ConnectWith(bool chooseType) {
 // ---- Test run control ----
 
 void TTestLoop::BeginTestClick() {
-  if (LinkBusy()) return;
+  if (LinkOperationRunning()) return;
   EightMsAllowed = Settings.EnableEMsOption;
   int position = win_.Fields().TimeBasePosition();
   std::string message;
@@ -242,7 +243,7 @@ void TTestLoop::StartTest() {
 }
 
 void TTestLoop::StartReplay(const std::function<void()>& showRecord) {
-  if (LinkBusy()) return;
+  if (LinkOperationRunning()) return;
   // The count of this group before anything works on its shots.
   ShotCount = StoredShotCount();
   EightMsAllowed = true;
@@ -357,7 +358,7 @@ void TTestLoop::FinishLiveStart() {
 
 void TTestLoop::TimerTestLoopTimer() {
   win_.SetTestLoopTimer(false);
-  if (!LinkConnected || LinkBusy()) return;
+  if (!LinkConnected || LinkOperationRunning()) return;
   const std::uint64_t run = run_;
   switch (TestState) {
     case 2:
@@ -366,7 +367,7 @@ void TTestLoop::TimerTestLoopTimer() {
     case 1: {
       std::string reply;
       {
-        TLinkWait wait;
+        TLinkOperation wait;
         LinkErrorCode = 0;
         reply = ReadUntil(100, "R");
       }
@@ -383,7 +384,7 @@ void TTestLoop::TimerTestLoopTimer() {
     case 3: {
       bool alive;
       {
-        TLinkWait wait;
+        TLinkOperation wait;
         alive = CheckLinkAlive();
       }
       if (Abandoned(run)) return LeaveAbandoned();
@@ -415,7 +416,7 @@ bool TTestLoop::Arm(std::uint64_t run) {
   }
   int result;
   {
-    TLinkWait wait;
+    TLinkOperation wait;
     result = SendInstrumentCommand(TestCommand, static_cast<std::uint8_t>(std::clamp(TestOption, 0, 255)));
   }
   if (Abandoned(run)) {
@@ -443,7 +444,7 @@ bool TTestLoop::Arm(std::uint64_t run) {
 
 void TTestLoop::FetchAndProcess(std::uint64_t run) {
   {
-    TLinkWait wait;
+    TLinkOperation wait;
     RequestDataSet();
   }
   if (Abandoned(run)) return LeaveAbandoned();
@@ -457,7 +458,7 @@ void TTestLoop::RearmAfterTimeout(std::uint64_t run) {
   if (LinkTicks() - armTick_ > static_cast<std::int64_t>(kRearmSeconds) * 1000) {
     SetStatusIndicator(kStatusWorking);
     {
-      TLinkWait wait;
+      TLinkOperation wait;
       SendInstrumentCommand("X", 0);
     }
     if (Abandoned(run)) return LeaveAbandoned();
@@ -510,12 +511,12 @@ void TTestLoop::ProcessShot() {
 }
 
 void TTestLoop::ReadBurstClick() {
-  if (LinkBusy()) return;
+  if (LinkOperationRunning()) return;
   win_.SetTestLoopTimer(false);
   win_.SetReadBurstVisible(false);
   SetStatusIndicator(kStatusWorking);
   {
-    TLinkWait wait;
+    TLinkOperation wait;
     UI().ProcessMessages();
     SendInstrumentCommand("X", 0);
     RequestDataSet();
@@ -554,11 +555,11 @@ void TTestLoop::ReadBurstClick() {
 }
 
 void TTestLoop::BoxOff2Click() {
-  if (LinkBusy()) return;
+  if (LinkOperationRunning()) return;
   win_.SetTestLoopTimer(false);
   SetStatusIndicator(kStatusHidden);
   {
-    TLinkWait wait;
+    TLinkOperation wait;
     SendInstrumentCommand("X", 0);
   }
   ConnectForTest();
@@ -576,12 +577,12 @@ void TTestLoop::ResumeAfterConnect() {
 }
 
 void TTestLoop::BoxOn2Click() {
-  if (LinkBusy()) return;
+  if (LinkOperationRunning()) return;
   win_.SetTestLoopTimer(false);
   SetStatusIndicator(kStatusHidden);
   int x;
   {
-    TLinkWait wait;
+    TLinkOperation wait;
     x = SendInstrumentCommand("X", 0);
   }
   // A shot is recovered into a running test only: with none running the group is stored already
@@ -589,7 +590,7 @@ void TTestLoop::BoxOn2Click() {
   if (!BurstTest() && TestRunning) {
     bool fetched = false;
     if (x == 0) {
-      TLinkWait wait;
+      TLinkOperation wait;
       RequestDataSet();
       fetched = LinkErrorCode == 0;
     }
@@ -612,7 +613,7 @@ void TTestLoop::BoxOn2Click() {
 
 void TTestLoop::OmitRestoreClick() {
   // A start waiting for its connection has no group on the page to act on.
-  if (LinkBusy() || startPending_) return;
+  if (LinkOperationRunning() || startPending_) return;
   OmitRestoreRow(win_.SelectedRow());
 }
 
@@ -648,7 +649,7 @@ bool TTestLoop::AutoOutputOn() {
 }
 
 void TTestLoop::ToMainScreenClick() {
-  if (LinkBusy()) return;
+  if (LinkOperationRunning()) return;
   win_.SetTestLoopTimer(false);
   startPending_ = false;
   EndTest();
@@ -674,7 +675,7 @@ void TTestLoop::EndTest() {
     }
   } else {
     {
-      TLinkWait wait;
+      TLinkOperation wait;
       SendInstrumentCommand("X", 0);
     }
     // A group that New Group stored already (its next start stopped early) is not stored twice.
@@ -694,16 +695,16 @@ void TTestLoop::EndTest() {
 }
 
 void TTestLoop::NewGroupClick() {
-  if (LinkBusy()) return;
+  if (LinkOperationRunning()) return;
   if (CurrentTest.ShotCount <= 0) {
     UI().ShowMessage(kNoShotsInGroupText, MsgKind::Information, MsgButtons::Ok);
     return;
   }
   if (UI().ShowMessage(kNewGroupQuestion, MsgKind::Confirmation, MsgButtons::YesNo) != MsgResult::Yes) return;
-  if (LinkBusy()) return;
+  if (LinkOperationRunning()) return;
   win_.SetTestLoopTimer(false);
   {
-    TLinkWait wait;
+    TLinkOperation wait;
     SendInstrumentCommand("X", 0);
   }
   const std::string name = CurrentTest.TestName.text();

@@ -8,11 +8,11 @@
 // a test on the simulated instrument and a fake clock as it runs in the window.
 //
 // Re-entry: the link's waits let the window handle its messages. While one of the loop's link
-// operations is in progress (LinkBusy()), the main window holds its user input back until the
-// operation is over (the form delivers it then, in order, or drops it when the window changed
-// under it meanwhile), every handler here that would touch the test or the link returns at once,
-// TimerSafety does not unlock the window, and after every wait the tick checks again that its
-// test still runs.
+// operations is in progress (LinkOperationRunning()) or the " Working" state locks the window, the main
+// window holds its user input back until both are over (the form delivers it then, in order, or drops it when
+// the window changed under it meanwhile: mainwindow/InputGate.h), every handler here that would touch the
+// test or the link returns at once, TimerSafety does not unlock the window, and after every wait the tick
+// checks again that its test still runs.
 #pragma once
 
 #include <cstdint>
@@ -39,17 +39,21 @@ struct TStatusLook {
 };
 TStatusLook StatusLookOf(int state);
 
-// A link operation of the main window in progress. While one exists LinkBusy() is true.
-class TLinkWait {
+// A link operation of the main window in progress: from its first command to its last reply,
+// its waits and the moments between them included. While one exists LinkOperationRunning() is
+// true: the window holds its input back and the handlers here keep out. Use it to ask whether the
+// test loop is working with the link; whether the caller runs inside a link wait's message pump
+// right now (a timer that would open a box there, say) is InsideLinkWait() of USBUnit.h.
+class TLinkOperation {
  public:
-  TLinkWait();
-  ~TLinkWait();
-  TLinkWait(const TLinkWait&) = delete;
-  TLinkWait& operator=(const TLinkWait&) = delete;
+  TLinkOperation();
+  ~TLinkOperation();
+  TLinkOperation(const TLinkOperation&) = delete;
+  TLinkOperation& operator=(const TLinkOperation&) = delete;
 };
-bool LinkBusy();
-// Called each time the last link operation in progress ends (the form delivers the input it held
-// back). One hook; null for none.
+bool LinkOperationRunning();
+// Called each time the last link operation in progress ends (the window delivers the input it
+// held back). One hook; null for none.
 void SetLinkIdleHook(std::function<void()> hook);
 
 // The messages of the loop.

@@ -64,5 +64,12 @@ struct TArrowLine {
   int width = 1;
 };
 std::vector<TArrowLine> DownrangeArrow(int pageLeft, int pageTop, int panelLeft, int panelTop);
+// Where the small target's panel stands: its top 3 pixels below the equipment page's (14), so that
+// its post is as long as the screens' and the arrow's line and heads (y 7..13) run above the panel
+// up to its post, none of them under it.
+inline constexpr int kTestTargetPanelLeft = 626;
+inline constexpr int kTestTargetPanelTop = 17;
 // The left of the screen-2-to-target label centred between the two arrow posts.
 int Scr2ToTrgtTestLabelLeft(int pageLeft, int panelLeft, int width);
+// The label's top: below the arrow's line and its heads, clear of both.
+inline constexpr int kScr2ToTrgtTestLabelTop = 15;

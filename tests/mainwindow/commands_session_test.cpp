@@ -84,7 +84,7 @@ TEST_F(SessionTest, FromTemplateToTestReplayPrintoutAndCopy) {
     sim->FireNow(s);
     ASSERT_TRUE(WaitFor([&] { return ShotCount == before + 1; }));
   }
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !TestingPage()->WindowLocked(); }));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !form->TestingPage()->WindowLocked(); }));
   Click("bbnToMainScrn2");
   EXPECT_EQ(StoredGroups(Settings.TestFile), (std::vector<std::string>{"Session Lot|0", "Session Lot|1"}));
 

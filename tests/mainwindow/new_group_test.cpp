@@ -70,8 +70,8 @@ class NewGroupTest : public WorkflowFormFixture {
     ASSERT_TRUE(WaitFor([&] { return TestState == 1 && sim->armed(); }));
     const int before = ShotCount;
     sim->FireNow(shot);
-    ASSERT_TRUE(
-        WaitFor([&] { return ShotCount == before + 1 && TestState == 1 && !TestingPage()->WindowLocked(); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return ShotCount == before + 1 && TestState == 1 && !form->TestingPage()->WindowLocked(); }));
   }
   // Row `row` of the testing grid as the screen shows it.
   QImage RowImage(int row) {
@@ -100,10 +100,10 @@ TEST_F(NewGroupTest, TheOldPageStaysWholeAndTheNewOneStartsAtTheTop) {
     Shoot(s);
   }
   QTableWidget* grid = C<QTableWidget>("StringGridTesting");
-  TestingPage()->SelectShot(2);
+  form->TestingPage()->SelectShot(2);
   Click("bbnOmitRestore");
   ASSERT_TRUE(CurrentTest.Omitted[1]);
-  TestingPage()->SelectShot(3);
+  form->TestingPage()->SelectShot(3);
   QApplication::processEvents();
   const QImage omittedRow = RowImage(2);
   // The operator scrolled down the page.

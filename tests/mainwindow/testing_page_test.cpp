@@ -121,17 +121,22 @@ TEST_F(WorkflowFormTest, AWholeTestOnTheSimulatedInstrument) {
   EXPECT_EQ(C<QLabel>("LabelTestName")->text(), "Range test");
   EXPECT_EQ(C<QLabel>("LabelTestGroup")->text(), "1");
 
-  // A click on Main Display while the loop waits on the link reaches no handler.
-  bool clickedInWait = false;
+  // A click on Summary while the loop waits on the link reaches no handler inside the wait; the
+  // summary opens once the link is done.
+  bool clickedInWait = false, openedInWait = false;
+  QObject::connect(C<QToolButton>("sbnSummary"), &QAbstractButton::clicked, form.get(),
+                   [&] { openedInWait = openedInWait || LinkOperationRunning(); });
   ui.onPump = [&] {
-    if (clickedInWait || !LinkBusy() || ShotCount < 1) return;
+    if (clickedInWait || !LinkOperationRunning() || ShotCount < 1) return;
     clickedInWait = true;
-    QTest::mouseClick(C<QPushButton>("bbnToMainScrn2"), Qt::LeftButton);
+    QTest::mouseClick(C<QToolButton>("sbnSummary"), Qt::LeftButton);
   };
   ASSERT_TRUE(WaitFor([&] { return ShotCount == 4 && TestState == 1 && sim->armed(); }))
       << "shots: " << ShotCount;
   ui.onPump = nullptr;
   EXPECT_TRUE(clickedInWait);
+  EXPECT_FALSE(openedInWait);
+  EXPECT_TRUE(SummaryOpen);
   EXPECT_TRUE(TestRunning);
   EXPECT_EQ(form->ScreenShown(), TPrjMainForm::kTestingScreen);
 
@@ -196,16 +201,17 @@ TEST_F(WorkflowFormTest, ABurstReadByItsPanel) {
   QWidget* panel = C<QWidget>("PanelReadBurst");
   EXPECT_TRUE(panel->isVisible());
   sim->PlanShot(BurstShot(25, 750));
-  // While the window is locked (" Working") a click on the panel reads nothing.
-  TestingPage()->Loop().SetStatusIndicator(kStatusWorking);
-  ASSERT_TRUE(TestingPage()->WindowLocked());
+  // While the window is locked (" Working") a click on the panel reads nothing; it reads the
+  // burst once the window is given back.
+  form->TestingPage()->Loop().SetStatusIndicator(kStatusWorking);
+  ASSERT_TRUE(form->TestingPage()->WindowLocked());
   sim->written.clear();
   QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
+  ASSERT_TRUE(WaitForPostedEvents());
   EXPECT_EQ(sim->written, "");
   EXPECT_TRUE(panel->isVisible());
-  TestingPage()->Loop().SetStatusIndicator(kStatusReady);
-  QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
-  EXPECT_FALSE(panel->isVisible());
+  form->TestingPage()->Loop().SetStatusIndicator(kStatusReady);
+  ASSERT_TRUE(WaitFor([&] { return !panel->isVisible(); }));
   EXPECT_EQ(ShotCount, 25);
   QTableWidget* grid = C<QTableWidget>("StringGridTesting");
   EXPECT_EQ(grid->rowCount(), 26);
@@ -245,7 +251,7 @@ TEST_F(WorkflowFormTest, QlnStatusAfterABurstArmsWithTheBurstPanel) {
   BeginTestWhenReady();
   QTest::mouseClick(on, Qt::LeftButton);
   ASSERT_TRUE(LinkConnected);
-  ASSERT_TRUE(WaitFor([&] { return TestState == 3 && sim->armed() && !LinkBusy(); }));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 3 && sim->armed() && !LinkOperationRunning(); }));
   EXPECT_EQ(sim->armedLetter(), 'B');
   EXPECT_EQ(C<QLineEdit>("EditTestStatus4")->text(), "   Ready");
   SaveSnapshot(form.get(), "testing_page_burst_panel_after_qln_status");
@@ -269,7 +275,7 @@ TEST_F(WorkflowFormTest, TheEmptyRowsOfAShortBurstStayEmpty) {
   form->FieldsToTestRecord();
   ASSERT_TRUE(CurrentTest.IsBurst());
   ASSERT_NO_FATAL_FAILURE(StoreDecodedBurst(25, 750));
-  auto replay = [&] { TestingPage()->Loop().StartReplay(nullptr); };
+  auto replay = [&] { form->TestingPage()->Loop().StartReplay(nullptr); };
   replay();
   ASSERT_EQ(form->ScreenShown(), TPrjMainForm::kTestingScreen);
   QTableWidget* grid = C<QTableWidget>("StringGridTesting");
@@ -320,7 +326,7 @@ TEST_F(WorkflowFormTest, AVelocityTestWithTheAutomaticReportAndSummary) {
   }
   EXPECT_NEAR(Results[5], 2800, 1);  // the velocity average the summary shows
   // Main Display once the window is given back after the transfer.
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !TestingPage()->WindowLocked(); }));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !form->TestingPage()->WindowLocked(); }));
   Click("bbnToMainScrn2");
   // Appended, reported, and the summary closed again as it opened by itself.
   EXPECT_EQ(LastTestRecord(Settings.TestFile), 1);
@@ -357,7 +363,8 @@ TEST_F(WorkflowFormTest, TheResultWindowsAtTheStartAndEndOfTests) {
   ASSERT_TRUE(SummaryOpen && FormShowSmry);
   EXPECT_TRUE(summary->isChecked());
   sim->FireNow(GoodShot(1, 1));
-  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1 && !TestingPage()->WindowLocked(); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return ShotCount == 1 && TestState == 1 && !form->TestingPage()->WindowLocked(); }));
   EXPECT_FALSE(FormTarget->GroupSizeLabel()->text().isEmpty());
   Click("bbnToMainScrn2");
   EXPECT_FALSE(TargetOpen);
@@ -378,7 +385,8 @@ TEST_F(WorkflowFormTest, TheResultWindowsAtTheStartAndEndOfTests) {
   Click("sbnTarget");
   ASSERT_TRUE(TargetOpen && FormTarget);
   sim->FireNow(GoodShot(2, 2));
-  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1 && !TestingPage()->WindowLocked(); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return ShotCount == 1 && TestState == 1 && !form->TestingPage()->WindowLocked(); }));
   EXPECT_FALSE(FormTarget->GroupSizeLabel()->text().isEmpty());
   Click("bbnToMainScrn2");
   ASSERT_TRUE(TargetOpen && FormTarget && FormTarget->isVisible());
@@ -440,10 +448,10 @@ TEST_F(WorkflowFormTest, TimerSafetyLeavesTheWindowLockedDuringATransfer) {
   BeginTestWhenReady();
   Click("bbnBeginTest1");
   ASSERT_TRUE(WaitFor([&] { return TestState == 1; }));
-  TTestingPage* page = TestingPage();
+  TTestingPage* page = form->TestingPage();
   bool lockedAfterSafety = false;
   ui.onPump = [&] {
-    if (!LinkBusy() || !page->WindowLocked() || lockedAfterSafety) return;
+    if (!LinkOperationRunning() || !page->WindowLocked() || lockedAfterSafety) return;
     QMetaObject::invokeMethod(form->Controls.TimerSafety, "timeout");
     lockedAfterSafety = page->WindowLocked() && !form->Controls.NotebookMain->isEnabled();
   };
@@ -501,10 +509,10 @@ TEST_F(WorkflowFormTest, AClickDuringTheWaitForAShotActsAfterTheWait) {
   sim->FireNow(GoodShot());
   ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1; }));
   ASSERT_FALSE(CurrentTest.Omitted[0]);
-  TTestingPage* page = TestingPage();
+  TTestingPage* page = form->TestingPage();
   bool clicked = false, toggledInsideTheWait = false;
   ui.onPump = [&] {
-    if (!LinkBusy()) return;
+    if (!LinkOperationRunning()) return;
     if (CurrentTest.Omitted[0]) toggledInsideTheWait = true;
     if (clicked || page->WindowLocked()) return;
     clicked = true;
@@ -515,10 +523,10 @@ TEST_F(WorkflowFormTest, AClickDuringTheWaitForAShotActsAfterTheWait) {
   EXPECT_FALSE(toggledInsideTheWait);
   EXPECT_TRUE(TestRunning);
   // Once only: the shot stays omitted through the next waits.
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkOperationRunning(); }));
   int ticks = 0;
   QObject::connect(form->Controls.TimerTestLoop, &QTimer::timeout, form.get(), [&] { ++ticks; });
-  ASSERT_TRUE(WaitFor([&] { return ticks >= 3 && !LinkBusy(); }));
+  ASSERT_TRUE(WaitFor([&] { return ticks >= 3 && !LinkOperationRunning(); }));
   ASSERT_TRUE(WaitForPostedEvents());
   EXPECT_TRUE(CurrentTest.Omitted[0]);
   EXPECT_TRUE(ui.shown.empty());
@@ -549,7 +557,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileAShotScrollsTheGridNeverActsOnAnotherRow
   while (scroll->verticalScrollBar()->value() == 0 && ShotCount < 18) {
     const int n = ShotCount + 1;
     sim->FireNow(GoodShot());
-    ASSERT_TRUE(WaitFor([&] { return ShotCount == n && TestState == 1 && !LinkBusy(); })) << n;
+    ASSERT_TRUE(WaitFor([&] { return ShotCount == n && TestState == 1 && !LinkOperationRunning(); })) << n;
   }
   const int shots = ShotCount;
   const int scrolled = scroll->verticalScrollBar()->value();
@@ -564,16 +572,17 @@ TEST_F(WorkflowFormTest, AClickHeldWhileAShotScrollsTheGridNeverActsOnAnotherRow
   for (int n = 1; n <= shots; ++n) ASSERT_EQ(CurrentTest.Omitted[n - 1], n == 3) << n;
 
   // During the wait for a shot: a click on row 3, Omit/Restore, and the shot comes in.
-  TTestingPage* page = TestingPage();
+  TTestingPage* page = form->TestingPage();
   bool clicked = false;
   ui.onPump = [&] {
-    if (clicked || !LinkBusy() || TestState != 1 || page->WindowLocked()) return;
+    if (clicked || !LinkOperationRunning() || TestState != 1 || page->WindowLocked()) return;
     clicked = true;
     ClickInWindow(form.get(), grid->viewport(), rowCentre(3));
     ClickInWindow(form.get(), omit, omit->rect().center());
     sim->FireNow(GoodShot());
   };
-  ASSERT_TRUE(WaitFor([&] { return clicked && ShotCount == shots + 1 && TestState == 1 && !LinkBusy(); }));
+  ASSERT_TRUE(WaitFor(
+      [&] { return clicked && ShotCount == shots + 1 && TestState == 1 && !LinkOperationRunning(); }));
   ui.onPump = nullptr;
   ASSERT_GT(scroll->verticalScrollBar()->value(), scrolled) << "the shot did not scroll the grid";
   ASSERT_TRUE(WaitForPostedEvents());  // whatever the window still had to deliver
@@ -605,7 +614,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
     ASSERT_EQ(C<QLineEdit>("EditTestStatus0")->text(), "   Ready");
     const std::vector<int> before = view();
     {
-      TLinkWait wait;
+      TLinkOperation wait;
       QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                         grid->visualRect(grid->model()->index(1, 0)).center());
       QTest::mouseClick(omit, Qt::LeftButton);
@@ -620,14 +629,14 @@ TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
     SetUpTest(TMeasurementFlags::Defaults());
     BeginTestWhenReady();
     Click("bbnBeginTest1");
-    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
+    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkOperationRunning(); }));
     form->Controls.TimerTestLoop->stop();
     // Row 1, still empty, was clicked before the shot.
     ClickInWindow(form.get(), grid->viewport(), grid->visualRect(grid->model()->index(1, 0)).center());
     ASSERT_EQ(grid->currentRow(), 1);
     clickWhileWriting([&] {
       RawShot = DecodeDataSetFields(ShotDataSet(TestCommand[0], GoodShot(), "102"), DecodeInputs{});
-      TestingPage()->Loop().ProcessShot();
+      form->TestingPage()->Loop().ProcessShot();
       ASSERT_EQ(ShotCount, 1);
     });
     EXPECT_FALSE(CurrentTest.Omitted[0]) << "shot 1 omitted by a click made before its row was there";
@@ -641,20 +650,20 @@ TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
       QTest::mouseClick(w->findChild<QPushButton*>("bbnOK"), Qt::LeftButton);
     });
     Click("bbnBeginTest1");
-    ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkBusy(); }));
+    ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkOperationRunning(); }));
     sim->PlanShot(BurstShot(25, 750));
     QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
     ASSERT_EQ(ShotCount, 25);
     BeginTestWhenReady();
     Click("sbnBoxOn2");
-    ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkBusy(); }));
+    ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkOperationRunning(); }));
     form->Controls.TimerTestLoop->stop();
     clickWhileWriting([&] {
       ASSERT_NO_FATAL_FAILURE(StoreDecodedBurst(10, 600));
       ShotCount = 10;
       for (int a = 1; a <= 10; ++a) {
         ComputeShot(a);
-        TestingPage()->ShowShotRow(a);
+        form->TestingPage()->ShowShotRow(a);
       }
     });
     for (int a = 1; a <= 10; ++a) EXPECT_FALSE(CurrentTest.Omitted[a - 1]) << "round " << a << " omitted";
@@ -674,7 +683,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileThePageChangesPressesNothingOnTheNewPage
   Click("bbnBeginTest1");
   ASSERT_TRUE(WaitFor([&] { return TestState == 1; }));
   sim->FireNow(GoodShot());
-  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1 && !LinkBusy(); }));
+  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1 && !LinkOperationRunning(); }));
   auto* omit = C<QAbstractButton>("bbnOmitRestore");
   const QPoint at = omit->mapTo(form.get(), omit->rect().center());
   std::vector<std::string> pressed;
@@ -691,7 +700,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileThePageChangesPressesNothingOnTheNewPage
   closer.start(20);
   bool ending = false, clicked = false;
   ui.onPump = [&] {
-    if (!ending || clicked || !LinkBusy() || TestingPage()->WindowLocked()) return;
+    if (!ending || clicked || !LinkOperationRunning() || form->TestingPage()->WindowLocked()) return;
     clicked = true;
     ClickInWindow(form.get(), form.get(), at);
   };
@@ -736,7 +745,7 @@ TEST_F(WorkflowFormTest, TheEquipmentPicturesFitTheTestingPage) {
     SetUpTest(flags);
     ASSERT_EQ(EquipmentPicture, c.picture);
     form->ShowScreen(TPrjMainForm::kTestingScreen);
-    TestingPage()->PrepareTestingPage();
+    form->TestingPage()->PrepareTestingPage();
     ASSERT_EQ(book->currentIndex(), c.page);
     ASSERT_EQ(book->width(), c.width);
 
@@ -773,6 +782,49 @@ TEST_F(WorkflowFormTest, TheEquipmentPicturesFitTheTestingPage) {
       }
     }
     SaveSnapshot(book, QString("testing_page_equipment_%1").arg(c.picture));
+  }
+}
+
+// The range arrow from the screens to the small target, as the page shows it (the page grabbed
+// with the target panel and the distance label over the background): both posts from the
+// picture's top up to y 4, the line at y 10 whole up to panel left + 70 with both arrow heads, and
+// the distance label clear of the line and its heads, centred between the two posts.
+TEST_F(WorkflowFormTest, TheRangeArrowRunsToTheTargetWithItsLabelBesideTheLine) {
+  Start();
+  for (int picture : {3, 7}) {
+    SCOPED_TRACE(picture);
+    TMeasurementFlags flags = TMeasurementFlags::Defaults();
+    flags.EquipAcousticTarget = flags.TargetCoordinates = true;
+    flags.EquipThreeScreens = picture == 3;
+    SetUpTest(flags);
+    ASSERT_EQ(EquipmentPicture, picture);
+    form->ShowScreen(TPrjMainForm::kTestingScreen);
+    form->TestingPage()->PrepareTestingPage();
+    QWidget* page = C<QWidget>("ImageTesting")->parentWidget();
+    auto* book = C<QStackedWidget>("NotebookTestingEquip");
+    auto* panel = C<QWidget>("PanelTestTarget");
+    auto* label = C<QLabel>("LabelTest3Scr2ToTrgt");
+    ASSERT_TRUE(panel->isVisible() && label->isVisible());
+    ASSERT_EQ(panel->x(), 626);
+    const QImage shown = page->grab().toImage();
+    auto black = [&](int x, int y) { return (shown.pixel(x, y) & 0xFFFFFF) == 0; };
+    const int left = book->x(), right = panel->x();
+    for (int x = left + 241; x < right + 70; ++x) EXPECT_TRUE(black(x, 10)) << "line at x " << x;
+    const int heads[3][2] = {{7, 14}, {8, 13}, {9, 12}};
+    for (int i = 0; i < 3; ++i)
+      for (int y = heads[i][0]; y < heads[i][1]; ++y) {
+        EXPECT_TRUE(black(left + 244 - i, y)) << "screen head at " << left + 244 - i << ", " << y;
+        EXPECT_TRUE(black(right + 66 + i, y)) << "target head at " << right + 66 + i << ", " << y;
+      }
+    for (int y = 4; y < book->y(); ++y) EXPECT_TRUE(black(left + 238, y)) << "screen post at y " << y;
+    for (int y = 4; y < panel->y() - 3; ++y) EXPECT_TRUE(black(right + 72, y)) << "target post at y " << y;
+    // The two posts alike: the target's as long as the screens'.
+    EXPECT_EQ(panel->y() - 3, book->y());
+    EXPECT_FALSE(label->geometry().intersects(QRect(left + 238, 4, right + 74 - left - 238, 10)))
+        << "the label lies on the arrow";
+    EXPECT_LE(label->geometry().bottom(), book->y() + book->height());
+    EXPECT_LE(std::abs(label->geometry().center().x() - (left + 238 + right + 72) / 2), 1);
+    SaveSnapshot(page, QString("testing_page_range_arrow_%1").arg(picture));
   }
 }
 
@@ -838,7 +890,7 @@ TEST_F(WorkflowFormTest, AGarbledRecordReplayedShowsNoNanOrInf) {
     CurrentTest.Normal.Channels[4][1] = g;  // shot 2: microphone B
     CurrentTest.Normal.Channels[2][2] = g;  // shot 3: screen 3
 
-    TestingPage()->Loop().StartReplay([&] {
+    form->TestingPage()->Loop().StartReplay([&] {
       form->ShowTestRecord();
       form->RefreshSetup();
     });
@@ -858,7 +910,7 @@ TEST_F(WorkflowFormTest, AGarbledRecordReplayedShowsNoNanOrInf) {
         diagnosis = Child<QPlainTextEdit>(w, "MemoMain")->toPlainText().toStdString();
         w->close();
       });
-      TestingPage()->StringGridTestingDblClick();
+      form->TestingPage()->StringGridTestingDblClick();
       EXPECT_FALSE(diagnosis.empty());
       EXPECT_FALSE(noNumber.match(QString::fromStdString(diagnosis)).hasMatch()) << diagnosis;
     }
