@@ -199,7 +199,8 @@ TEST_F(WindowManagerHeldClickTest, ASummaryClickDuringALinkWaitPressesSummaryAft
     ASSERT_TRUE(WaitFor(
         [&] { return TestState == 1 && !LinkOperationRunning() && !form->TestingPage()->WindowLocked(); }));
     int ticks = 0;
-    auto tick = QObject::connect(form->Controls.TimerTestLoop, &QTimer::timeout, form.get(), [&] { ++ticks; });
+    auto tick =
+        QObject::connect(form->Controls.TimerTestLoop, &QTimer::timeout, form.get(), [&] { ++ticks; });
     ASSERT_TRUE(WaitFor([&] { return ticks >= 3 && !LinkOperationRunning(); }));
     QObject::disconnect(tick);
     ASSERT_TRUE(WaitForPostedEvents());
