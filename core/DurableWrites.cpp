@@ -79,39 +79,42 @@ bool IsPermissionError(int e) {
 std::uint64_t Hash(const std::uint8_t* p, std::size_t n) {
   return XXH3_64bits(p, n);
 }
-// The checksum of the journals of earlier versions, still recovered: 64-bit FNV-1a.
-std::uint64_t OldHash(const std::uint8_t* p, std::size_t n) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (std::size_t i = 0; i < n; ++i) {
-    h ^= p[i];
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
-using HashFunction = std::uint64_t (*)(const std::uint8_t*, std::size_t);
 
-// The undo journal: old bytes with a checksum of every sector of the new ones and a number of its
-// own; the version before it had no number. The byte-by-byte journal keeps the other bytes
-// themselves (XXH3): a recovery writes it before its rollback, and earlier versions wrote it for
-// every change (with FNV-1a before that).
+// The undo journal: old bytes with a checksum of every piece of the new ones and a number of its
+// own. The byte-by-byte journal keeps the other bytes themselves: a recovery writes it before its
+// rollback. The append journal keeps the old length and a checksum of every piece of the bytes
+// an append adds.
 constexpr char kMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '4'};
-constexpr char kUnnumberedMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '3'};
 constexpr char kNewBytesMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '2'};
-constexpr char kOldMagic[8] = {'Q', 'L', 'N', 'J', 'R', 'N', 'L', '1'};
-// The unit of the new bytes' checksums: a disk sector of the file, which a power cut leaves with
-// its old or its new bytes as a whole, and which a killed write never ends inside of (the system
-// copies a write into the page cache a page at a time).
+constexpr char kAppendMagic[8] = {'Q', 'L', 'N', 'A', 'P', 'N', 'D', '1'};
+// A disk sector of the file, which a power cut leaves with its old or its new bytes, or torn:
+// its new bytes up to the tear and its old ones after it (or the other way round, where a
+// rollback writes old bytes over new ones). A killed write never ends inside one of it (the
+// system copies a write into the page cache a page at a time).
 constexpr std::int64_t kSector = 512;
-// The undo journal's fixed fields, up to and with its number.
+// The unit of the new bytes' checksums in the journals the program writes: an eighth of a sector,
+// so that a torn sector (new units, then the unit of the tear, then old units) can be told from
+// one changed by other means to within a unit. A journal may give any unit from 64 bytes to a
+// sector.
+constexpr std::int64_t kUnit = 64;
+// The undo journal's fixed fields, up to and with its number; the append journal's are as long.
 constexpr std::size_t kJournalHead = 40;
 
 // The end of the sector piece that starts at p, within a part that ends at end.
 std::int64_t SectorEnd(std::int64_t p, std::int64_t end) {
   return std::min(end, (p / kSector + 1) * kSector);
 }
-// The number of sector pieces of [begin, begin + n).
-std::int64_t SectorsOf(std::int64_t begin, std::int64_t n) {
-  return n <= 0 ? 0 : (begin + n - 1) / kSector - begin / kSector + 1;
+// The end of the checksum unit's piece that starts at p, within a part that ends at end.
+std::int64_t UnitEnd(std::int64_t p, std::int64_t end, std::int64_t unit) {
+  return std::min(end, (p / unit + 1) * unit);
+}
+// The number of unit pieces of [begin, begin + n).
+std::int64_t UnitsOf(std::int64_t begin, std::int64_t n, std::int64_t unit) {
+  return n <= 0 ? 0 : (begin + n - 1) / unit - begin / unit + 1;
+}
+// A checksum unit the journals may give.
+bool IsUnit(std::uint32_t unit) {
+  return unit >= 64 && unit <= kSector && (unit & (unit - 1)) == 0;
 }
 std::uint64_t Get64(const std::uint8_t* p) {
   std::uint64_t v = 0;
@@ -279,8 +282,8 @@ std::uint64_t NextJournalNumber() {
 }
 
 // Writes the journal of the change into `out`: the old bytes of every range the change touches,
-// read once from the file, with a checksum of every sector of the part it keeps. A range whose
-// bytes the change leaves as they are (a record copied again) is left out and goes to
+// read once from the file, with a checksum of every unit piece of the part it keeps. A range
+// whose bytes the change leaves as they are (a record copied again) is left out and goes to
 // `unchanged`. False (errno set) when the file could not be read.
 bool BuildJournal(int fd, const FileBatch& batch, std::int64_t oldLength, std::int64_t finalLength,
                   ByteBuffer& out, std::vector<KeptRange>& kept,
@@ -291,9 +294,9 @@ bool BuildJournal(int fd, const FileBatch& batch, std::int64_t oldLength, std::i
   out.Put(static_cast<std::uint64_t>(finalLength), 8);
   const std::size_t countAt = out.size();
   out.Put(0, 4);  // the count, once known
-  out.Put(static_cast<std::uint64_t>(kSector), 4);
+  out.Put(static_cast<std::uint64_t>(kUnit), 4);
   out.Put(NextJournalNumber(), 8);
-  std::uint8_t scratch[kSector];
+  std::uint8_t scratch[kUnit];
   for (const auto& [begin, end] : TouchedRanges(batch, oldLength, finalLength)) {
     const std::int64_t length = end - begin;
     const std::int64_t stays = std::clamp<std::int64_t>(finalLength - begin, 0, length);
@@ -301,7 +304,7 @@ bool BuildJournal(int fd, const FileBatch& batch, std::int64_t oldLength, std::i
     out.Put(static_cast<std::uint64_t>(begin), 8);
     out.Put(static_cast<std::uint64_t>(length), 8);
     const std::size_t at = out.size();
-    out.Grow(static_cast<std::size_t>(length + 8 * SectorsOf(begin, stays)));
+    out.Grow(static_cast<std::size_t>(length + 8 * UnitsOf(begin, stays, kUnit)));
     std::uint8_t* old = out.data() + at;
     errno = 0;
     if (!ReadExactly(fd, old, static_cast<std::size_t>(length), begin)) {
@@ -312,7 +315,7 @@ bool BuildJournal(int fd, const FileBatch& batch, std::int64_t oldLength, std::i
     std::uint8_t* sum = old + length;
     bool same = stays == length;
     for (std::int64_t p = begin, q; p < begin + stays; p = q, sum += 8) {
-      q = SectorEnd(p, begin + stays);
+      q = UnitEnd(p, begin + stays, kUnit);
       const std::uint8_t* fresh = NewBytesAt(batch, p, q - p, scratch);
       same = same && std::memcmp(old + (p - begin), fresh, static_cast<std::size_t>(q - p)) == 0;
       Put64At(sum, Hash(fresh, static_cast<std::size_t>(q - p)));
@@ -329,6 +332,30 @@ bool BuildJournal(int fd, const FileBatch& batch, std::int64_t oldLength, std::i
     out.data()[countAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(count >> (8 * i));
   out.Put(Hash(out.data(), out.size()), 8);
   return true;
+}
+
+// Writes the journal of an append into `out`: the old and the new length and a checksum of every
+// unit piece of the bytes [oldLength, finalLength) as the batch leaves them (zeros where it
+// writes none).
+void BuildAppendJournal(const FileBatch& batch, std::int64_t oldLength, std::int64_t finalLength,
+                        ByteBuffer& out) {
+  out.Clear();
+  std::memcpy(out.Grow(sizeof kAppendMagic), kAppendMagic, sizeof kAppendMagic);
+  out.Put(static_cast<std::uint64_t>(oldLength), 8);
+  out.Put(static_cast<std::uint64_t>(finalLength), 8);
+  const std::int64_t units = UnitsOf(oldLength, finalLength - oldLength, kUnit);
+  out.Put(static_cast<std::uint64_t>(units), 4);
+  out.Put(static_cast<std::uint64_t>(kUnit), 4);
+  out.Put(NextJournalNumber(), 8);
+  std::uint8_t* sum = out.Grow(static_cast<std::size_t>(8 * units));
+  std::uint8_t scratch[kUnit];
+  for (std::int64_t p = oldLength, q; p < finalLength; p = q, sum += 8) {
+    q = UnitEnd(p, finalLength, kUnit);
+    std::memset(scratch, 0, sizeof scratch);
+    const std::uint8_t* fresh = NewBytesAt(batch, p, q - p, scratch);
+    Put64At(sum, Hash(fresh, static_cast<std::size_t>(q - p)));
+  }
+  out.Put(Hash(out.data(), out.size()), 8);
 }
 
 // True when [offset, offset + n) lies within one of the ranges (sorted, disjoint).
@@ -394,13 +421,14 @@ std::string ByteFormPathOf(const std::string& journal) {
 // Ends a journal that no longer describes a pending change: empties it on the disk first, so
 // that it can never undo a finished change even if its removal is lost. With `keep` bytes to
 // keep, the emptied journal stays with that much of the disk for the next change; otherwise it
-// is removed.
-bool EndJournal(int jfd, const std::string& journal, std::int64_t keep = 0) {
+// is removed. Unflushed (an append's journal, which a file holding the whole append leaves
+// alone) it is emptied or removed without waiting for the disk.
+bool EndJournal(int jfd, const std::string& journal, std::int64_t keep = 0, bool flushed = true) {
   // A byte-by-byte form that a recovery did not get to rename over the journal counts for nothing.
   struct stat ss;
   if (::lstat(ByteFormPathOf(journal).c_str(), &ss) == 0 && S_ISREG(ss.st_mode))
     RemoveFile(ByteFormPathOf(journal));
-  bool emptied = CutFile(jfd, 0) && FlushFile(jfd);
+  bool emptied = CutFile(jfd, 0) && (!flushed || FlushFile(jfd));
   if (emptied && keep > 0) {
     // Where the file system gives no room ahead, no empty journal is left behind.
     if (!ReserveRoom(jfd, keep)) RemoveFile(journal);
@@ -408,8 +436,13 @@ bool EndJournal(int jfd, const std::string& journal, std::int64_t keep = 0) {
   }
   bool removed = RemoveFile(journal);
   if (emptied) return true;
-  return removed && FlushFolderOf(journal);
+  return removed && (!flushed || FlushFolderOf(journal));
 }
+
+// Sets a journal that does not describe its file aside beside it, under a name of its own
+// ("<journal>.damaged", else with a number), never over another file; the folder is flushed.
+// With `tell`, the operator is told at the file's next open (TakeSetAsideJournals).
+bool SetAside(const std::string& journal, const std::string& file, bool tell);
 
 CommitResult FailureOf(int e) {
   return IsFullError(e) ? CommitResult::DiskFull : CommitResult::Failed;
@@ -418,15 +451,27 @@ CommitResult FailureOf(int e) {
 // Creates the journal of a change of the file that st describes, or opens the emptied one that
 // keeps room for it (never a journal that holds a change: that is settled first); empty (errno
 // set) when the folder takes none.
-FileHandle CreateJournal(const std::string& journal, const struct stat& st, int flags = 0) {
-  FileHandle jfd(OpenRetrying(journal.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | flags, 0600));
-  if (jfd.fd() < 0) return jfd;
-  // Whoever may change the file may read its journal to settle it.
-  ::fchmod(jfd.fd(), st.st_mode & 0666);
-  if (::fchown(jfd.fd(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+// Whoever may change the file that st describes may read its journal to settle it.
+void ShareJournal(int jfd, const struct stat& st) {
+  ::fchmod(jfd, st.st_mode & 0666);
+  if (::fchown(jfd, static_cast<uid_t>(-1), st.st_gid) != 0) {
     // another group than ours: the journal stays with ours
   }
+}
+
+FileHandle CreateJournal(const std::string& journal, const struct stat& st) {
+  FileHandle jfd(OpenRetrying(journal.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600));
+  if (jfd.fd() >= 0) ShareJournal(jfd.fd(), st);
   return jfd;
+}
+
+// Creates a side file as a new file of its own (mode 0600): a regular file left under its name is
+// removed first, and the name is then taken only when nothing is there (a link or a folder under
+// it stays and nothing is created). Empty (errno set) when the folder takes none.
+FileHandle CreateSideFile(const std::string& side) {
+  struct stat ss;
+  if (::lstat(side.c_str(), &ss) == 0 && S_ISREG(ss.st_mode) && !RemoveFile(side)) return FileHandle();
+  return FileHandle(OpenRetrying(side.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0600));
 }
 
 // Writes the journal whole and makes it and its name last (unless it lasts already) before
@@ -447,7 +492,6 @@ bool WriteJournal(int jfd, const std::string& journal, const std::uint8_t* bytes
 // Compaction
 
 constexpr char kMoveMagic[8] = {'Q', 'L', 'N', 'M', 'O', 'V', 'E', '2'};
-constexpr char kOldMoveMagic[8] = {'Q', 'L', 'N', 'M', 'O', 'V', 'E', '1'};
 // The largest journal the program writes for a file of no length: the old bytes of a copy's
 // piece of records with their checksums (about 8.5 MB; twice that in earlier versions, which kept
 // the new bytes as well) fit many times over. A compaction's plan grows with its
@@ -538,7 +582,7 @@ std::vector<std::uint8_t> BuildMoveJournal(std::int64_t size, std::int64_t oldLe
 // describes. A plan that the program never writes (no move, a place or a source twice, a move
 // that reads what another writes) is refused: the journal is dropped and the file left alone.
 Recovery FinishMoves(int fd, int jfd, const std::string& journal, const std::vector<std::uint8_t>& data,
-                     std::size_t body, HashFunction hash) {
+                     std::size_t body) {
   auto drop = [&] { return EndJournal(jfd, journal) ? Recovery::Clean : Recovery::Failed; };
   JournalReader in(data, body);
   in.Take(sizeof kMoveMagic);
@@ -568,10 +612,10 @@ Recovery FinishMoves(int fd, int jfd, const std::string& journal, const std::vec
   std::vector<RecordMove> todo;
   for (std::size_t i = 0; i < moves.size(); ++i) {
     if (!ReadRecord(fd, moves[i].to, buf)) return Recovery::Failed;
-    if (hash(buf.data(), buf.size()) == sums[i]) continue;
+    if (Hash(buf.data(), buf.size()) == sums[i]) continue;
     if (moves[i].from > length / size) return drop();
     if (!ReadRecord(fd, moves[i].from, buf)) return Recovery::Failed;
-    if (hash(buf.data(), buf.size()) != sums[i]) return drop();
+    if (Hash(buf.data(), buf.size()) != sums[i]) return drop();
     todo.push_back(moves[i]);
   }
   if (!ApplyMoves(fd, todo, newLength, buf)) return Recovery::Failed;
@@ -624,7 +668,19 @@ void KeepJournalRoom(int fd, const std::string& file, std::int64_t recordSize) {
   if (!ReserveRoom(jfd.fd(), room) && !existed) {
     jfd.close();
     RemoveFile(journal);
+    return;
   }
+  // Its name lasts, as that of every journal the program makes: an append into the file writes
+  // its journal into it without flushing the folder.
+  if (!existed) FlushFolderOf(journal);
+}
+
+void FlushEndedJournal(const std::string& file) {
+  const std::string journal = JournalPathOf(file);
+  struct stat js;
+  if (::lstat(journal.c_str(), &js) != 0 || !S_ISREG(js.st_mode) || js.st_size != 0) return;
+  FileHandle jfd(OpenRetrying(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+  if (jfd.fd() >= 0) FlushFile(jfd.fd());
 }
 
 void DiscardSideFiles(const std::string& file) {
@@ -753,13 +809,14 @@ struct UndoRange {
   const std::uint8_t* old;
   std::int64_t kept;          // bytes of it that the change keeps (below the new length), from its start
   const std::uint8_t* fresh;  // their other bytes (the byte-by-byte form), or
-  const std::uint8_t* sums;   // the checksum of the new bytes of each of their sectors
+  const std::uint8_t* sums;   // the checksum of the new bytes of each of their unit pieces
 };
 
 struct UndoJournal {
   std::int64_t oldLength = 0;
   std::int64_t finalLength = 0;
-  bool sectors = false;  // sector checksums of the new bytes, else the other bytes whole
+  bool sectors = false;  // unit checksums of the new bytes, else the other bytes whole
+  std::int64_t unit = kUnit;
   std::vector<UndoRange> ranges;
 };
 
@@ -767,18 +824,18 @@ struct UndoJournal {
 // that the program writes: no range (a change that replaces nothing has no journal), ranges out
 // of offset order, overlapping, empty or reaching past the old length, or a change that cuts the
 // file without keeping every byte it cuts off.
-bool ReadUndoJournal(const std::vector<std::uint8_t>& data, std::size_t body, bool sectors, bool numbered,
-                     UndoJournal& j) {
+bool ReadUndoJournal(const std::vector<std::uint8_t>& data, std::size_t body, bool sectors, UndoJournal& j) {
   JournalReader in(data, body);
   in.Take(sizeof kMagic);
   j.sectors = sectors;
   j.oldLength = static_cast<std::int64_t>(in.Get(8));
   j.finalLength = static_cast<std::int64_t>(in.Get(8));
   const std::uint32_t count = static_cast<std::uint32_t>(in.Get(4));
-  const std::uint32_t sector = static_cast<std::uint32_t>(in.Get(4));
-  if (numbered) in.Get(8);  // the journal's own number: it only keeps the journal before it out
+  const std::uint32_t unit = static_cast<std::uint32_t>(in.Get(4));
+  if (sectors) in.Get(8);  // the journal's own number: it only keeps the journal before it out
   if (!in.ok() || j.oldLength < 0 || j.finalLength < 0 || count == 0) return false;
-  if (sectors && sector != kSector) return false;
+  if (sectors && !IsUnit(unit)) return false;
+  j.unit = unit;
   std::int64_t end = 0;  // of the range before
   for (std::uint32_t i = 0; i < count && in.ok(); ++i) {
     UndoRange r{};
@@ -791,7 +848,7 @@ bool ReadUndoJournal(const std::vector<std::uint8_t>& data, std::size_t body, bo
     r.kept = std::clamp<std::int64_t>(j.finalLength - r.offset, 0, r.length);
     r.old = in.Take(static_cast<std::uint64_t>(r.length));
     if (sectors)
-      r.sums = in.Take(8 * static_cast<std::uint64_t>(SectorsOf(r.offset, r.kept)));
+      r.sums = in.Take(8 * static_cast<std::uint64_t>(UnitsOf(r.offset, r.kept, j.unit)));
     else
       r.fresh = in.Take(static_cast<std::uint64_t>(r.kept));
     j.ranges.push_back(r);
@@ -801,6 +858,68 @@ bool ReadUndoJournal(const std::vector<std::uint8_t>& data, std::size_t body, bo
   const UndoRange& last = j.ranges.back();
   return j.finalLength >= j.oldLength || (last.offset <= j.finalLength && end == j.oldLength);
 }
+
+// What a sector of a journal's range holds, checked against its old bytes and the checksums of
+// the units of its new ones.
+enum class SectorHolds {
+  Old,    // its old bytes
+  New,    // its new bytes
+  Torn,   // new units up to the tear and old ones after it (a write cut short), or old units up
+          // to the tear and new ones after it (a rollback cut short); the unit of the tear, if
+          // any, ends with an old byte or begins with one
+  Other,  // anything else
+};
+
+// Checks the sector piece [p, q) that the file holds as `now`, against its old bytes `old`
+// (nullptr: zeros, past the end an append started from) and the checksums of its units `sums`.
+SectorHolds CheckSector(const std::uint8_t* now, const std::uint8_t* old, const std::uint8_t* sums,
+                        std::int64_t p, std::int64_t q, std::int64_t unit) {
+  const std::size_t n = static_cast<std::size_t>(q - p);
+  auto isOld = [&](std::size_t from, std::size_t count) {
+    if (old) return std::memcmp(now + from, old + from, count) == 0;
+    for (std::size_t i = from; i < from + count; ++i)
+      if (now[i] != 0) return false;
+    return true;
+  };
+  if (isOld(0, n)) return SectorHolds::Old;
+  constexpr int kMostUnits = static_cast<int>(kSector / 64);
+  bool wasOld[kMostUnits], isNew[kMostUnits];
+  std::size_t from[kMostUnits + 1];
+  int m = 0;
+  for (std::int64_t a = p, b; a < q; a = b, ++m) {
+    b = UnitEnd(a, q, unit);
+    from[m] = static_cast<std::size_t>(a - p);
+    from[m + 1] = static_cast<std::size_t>(b - p);
+    wasOld[m] = isOld(from[m], from[m + 1] - from[m]);
+    isNew[m] = Hash(now + from[m], from[m + 1] - from[m]) == Get64(sums + 8 * m);
+  }
+  if (std::all_of(isNew, isNew + m, [](bool b) { return b; })) return SectorHolds::New;
+  // Units of one kind from the start, then those of the other kind to the end, with at most one
+  // unit between them: the unit of the tear, old up to its end or from its start.
+  auto torn = [&](const bool* first, const bool* then, bool oldAtItsEnd) {
+    int lead = 0, trail = 0;
+    while (lead < m && first[lead]) ++lead;
+    while (trail < m && then[m - 1 - trail]) ++trail;
+    if (lead + trail >= m) return true;
+    if (lead + trail < m - 1) return false;
+    const std::size_t at = oldAtItsEnd ? from[lead + 1] - 1 : from[lead];
+    return isOld(at, 1);
+  };
+  return torn(isNew, wasOld, true) || torn(wasOld, isNew, false) ? SectorHolds::Torn : SectorHolds::Other;
+}
+
+// Counts of the sectors of a change that are neither old nor new.
+struct SectorCounts {
+  int torn = 0;
+  int other = 0;
+  void Add(SectorHolds h) {
+    torn += h == SectorHolds::Torn;
+    other += h == SectorHolds::Other;
+  }
+  // What a write or a rollback cut short may leave: any number of torn sectors, or one sector of
+  // other bytes (a disk may leave a sector that its power cut tore in any way) and no torn one.
+  bool Possible() const { return other == 0 || (other == 1 && torn == 0); }
+};
 
 // What the file holds in the journal's ranges.
 enum class UndoCheck {
@@ -812,28 +931,31 @@ enum class UndoCheck {
 
 // Checks that the file holds what a change or a rollback of it cut short may leave: in the part
 // the change keeps, every byte old or new, and only bytes it cuts off missing (a cut-short
-// rollback writes them back in order, old). Checked against sector checksums, a sector holds its
-// old bytes or its new ones whole, but for one sector that a write cut short left torn, wherever
-// it lies (a power cut may keep later sectors of the same write). A rollback starts only once
-// the journal holds the file's bytes whole (PutInByteForm): a rollback cut short is then
-// checked byte by byte, in whatever order its bytes reached the disk.
+// rollback writes them back in order, old). Checked against unit checksums, every sector holds
+// its old bytes, its new ones, or is torn, in any number (a power cut may tear several sectors
+// of one write, and keep later ones whole), or one sector holds other bytes. A rollback starts
+// only once the journal holds the file's bytes whole (PutInByteForm), where it can: a rollback
+// cut short is then checked byte by byte, in whatever order its bytes reached the disk, and one
+// without it sector by sector, its tears as a write's.
 UndoCheck CheckUndo(int fd, const UndoJournal& j, std::int64_t length) {
   std::vector<std::uint8_t> now(1 << 16);
-  int torn = 0;
+  SectorCounts sectors;
   bool mixed = false;
   for (const UndoRange& r : j.ranges) {
     std::int64_t checked = 0;  // bytes of the range checked sector by sector
     if (j.sectors) {
       if (r.offset + r.kept > length) return UndoCheck::Foreign;
       const std::uint8_t* sum = r.sums;
-      for (std::int64_t p = r.offset, q; p < r.offset + r.kept; p = q, sum += 8) {
+      for (std::int64_t p = r.offset, q; p < r.offset + r.kept; p = q) {
         q = SectorEnd(p, r.offset + r.kept);
         const std::size_t n = static_cast<std::size_t>(q - p);
         if (!ReadExactly(fd, now.data(), n, p)) return UndoCheck::Error;
-        if (std::memcmp(now.data(), r.old + (p - r.offset), n) == 0) continue;
+        const SectorHolds holds = CheckSector(now.data(), r.old + (p - r.offset), sum, p, q, j.unit);
+        sum += 8 * UnitsOf(p, q - p, j.unit);
+        if (holds == SectorHolds::Old) continue;
         mixed = true;
-        if (Hash(now.data(), n) == Get64(sum)) continue;
-        if (++torn > 1) return UndoCheck::Foreign;
+        sectors.Add(holds);
+        if (!sectors.Possible()) return UndoCheck::Foreign;
       }
       checked = r.kept;
     }
@@ -890,9 +1012,12 @@ ByteForm PutInByteForm(int fd, FileHandle& jfd, const std::string& journal, cons
   struct stat st;
   if (::fstat(fd, &st) != 0) return ByteForm::Failed;
   const std::string side = ByteFormPathOf(journal);
-  // A folder that takes no side file, or something else under its name (a link, a folder).
-  FileHandle sfd = CreateJournal(side, st, O_TRUNC);
+  // A new file of its own: a file left under the name (by a recovery cut short, or another
+  // file's second name) is removed first, and nothing else is written through it. A folder that
+  // takes no side file, or something else under its name (a link, a folder).
+  FileHandle sfd = CreateSideFile(side);
   if (sfd.fd() < 0) return ByteForm::Skipped;
+  ShareJournal(sfd.fd(), st);
   if (WriteBytesAt(sfd.fd(), out.data(), out.size(), 0) != out.size() || !FlushFile(sfd.fd()) ||
       !RenameFile(side, journal)) {
     const bool full = IsFullError(errno);
@@ -906,19 +1031,20 @@ ByteForm PutInByteForm(int fd, FileHandle& jfd, const std::string& journal, cons
 
 // Undoes the change that an undo journal (open as jfd, checksum verified) describes, or drops
 // it when it does not describe the file; the journal ends keeping `keep` bytes of room.
-Recovery RollBackUndo(int fd, FileHandle& jfd, const std::string& journal, const UndoJournal& j,
-                      std::int64_t keep) {
-  auto drop = [&] { return EndJournal(jfd.fd(), journal) ? Recovery::Clean : Recovery::Failed; };
+Recovery RollBackUndo(int fd, FileHandle& jfd, const std::string& journal, const std::string& file,
+                      const UndoJournal& j, std::int64_t keep) {
+  // The old bytes stay beside the file, and the operator is told.
+  auto setAside = [&] { return SetAside(journal, file, true) ? Recovery::Clean : Recovery::Failed; };
   // A change leaves the file at its old length, at its new one, or between them (a growing write
   // cut short, a rollback that writes back what a cut took off); a file of any other length has
   // been replaced or changed by other means since, and stays as it is.
   const std::int64_t length = LengthOf(fd);
   if (length < 0) return Recovery::Failed;
   if (length < std::min(j.oldLength, j.finalLength) || length > std::max(j.oldLength, j.finalLength))
-    return drop();
+    return setAside();
   switch (CheckUndo(fd, j, length)) {
     case UndoCheck::Foreign:
-      return drop();
+      return setAside();
     case UndoCheck::Error:
       return Recovery::Failed;
     case UndoCheck::Old:
@@ -933,6 +1059,78 @@ Recovery RollBackUndo(int fd, FileHandle& jfd, const std::string& journal, const
         static_cast<std::size_t>(r.length))
       return Recovery::Failed;
   if ((length != j.oldLength && !CutFile(fd, j.oldLength)) || !FlushFile(fd)) return Recovery::Failed;
+  return EndJournal(jfd.fd(), journal, keep) ? Recovery::RolledBack : Recovery::Failed;
+}
+
+// RecoverInterruptedWrite, with the room an ended journal keeps.
+// The journals set aside and not yet told (the program runs its changes one at a time).
+std::vector<SetAsideJournal>& SetAsideList() {
+  static std::vector<SetAsideJournal> list;
+  return list;
+}
+
+bool SetAside(const std::string& journal, const std::string& file, bool tell) {
+  for (int n = 1; n < 1000; ++n) {
+    const std::string aside = journal + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
+    struct stat st;
+    if (::lstat(aside.c_str(), &st) == 0) continue;
+    // A second name first, so that no file of that name is ever replaced; a file system without
+    // second names renames it.
+    const bool named =
+        LinkFile(journal, aside) ? RemoveFile(journal) : errno != EEXIST && RenameFile(journal, aside);
+    if (!named) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    FlushFolderOf(journal);
+    if (tell) SetAsideList().push_back({file, aside});
+    return true;
+  }
+  return false;
+}
+
+// Undoes the append that an append journal (open as jfd, checksum verified, body bytes) describes:
+// the file is cut back to its old length, unless it holds the whole append already. A journal
+// that the program never writes is dropped; so is one beside a file of a length outside its two
+// (cut or replaced since: the journal keeps none of its bytes). Bytes past the old length that
+// neither the append nor its loss in a power cut leaves (zeros) keep the file as it is, and the
+// journal is set aside.
+Recovery UndoAppend(int fd, FileHandle& jfd, const std::string& journal, const std::string& file,
+                    const std::vector<std::uint8_t>& data, std::size_t body, std::int64_t keep) {
+  auto drop = [&] { return EndJournal(jfd.fd(), journal) ? Recovery::Clean : Recovery::Failed; };
+  JournalReader in(data, body);
+  in.Take(sizeof kAppendMagic);
+  const std::int64_t oldLength = static_cast<std::int64_t>(in.Get(8));
+  const std::int64_t newLength = static_cast<std::int64_t>(in.Get(8));
+  const std::uint32_t units = static_cast<std::uint32_t>(in.Get(4));
+  const std::uint32_t unit = static_cast<std::uint32_t>(in.Get(4));
+  in.Get(8);  // its number
+  if (!in.ok() || oldLength < 0 || newLength <= oldLength || !IsUnit(unit) ||
+      units != UnitsOf(oldLength, newLength - oldLength, unit))
+    return drop();
+  const std::uint8_t* sums = in.Take(8 * static_cast<std::uint64_t>(units));
+  if (!in.ok() || !in.AtEnd()) return drop();
+
+  const std::int64_t length = LengthOf(fd);
+  if (length < 0) return Recovery::Failed;
+  if (length < oldLength || length > newLength) return drop();
+  // The units past the old length that the file holds whole; the rest is cut off anyway.
+  const std::int64_t end = length == newLength ? length : std::max(oldLength, length / unit * unit);
+  std::uint8_t now[kSector];
+  SectorCounts sectors;
+  bool whole = length == newLength;
+  const std::uint8_t* sum = sums;
+  for (std::int64_t p = oldLength, q; p < end; p = q) {
+    q = SectorEnd(p, end);
+    if (!ReadExactly(fd, now, static_cast<std::size_t>(q - p), p)) return Recovery::Failed;
+    const SectorHolds holds = CheckSector(now, nullptr, sum, p, q, unit);
+    sum += 8 * UnitsOf(p, q - p, unit);
+    whole = whole && holds == SectorHolds::New;
+    if (holds == SectorHolds::Torn || holds == SectorHolds::Other) sectors.Add(holds);
+    if (!sectors.Possible()) return SetAside(journal, file, true) ? Recovery::Clean : Recovery::Failed;
+  }
+  if (whole) return EndJournal(jfd.fd(), journal, keep) ? Recovery::Finished : Recovery::Failed;
+  if (!CutFile(fd, oldLength) || !FlushFile(fd)) return Recovery::Failed;
   return EndJournal(jfd.fd(), journal, keep) ? Recovery::RolledBack : Recovery::Failed;
 }
 
@@ -958,31 +1156,26 @@ Recovery Recover(int fd, const std::string& file, std::int64_t keep) {
   // read into memory, but set aside as damaged beside the file, which then opens as it is.
   struct stat fs;
   if (::fstat(fd, &fs) != 0) return Recovery::Failed;
-  if (static_cast<std::int64_t>(js.st_size) > kLargestJournal + static_cast<std::int64_t>(fs.st_size) / 8) {
-    if (!RenameFile(journal, journal + ".damaged")) return Recovery::Failed;
-    FlushFolderOf(journal);
-    return Recovery::Clean;
-  }
+  if (static_cast<std::int64_t>(js.st_size) > kLargestJournal + static_cast<std::int64_t>(fs.st_size) / 8)
+    return SetAside(journal, file, false) ? Recovery::Clean : Recovery::Failed;
 
   std::vector<std::uint8_t> data(static_cast<std::size_t>(js.st_size));
   if (!data.empty() && !ReadExactly(jfd.fd(), data.data(), data.size(), 0)) return Recovery::Failed;
   // Incomplete or damaged: written in full and flushed before any change, so none was made.
   if (data.size() < sizeof kMagic + 8) return drop();
   auto is = [&](const char(&magic)[8]) { return std::memcmp(data.data(), magic, sizeof magic) == 0; };
-  const bool numbered = is(kMagic);
-  const bool sectors = numbered || is(kUnnumberedMagic);  // else the other bytes whole
-  const bool undo = sectors || is(kNewBytesMagic) || is(kOldMagic);
-  if (!undo && !is(kMoveMagic) && !is(kOldMoveMagic)) return drop();
-  // Journals of earlier versions carry FNV-1a checksums.
-  const HashFunction hash = is(kOldMagic) || is(kOldMoveMagic) ? OldHash : Hash;
+  const bool sectors = is(kMagic);  // else the other bytes whole
+  const bool undo = sectors || is(kNewBytesMagic);
+  if (!undo && !is(kMoveMagic) && !is(kAppendMagic)) return drop();
   const std::size_t body = data.size() - 8;
   JournalReader tail(data, data.size());
   tail.Take(body);
-  if (tail.Get(8) != hash(data.data(), body)) return drop();
-  if (!undo) return FinishMoves(fd, jfd.fd(), journal, data, body, hash);
+  if (tail.Get(8) != Hash(data.data(), body)) return drop();
+  if (is(kMoveMagic)) return FinishMoves(fd, jfd.fd(), journal, data, body);
+  if (is(kAppendMagic)) return UndoAppend(fd, jfd, journal, file, data, body, keep);
   UndoJournal j;
-  if (!ReadUndoJournal(data, body, sectors, numbered, j)) return drop();
-  return RollBackUndo(fd, jfd, journal, j, keep);
+  if (!ReadUndoJournal(data, body, sectors, j)) return drop();
+  return RollBackUndo(fd, jfd, journal, file, j, keep);
 }
 
 }  // namespace
@@ -1019,31 +1212,43 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
   ByteBuffer& bytes = JournalBuffer();
   if (!BuildJournal(fd, batch, oldLength, finalLength, bytes, kept, unchanged)) return CommitResult::Failed;
 
-  // Nothing replaced: an append (or bytes written as they are). A cut-short one leaves a short
-  // tail, cut off again here.
-  if (kept.empty()) {
-    if (Apply(fd, batch, finalLength, unchanged)) return CommitResult::Done;
-    int e = errno;
-    if (CutFile(fd, oldLength)) FlushFile(fd);
-    return failure(e);
-  }
+  // Nothing replaced and nothing added: bytes written as they are.
+  const bool append = kept.empty() && finalLength > oldLength;
+  if (kept.empty() && !append)
+    return Apply(fd, batch, finalLength, unchanged) ? CommitResult::Done : failure(errno);
+  // An append keeps the old length and a checksum of what it adds: a power cut may keep the new
+  // length with holes in the bytes, which the next open then cuts off.
+  if (append) BuildAppendJournal(batch, oldLength, finalLength, bytes);
 
   FileHandle own;
+  bool nameLasts = held;
   if (!held) {
+    struct stat js;
+    const bool existed = ::lstat(journal.c_str(), &js) == 0 && S_ISREG(js.st_mode);
     own = CreateJournal(journal, st);
     if (own.fd() < 0) {
-      if (!IsPermissionError(errno)) return CommitResult::Failed;
+      // A link or a folder under the journal's name is none of the program's journals: an
+      // append, which once needed none, is still made.
+      const bool nameTaken = errno == ELOOP || errno == EISDIR;
+      if (!IsPermissionError(errno) && !(append && nameTaken)) return CommitResult::Failed;
       // The folder takes no journal: in place, flushed, without protection.
       if (Apply(fd, batch, finalLength, unchanged)) return CommitResult::Done;
       int e = errno;
-      RollBack(fd, kept, bytes.data(), oldLength);
+      if (append) {
+        if (CutFile(fd, oldLength)) FlushFile(fd);
+      } else {
+        RollBack(fd, kept, bytes.data(), oldLength);
+      }
       return failure(e);
     }
+    // The name of a journal kept from an earlier change lasts already: an append, the most
+    // frequent change, then costs no more than its journal's own flush.
+    nameLasts = append && existed;
   }
   const int jfd = held ? series->fd_ : own.fd();
   // The room the journal kept for the file's compaction stays with it.
   const std::int64_t room = held ? series->room_ : AllocatedOf(jfd);
-  if (!WriteJournal(jfd, journal, bytes.data(), bytes.size(), room, held)) {
+  if (!WriteJournal(jfd, journal, bytes.data(), bytes.size(), room, nameLasts)) {
     const int e = errno;
     if (held) series->LetGo();  // emptied (or removed) by the failed write
     return failure(e);
@@ -1067,7 +1272,9 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
     return CommitResult::Done;
   }
   if (held) series->LetGo();
-  if (!EndJournal(jfd, journal, room)) return CommitResult::Failed;
+  // An append's journal needs no flush to end: beside the file that holds the whole append, it
+  // leaves the file as it is.
+  if (!EndJournal(jfd, journal, room, !append)) return CommitResult::Failed;
   return CommitResult::Done;
 }
 
@@ -1093,8 +1300,10 @@ CommitResult CommitRecordMoves(int fd, const std::string& file, std::int64_t rec
     return fail(CommitResult::Failed);
   }
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(recordSize));
-  // A cut alone is all or nothing by itself and takes no space.
+  // A cut alone is all or nothing by itself and takes no space. Like a change without its journal,
+  // it waits for the end of the journal before it (an append's) to last.
   if (moves.empty()) {
+    FlushEndedJournal(file);
     if (!ApplyMoves(fd, moves, newLength, buf, &out.changed)) return fail(FailureOf(errno));
     // Out of the room the cut freed, the room of the next compaction's plan.
     KeepJournalRoom(fd, file, recordSize);
@@ -1114,6 +1323,7 @@ CommitResult CommitRecordMoves(int fd, const std::string& file, std::int64_t rec
   if (jfd.fd() < 0) {
     if (!IsPermissionError(errno)) return fail(FailureOf(errno));
     // The folder takes no journal: in place, flushed, without protection.
+    FlushEndedJournal(file);
     return ApplyMoves(fd, moves, newLength, buf, &out.changed) ? CommitResult::Done
                                                                : fail(CommitResult::Failed);
   }
@@ -1137,6 +1347,16 @@ Recovery RecoverInterruptedWrite(int fd, const std::string& file) {
   return Recover(fd, file, 0);
 }
 
+std::vector<SetAsideJournal> TakeSetAsideJournals() {
+  std::vector<SetAsideJournal> out;
+  out.swap(SetAsideList());
+  return out;
+}
+
+bool SetAsideJournalsToTell() {
+  return !SetAsideList().empty();
+}
+
 bool RecoverFileIfInterrupted(const std::string& file) {
   if (!JournalPending(file)) return true;
   FileHandle h(OpenRetrying(file.c_str(), O_RDWR));
@@ -1158,7 +1378,9 @@ ReplaceResult ReplaceFileContents(int fd, const std::string& file, const void* d
   if (st.st_nlink != 1) return ReplaceResult::NotPossible;
   const std::string real = RealPathOf(file);
   const std::string side = real + ".new";
-  FileHandle sfd(OpenRetrying(side.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600));
+  // A new file of its own: a file left under the name (by a write cut short, or another file's
+  // second name) is removed first, and nothing else is written through it.
+  FileHandle sfd = CreateSideFile(side);
   if (sfd.fd() < 0) return IsFullError(errno) ? ReplaceResult::DiskFull : ReplaceResult::NotPossible;
   auto abandon = [&](ReplaceResult r) {
     sfd.close();

@@ -105,6 +105,9 @@ bool JournalPending(const std::string& file);
 // empty journal with that many bytes allocated. Nothing when the folder takes no journal or the
 // disk has no room left.
 void KeepJournalRoom(int fd, const std::string& file, std::int64_t recordSize);
+// Makes the end of the file's ended journal last on the disk (an append ends its journal without
+// waiting for the disk), before a change of the file that writes no journal of its own.
+void FlushEndedJournal(const std::string& file);
 // Removes a file's journal and side file without looking at them (for a file that is being
 // deleted or emptied anyway). The caller holds the file's exclusive lock or has deleted it.
 void DiscardSideFiles(const std::string& file);
@@ -257,6 +260,15 @@ enum class Recovery {
 // Undoes an interrupted change of the file open as fd (read and write, exclusive lock held), or
 // finishes an interrupted compaction.
 Recovery RecoverInterruptedWrite(int fd, const std::string& file);
+// A journal that no longer describes its file (the file was changed by other means since the
+// write it describes was interrupted), set aside beside it: the file and the journal's new name.
+struct SetAsideJournal {
+  std::string file;
+  std::string keptAs;
+};
+// The journals set aside since the last call, for the operator to be told; true when there are.
+std::vector<SetAsideJournal> TakeSetAsideJournals();
+bool SetAsideJournalsToTell();
 // The same for a file given by name: opens it for reading and writing, takes its exclusive lock
 // without waiting and recovers it. True when nothing is left to settle; false when the file could
 // not be opened or locked (another program holds it) or the change could not be settled.
