@@ -88,6 +88,10 @@ bool EndJournal(int jfd, const std::string& journal, std::int64_t keep, bool flu
   struct stat ss;
   if (::lstat(ByteFormPathOf(journal).c_str(), &ss) == 0 && S_ISREG(ss.st_mode))
     RemoveFile(ByteFormPathOf(journal));
+  // A journal with other names is another file's too: only its name goes.
+  struct stat js;
+  if (::fstat(jfd, &js) == 0 && js.st_nlink > 1)
+    return RemoveFile(journal) && (!flushed || FlushFolderOf(journal));
   bool emptied = CutFile(jfd, 0) && (!flushed || FlushFile(jfd));
   if (emptied && keep > 0) {
     // Where the file system gives no room ahead, no empty journal is left behind.
@@ -111,6 +115,11 @@ void ShareJournal(int jfd, const struct stat& st) {
 }
 
 FileHandle CreateJournal(const std::string& journal, const struct stat& st) {
+  // A file with other names under the journal's name is none of the program's journals, and
+  // nothing is written into it: the name is taken anew.
+  struct stat js;
+  if (::lstat(journal.c_str(), &js) == 0 && S_ISREG(js.st_mode) && js.st_nlink > 1 && !RemoveFile(journal))
+    return FileHandle();
   FileHandle jfd(OpenRetrying(journal.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600));
   if (jfd.fd() >= 0) ShareJournal(jfd.fd(), st);
   return jfd;

@@ -24,7 +24,9 @@
 //
 // Side files ("<file>.new", "<file>.jnl.new") are always new files of their own: a file left under
 // the name is removed first and the name taken only when nothing is there, so that nothing is
-// written through a name that the program did not create.
+// written through a name that the program did not create. A file with other names under the
+// journal's name is read (a journal of the program's that someone gave a second name still puts
+// its file back), but never written: ending it removes the name, and a change takes the name anew.
 #pragma once
 
 #include <sys/stat.h>

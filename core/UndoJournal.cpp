@@ -27,6 +27,8 @@ constexpr char kAppendMagic[8] = {'Q', 'L', 'N', 'A', 'P', 'N', 'D', '1'};
 // one changed by other means to within a unit. A journal may give any unit from 64 bytes to a
 // sector.
 constexpr std::int64_t kUnit = 64;
+// The unit of an append journal's checksums: a sector (UndoJournal.h).
+constexpr std::int64_t kAppendUnit = kSector;
 // The undo journal's fixed fields, up to and with its number; the append journal's are as long.
 constexpr std::size_t kJournalHead = 40;
 
@@ -183,14 +185,14 @@ void BuildAppendJournal(const FileBatch& batch, std::int64_t oldLength, std::int
   std::memcpy(out.Grow(sizeof kAppendMagic), kAppendMagic, sizeof kAppendMagic);
   out.Put(static_cast<std::uint64_t>(oldLength), 8);
   out.Put(static_cast<std::uint64_t>(finalLength), 8);
-  const std::int64_t units = UnitsOf(oldLength, finalLength - oldLength, kUnit);
+  const std::int64_t units = UnitsOf(oldLength, finalLength - oldLength, kAppendUnit);
   out.Put(static_cast<std::uint64_t>(units), 4);
-  out.Put(static_cast<std::uint64_t>(kUnit), 4);
+  out.Put(static_cast<std::uint64_t>(kAppendUnit), 4);
   out.Put(NextJournalNumber(), 8);
   std::uint8_t* sum = out.Grow(static_cast<std::size_t>(8 * units));
-  std::uint8_t scratch[kUnit];
+  std::uint8_t scratch[kAppendUnit];
   for (std::int64_t p = oldLength, q; p < finalLength; p = q, sum += 8) {
-    q = UnitEnd(p, finalLength, kUnit);
+    q = UnitEnd(p, finalLength, kAppendUnit);
     std::memset(scratch, 0, sizeof scratch);
     const std::uint8_t* fresh = batch.WrittenBytesAt(p, q - p, scratch);
     Put64At(sum, Hash(fresh, static_cast<std::size_t>(q - p)));

@@ -37,16 +37,19 @@
 // sector by sector, its tears as those of a write.
 //
 // The append journal: "QLNAPND1", the file's length before and after the append (8 bytes each),
-// the count of checksums (4 bytes), their unit (4 bytes: 64), the journal's own number (8 bytes),
-// the XXH3 checksum of the new bytes of every unit piece from the old length to the new one, and
-// the checksum of everything before it. It describes the file only at a length from the old one
+// the count of checksums (4 bytes), their unit (4 bytes: 512, a sector: what a power cut leaves
+// of an append is told from other bytes by the zeros of its lost sectors, and the journal of one
+// record fits two sectors), the journal's own number (8 bytes), the XXH3 checksum of the new bytes
+// of every unit piece from the old length to the new one, and the checksum of everything before
+// it. It describes the file only at a length from the old one
 // to the new one; beside a file of another length (cut or replaced since) it is dropped, for it
 // keeps no byte of the file. A file that holds the whole append keeps it; otherwise the append is
 // cut off, where every sector of it holds its new bytes, zeros (a power cut that kept the new
 // length and lost the bytes), or is torn between the two. Anything else keeps the file as it is,
 // and the journal is set aside. An append's journal is ended without a flush (a file that holds
-// the whole append is left alone by it), so that an append costs no more than its journal's
-// flush; a change that writes no journal makes the end last first (FlushEndedJournal).
+// the whole append is left alone by it), so that an append costs its journal's flush and the
+// journal's emptying; a change that writes no journal makes the end last first
+// (FlushEndedJournal).
 //
 // Where the folder cannot take a journal (no write permission there) but the file is writable,
 // a commit writes in place without one, flushed; a kill in that write is not covered. So does an

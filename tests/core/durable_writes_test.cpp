@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -829,9 +830,10 @@ TEST_F(DurableWrites, ARollbackWithoutItsByteByByteFormCutShortAgainIsFinished) 
 }
 
 // Another file with a second name where a write puts its side file: the byte-by-byte form of a
-// rollback ("<file>.jnl.new") or the new content of the temporary test file ("<file>.new"). The
-// side file is a new file of its own, and the other file keeps its bytes.
-TEST_F(DurableWrites, ASideFileIsAlwaysANewFileOfItsOwn) {
+// rollback ("<file>.jnl.new"), the new content of the temporary test file ("<file>.new") or the
+// journal ("<file>.jnl"). The side file is a new file of its own, and the other file keeps its
+// bytes.
+TEST_F(DurableWrites, NothingIsWrittenThroughANameTheProgramDidNotCreate) {
   const std::string other = folder / "other.bin";
   const Bytes kept = Text("another program's file");
   const std::string file = folder / "tests.qln";
@@ -853,6 +855,56 @@ TEST_F(DurableWrites, ASideFileIsAlwaysANewFileOfItsOwn) {
   EXPECT_EQ(ReadBytes(temp), BytesOf(CurrentTest));
   EXPECT_EQ(ReadBytes(other), kept);
   EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"_tstdat_.tmp", "other.bin", "tests.qln"}));
+
+  // Under the journal's name: neither the open (which drops it as no journal) nor the writes
+  // after it (an append, a record in place) write into it.
+  std::filesystem::remove(JournalPathOf(file));
+  ASSERT_EQ(::link(other.c_str(), JournalPathOf(file).c_str()), 0);
+  EXPECT_EQ(LastTestRecord(file), 3);
+  EXPECT_EQ(ReadBytes(other), kept);
+  ASSERT_EQ(::link(other.c_str(), JournalPathOf(file).c_str()), 0);
+  RecordFromBytes(CurrentTest, Record("D", 4, 0x44).data());
+  EXPECT_TRUE(WriteTestRecord(file, 0));
+  EXPECT_TRUE(WriteTestRecord(file, 2));
+  EXPECT_EQ(ReadBytes(file), Join({old[0], Record("D", 4, 0x44), old[2], Record("D", 4, 0x44)}));
+  EXPECT_EQ(ReadBytes(other), kept);
+  EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"_tstdat_.tmp", "other.bin", "tests.qln"}));
+}
+
+// A write that finds a journal of a change that the file no longer holds (changed by other means
+// since): the journal is set aside, the operator told once, while nobody holds the file, and the
+// write goes on.
+TEST_F(DurableWrites, AWriteThatFindsAJournalSetAsideTellsItAndGoesOn) {
+  const std::string file = folder / "tests.qln";
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
+  TornReplay(file, old, Record("B", 2, 0x99));
+  Bytes f = ReadBytes(file);
+  f[static_cast<std::size_t>(SectorOfRecord2(60) + 200)] ^= 0xFF;  // amid a sector: neither old nor new
+  WriteBytes(file, f);
+  // The box tries the file's lock, as another program would.
+  struct TriesTheLock : ScriptedUserInterface {
+    std::string file;
+    bool free = false;
+    MsgResult ShowMessage(std::string_view text, MsgKind kind, MsgButtons buttons) override {
+      FileHandle h(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+      free = h && ::flock(h.fd(), LOCK_EX | LOCK_NB) == 0;
+      return ScriptedUserInterface::ShowMessage(text, kind, buttons);
+    }
+  } box;
+  box.file = file;
+  box.answers = {MsgResult::Ok};
+  const Bytes third = Record("C", 3, 0x77);
+  RecordFromBytes(CurrentTest, third.data());
+  EXPECT_TRUE(WriteTestRecord(file, 3));
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].kind, MsgKind::Warning);
+  EXPECT_NE(box.shown[0].text.find(file), std::string::npos);
+  EXPECT_TRUE(box.free);
+  f.resize(2 * kSize);
+  f.insert(f.end(), third.begin(), third.end());
+  EXPECT_EQ(ReadBytes(file), f);
+  EXPECT_TRUE(std::filesystem::exists(JournalPathOf(file) + ".damaged"));
+  EXPECT_FALSE(JournalPending(file));
 }
 
 // The power goes at the n-th flush of a file: that flush and every step after it fail, and the
