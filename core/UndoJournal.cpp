@@ -49,6 +49,9 @@ bool IsUnit(std::uint32_t unit) {
   return unit >= 64 && unit <= kSector && (unit & (unit - 1)) == 0;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Building the journals
+
 // Bytes that grow without being cleared first, kept from one commit to the next: the journal
 // of a copy's piece is megabytes, and fresh memory for every piece costs more than its checksum.
 class ByteBuffer {
@@ -200,6 +203,9 @@ void BuildAppendJournal(const FileBatch& batch, std::int64_t oldLength, std::int
   out.Put(Hash(out.data(), out.size()), 8);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Making the change
+
 // True when [offset, offset + n) lies within one of the ranges (sorted, disjoint).
 bool Within(const std::vector<std::pair<std::int64_t, std::int64_t>>& ranges, std::int64_t offset,
             std::int64_t n) {
@@ -248,6 +254,9 @@ bool SpoilJournal(int jfd) {
   const std::uint8_t zeros[kJournalHead] = {};
   return WriteBytesAt(jfd, zeros, sizeof zeros, 0) == sizeof zeros && FlushFile(jfd);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Reading the undo journal and checking the file against it
 
 // A range of an undo journal, pointing into the journal's bytes.
 struct UndoRange {
@@ -424,6 +433,9 @@ UndoCheck CheckUndo(int fd, const UndoJournal& j, std::int64_t length) {
   }
   return mixed ? UndoCheck::Mixed : UndoCheck::Old;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Undoing the change
 
 enum class ByteForm {
   Made,     // the journal is in its byte-by-byte form
