@@ -141,7 +141,7 @@ bool BuildJournal(int fd, const FileBatch& batch, std::int64_t oldLength, std::i
   out.Put(0, 4);  // the count, once known
   out.Put(static_cast<std::uint64_t>(kUnit), 4);
   out.Put(NextJournalNumber(), 8);
-  std::uint8_t scratch[kUnit];
+  std::uint8_t scratch[kUnit], sector[kSector];
   for (const auto& [begin, end] : TouchedRanges(batch, oldLength, finalLength)) {
     const std::int64_t length = end - begin;
     const std::int64_t stays = std::clamp<std::int64_t>(finalLength - begin, 0, length);
@@ -156,19 +156,23 @@ bool BuildJournal(int fd, const FileBatch& batch, std::int64_t oldLength, std::i
       if (errno == 0) errno = EIO;
       return false;
     }
-    // The checksums of the part the change keeps; the rest it cuts off.
-    std::uint8_t* sum = old + length;
+    // A range the change writes as it stands (a record copied again) is left out.
     bool same = stays == length;
-    for (std::int64_t p = begin, q; p < begin + stays; p = q, sum += 8) {
-      q = UnitEnd(p, begin + stays, kUnit);
-      const std::uint8_t* fresh = batch.WrittenBytesAt(p, q - p, scratch);
-      same = same && std::memcmp(old + (p - begin), fresh, static_cast<std::size_t>(q - p)) == 0;
-      Put64At(sum, Hash(fresh, static_cast<std::size_t>(q - p)));
+    for (std::int64_t p = begin, q; same && p < end; p = q) {
+      q = SectorEnd(p, end);
+      same = std::memcmp(old + (p - begin), batch.WrittenBytesAt(p, q - p, sector),
+                         static_cast<std::size_t>(q - p)) == 0;
     }
     if (same) {
       out.Shrink(start);
       unchanged.emplace_back(begin, end);
       continue;
+    }
+    // The checksums of the part the change keeps; the rest it cuts off.
+    std::uint8_t* sum = old + length;
+    for (std::int64_t p = begin, q; p < begin + stays; p = q, sum += 8) {
+      q = UnitEnd(p, begin + stays, kUnit);
+      Put64At(sum, Hash(batch.WrittenBytesAt(p, q - p, scratch), static_cast<std::size_t>(q - p)));
     }
     kept.push_back({begin, length, at});
   }
