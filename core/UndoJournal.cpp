@@ -141,7 +141,7 @@ bool BuildJournal(int fd, const FileBatch& batch, std::int64_t oldLength, std::i
   out.Put(0, 4);  // the count, once known
   out.Put(static_cast<std::uint64_t>(kUnit), 4);
   out.Put(NextJournalNumber(), 8);
-  std::uint8_t scratch[kUnit], sector[kSector];
+  std::uint8_t sector[kSector];
   for (const auto& [begin, end] : TouchedRanges(batch, oldLength, finalLength)) {
     const std::int64_t length = end - begin;
     const std::int64_t stays = std::clamp<std::int64_t>(finalLength - begin, 0, length);
@@ -170,9 +170,13 @@ bool BuildJournal(int fd, const FileBatch& batch, std::int64_t oldLength, std::i
     }
     // The checksums of the part the change keeps; the rest it cuts off.
     std::uint8_t* sum = old + length;
-    for (std::int64_t p = begin, q; p < begin + stays; p = q, sum += 8) {
-      q = UnitEnd(p, begin + stays, kUnit);
-      Put64At(sum, Hash(batch.WrittenBytesAt(p, q - p, scratch), static_cast<std::size_t>(q - p)));
+    for (std::int64_t p = begin, q; p < begin + stays; p = q) {
+      q = SectorEnd(p, begin + stays);
+      const std::uint8_t* fresh = batch.WrittenBytesAt(p, q - p, sector);
+      for (std::int64_t u = p, v; u < q; u = v, sum += 8) {
+        v = UnitEnd(u, q, kUnit);
+        Put64At(sum, Hash(fresh + (u - p), static_cast<std::size_t>(v - u)));
+      }
     }
     kept.push_back({begin, length, at});
   }
