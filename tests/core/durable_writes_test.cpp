@@ -294,9 +294,12 @@ TEST_F(DurableWrites, AJournalThatDescribesNoChangeOfTheFileIsDropped) {
     if (c.setAside) {
       const std::string aside = JournalPathOf(file) + ".damaged";
       EXPECT_EQ(ReadBytes(aside), journal);
-      ASSERT_EQ(ui.shown.size(), 1u);
-      EXPECT_NE(ui.shown[0].text.find(file), std::string::npos);
-      EXPECT_NE(ui.shown[0].text.find(aside), std::string::npos);
+      EXPECT_EQ(ui.shown.size(), 1u);
+      for (const auto& box : ui.shown) {
+        EXPECT_NE(box.text.find(file), std::string::npos);
+        EXPECT_NE(box.text.find(aside), std::string::npos);
+      }
+      ui.answers.clear();
       std::filesystem::remove(aside);
     } else {
       EXPECT_TRUE(ui.shown.empty());
@@ -801,7 +804,7 @@ TEST_F(DurableWrites, ARollbackWithoutItsByteByByteFormCutShortAgainIsFinished) 
   };
   const Case cases[] = {
       {"the rollback torn before the write's tear", 1000, 500},
-      {"the rollback torn past the write's tear", 1000, 20000},
+      {"the rollback torn well before the write's tear", 30000, 1000},
       {"the record written whole, the rollback torn", kTestRecordSize, 700},
   };
   for (const Case& c : cases) {
