@@ -421,6 +421,24 @@ bool RemoveDataFile(const std::string& file) {
 // Nesting depth of OpenFileRetry's wait; a call from the event pump during a wait tries once.
 int gOpenRetryDepth = 0;
 
+// Tells the operator of every journal that a recovery set aside because its file was changed by
+// other means since the write it describes was interrupted. Only outside an open's wait: a call
+// from the event pump leaves them to the open that waits.
+void TellSetAsideJournals() {
+  if (gOpenRetryDepth > 0) return;
+  ++gOpenRetryDepth;
+  struct DepthGuard {
+    ~DepthGuard() { --gOpenRetryDepth; }
+  } guard;
+  for (const SetAsideJournal& j : TakeSetAsideJournals())
+    UI().ShowMessage("The file " + j.file +
+                         " was changed by other means after a write to it was interrupted: that write "
+                         "was not undone, and the file is left as it is.\r\n\r\nThe journal of the "
+                         "interrupted write is kept as " +
+                         j.keptAs,
+                     MsgKind::Warning, MsgButtons::Ok);
+}
+
 // One attempt to open the file in an open mode: the low bits give the access (0 read, 1 write,
 // 2 read and write), the share bits the lock (32 deny write: shared; 64 deny none: no lock;
 // otherwise exclusive).
@@ -448,11 +466,16 @@ FileHandle TryOpen(const std::string& file, int mode) {
     if (!JournalPending(file)) return h;
     if (lock == LOCK_EX && access == O_RDWR) {
       if (RecoverInterruptedWrite(fd, file) == Recovery::Failed) return {};
-      return h;
+      if (!SetAsideJournalsToTell() || gOpenRetryDepth > 0) return h;
+      // Told while nobody holds the file, which is then opened again.
+      h.close();
+      TellSetAsideJournals();
+      continue;
     }
     // Undone under an exclusive lock of its own, then opened again as asked.
     h.close();
     if (!RecoverFileIfInterrupted(file)) return {};
+    TellSetAsideJournals();
   }
   return {};
 }
@@ -928,7 +951,10 @@ void CreateDataFile(const std::string& file) {
 std::int64_t FileSizeOf(const std::string& file) {
   // The size an interrupted change would leave is no size of the file: undo it first (when
   // nobody holds the file; otherwise the holder does).
-  if (JournalPending(file)) RecoverFileIfInterrupted(file);
+  if (JournalPending(file)) {
+    RecoverFileIfInterrupted(file);
+    TellSetAsideJournals();
+  }
   struct stat st;
   if (::stat(file.c_str(), &st) != 0) return (errno == ENOENT || errno == ENOTDIR) ? 0 : -1;
   return static_cast<std::int64_t>(st.st_size);
@@ -941,6 +967,7 @@ int TruncateFile(const std::string& file, std::int64_t n) {
   }
   FileHandle h = TryOpen(file, kWriteOpenMode);
   if (!h) return -1;
+  FlushEndedJournal(file);
   if (!CutFile(h.fd(), n) || !FlushFile(h.fd())) return h.close() ? -1 : -2;
   return h.close() ? 0 : -1;
 }

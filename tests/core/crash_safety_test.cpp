@@ -597,9 +597,10 @@ int Rounds(int plain, int sanitized) {
 // A power cut after a number of steps: each sector written is a step, and so is every flush,
 // cut, rename and removal. The write that reaches the cut is cut short at a sector boundary,
 // and every later step fails. Then the sectors written since their file's last flush are each
-// lost or kept at random (what was written past a file's flushed end is lost from a random
-// sector on), as a disk cache would lose them. Creating, renaming and removing names count as
-// lasting at once.
+// lost or kept at random, as a disk cache would lose them: a sector past the file's flushed end
+// that is lost reads as zeros (a disk that keeps the new length before the data), and at random
+// what was written past the flushed end is lost from a random sector on. Creating, renaming and
+// removing names count as lasting at once.
 class PowerCut : public WriteLayerHook {
  public:
   explicit PowerCut(std::int64_t budget) : budget_(budget), start_(budget) { SetWriteLayerHook(this); }
@@ -611,6 +612,7 @@ class PowerCut : public WriteLayerHook {
   StepAction Before(WriteStep step, int fd, std::int64_t offset, std::size_t& size) override {
     if (cut) return StepAction::Stop;
     if (step != WriteStep::Write) {
+      otherSteps.push_back(Used());
       if (budget_ == 0) {
         cut = true;
         return StepAction::Stop;
@@ -645,9 +647,10 @@ class PowerCut : public WriteLayerHook {
     Suffix,     // those from a random one on
   };
 
-  // The disk after the cut: unflushed sectors lost or kept as `loss` says. With `tear`, one sector
-  // of those kept keeps only a piece of its new bytes: a sector torn while later ones lasted.
-  void LoseUnflushed(std::mt19937& random, Loss loss = Loss::Random, bool tear = false) {
+  // The disk after the cut: unflushed sectors lost or kept as `loss` says. With `tears`, that
+  // many sectors of those kept keep only a piece of their new bytes: sectors torn while later
+  // ones lasted.
+  void LoseUnflushed(std::mt19937& random, Loss loss = Loss::Random, int tears = 0) {
     std::vector<std::pair<int, std::int64_t>> kept;  // file's descriptor, sector
     for (auto& [key, f] : files_) {
       const std::int64_t n = static_cast<std::int64_t>(f.old.size());
@@ -663,8 +666,7 @@ class PowerCut : public WriteLayerHook {
           kept.emplace_back(f.fd, sector);
           continue;
         }
-        if (::pwrite(f.fd, old.data(), old.size(), static_cast<off_t>(sector * 512)) < 0)
-          ADD_FAILURE() << "pwrite";
+        PutBack(f.fd, sector, old, 0);
       }
       struct stat st;
       if (::fstat(f.fd, &st) != 0 || st.st_size <= f.flushedSize || random() % 2 != 0) continue;
@@ -674,19 +676,20 @@ class PowerCut : public WriteLayerHook {
           512 * std::uniform_int_distribution<std::int64_t>(first, last)(random), f.flushedSize, st.st_size);
       if (::ftruncate(f.fd, static_cast<off_t>(at)) != 0) ADD_FAILURE() << "ftruncate";
     }
-    if (!tear || kept.empty()) return;
-    const auto [fd, sector] = kept[random() % kept.size()];
-    for (auto& [key, f] : files_) {
-      if (f.fd != fd) continue;
-      const Bytes& old = f.old.at(sector);
-      if (old.size() < 2) return;
-      const std::size_t from = 1 + random() % (old.size() - 1);
-      if (::pwrite(fd, old.data() + from, old.size() - from, static_cast<off_t>(sector * 512 + from)) < 0)
-        ADD_FAILURE() << "pwrite";
+    std::shuffle(kept.begin(), kept.end(), random);
+    for (int t = 0; t < tears && t < std::ssize(kept); ++t) {
+      const auto [fd, sector] = kept[static_cast<std::size_t>(t)];
+      for (auto& [key, f] : files_) {
+        if (f.fd != fd) continue;
+        const Bytes& old = f.old.at(sector);
+        if (old.size() < 2) break;
+        PutBack(fd, sector, old, 1 + random() % (old.size() - 1));
+      }
     }
   }
 
   bool cut = false;
+  std::vector<std::int64_t> otherSteps;  // the steps used before each step that writes no sector
 
  private:
   struct Unflushed {
@@ -709,17 +712,30 @@ class PowerCut : public WriteLayerHook {
     ::fstat(fd, &st);
     return files_.emplace(key, Unflushed{::dup(fd), static_cast<std::int64_t>(st.st_size), {}}).first->second;
   }
-  // Keeps the flushed bytes of the sectors of [begin, end) that lie below the flushed end.
+  // Keeps the flushed bytes of the sectors of [begin, end): the file's below its flushed end,
+  // zeros past it.
   void Keep(int fd, std::int64_t begin, std::int64_t end) {
     if (begin >= end) return;
     Unflushed& f = Tracked(fd);
     for (std::int64_t sector = begin / 512; sector * 512 < end; ++sector) {
-      if (sector * 512 >= f.flushedSize || f.old.count(sector)) continue;
-      Bytes old(static_cast<std::size_t>(std::min<std::int64_t>(512, f.flushedSize - sector * 512)), 0);
-      if (::pread(f.fd, old.data(), old.size(), static_cast<off_t>(sector * 512)) < 0)
+      if (f.old.count(sector)) continue;
+      Bytes old(512, 0);
+      const std::int64_t flushed = std::clamp<std::int64_t>(f.flushedSize - sector * 512, 0, 512);
+      if (flushed > 0 &&
+          ::pread(f.fd, old.data(), static_cast<std::size_t>(flushed), static_cast<off_t>(sector * 512)) < 0)
         old.assign(old.size(), 0);
       f.old.emplace(sector, std::move(old));
     }
+  }
+  // Puts the flushed bytes of a sector back from byte `from` of it on, within the file's length.
+  static void PutBack(int fd, std::int64_t sector, const Bytes& old, std::size_t from) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return;
+    const std::int64_t end = std::min<std::int64_t>(sector * 512 + std::ssize(old), st.st_size);
+    const std::int64_t at = sector * 512 + static_cast<std::int64_t>(from);
+    if (at < end &&
+        ::pwrite(fd, old.data() + from, static_cast<std::size_t>(end - at), static_cast<off_t>(at)) < 0)
+      ADD_FAILURE() << "pwrite";
   }
   void Flushed(int fd) {
     auto it = files_.find(KeyOf(fd));
@@ -757,23 +773,28 @@ TEST_F(CrashSafety, APowerCutAtAnySectorLeavesTheOldOrTheNewFile) {
     // The steps of the operation: with that many it finishes, with one fewer it is cut.
     Prepare(s);
     std::int64_t total;
+    std::vector<std::int64_t> others;  // the cut points at a step that writes no sector
     {
       PowerCut count(INT64_MAX);
       ASSERT_TRUE(s.operation(1));
       total = count.Used();
+      others = count.otherSteps;
     }
     int old = 0, fresh = 0;
     for (int i = 0; i < cutsPerScenario; ++i) {
-      // Every cut point of a short operation, else the first and last ones; then random ones.
+      // Every cut point of a short operation, else the first and last ones; then random ones,
+      // every other one at a flush, cut, rename or removal, where the most is unflushed.
       const std::int64_t ends[] = {0, 1, total - 1, total};
       const std::int64_t at = total < cutsPerScenario && i <= total ? i
                               : i < 4                               ? ends[i]
-                                      : std::uniform_int_distribution<std::int64_t>(0, total)(random);
+                              : i % 2 == 0 && !others.empty()
+                                  ? others[random() % others.size()]
+                                  : std::uniform_int_distribution<std::int64_t>(0, total)(random);
       Prepare(s);
       // The disk keeps of the unflushed sectors any, the first only, a prefix or a suffix, and
-      // on every third cut one of them torn.
+      // on every third cut one or two of them torn.
       const auto loss = static_cast<PowerCut::Loss>(i % 4);
-      const bool tear = i % 3 == 2;
+      const int tear = i % 3 == 2 ? 1 + (i / 3) % 2 : 0;
       bool ok;
       {
         PowerCut power(at);
@@ -842,7 +863,7 @@ TEST_F(CrashSafety, APowerCutInASeriesOfCommitsLosesNoCommitReportedDone) {
     DiscardSideFiles(file);
     WriteBytes(file, state(0));
     const auto loss = static_cast<PowerCut::Loss>(at % 4);
-    const bool tear = at % 3 == 2;
+    const int tear = at % 3 == 2 ? static_cast<int>(1 + (at / 3) % 2) : 0;
     int done;
     {
       PowerCut power(at);
@@ -866,7 +887,7 @@ TEST_F(CrashSafety, APowerCutInASeriesOfCommitsLosesNoCommitReportedDone) {
 // again), of records that keep their first bytes from one version to the next: the first sector of
 // each journal then holds the same lengths, ranges and old bytes as the one before it. The power
 // goes at every step of the series, and the disk keeps of the unflushed sectors the first one
-// only, a prefix, a suffix or any, with or without one of them torn; on every other cut the power
+// only, a prefix, a suffix or any, with none, one or two of them torn; on every other cut the power
 // goes again during the recovery. The file always holds the commits reported done, or one more.
 TEST_F(CrashSafety, APowerCutInASeriesOverTheSamePlacesNeverRevivesTheJournalBefore) {
   const std::string file = folder.path() + "records.bin";
@@ -911,7 +932,7 @@ TEST_F(CrashSafety, APowerCutInASeriesOverTheSamePlacesNeverRevivesTheJournalBef
   int rounds = 0, lost = 0, mixed = 0;
   for (std::int64_t at = 0; at <= total; ++at) {
     for (Loss loss : {Loss::FirstOnly, Loss::Prefix, Loss::Suffix, Loss::Random}) {
-      for (bool tear : {false, true}) {
+      for (int tear : {0, 1, 2}) {
         start();
         int done;
         {
@@ -934,8 +955,7 @@ TEST_F(CrashSafety, APowerCutInASeriesOverTheSamePlacesNeverRevivesTheJournalBef
         mixed += !found;
         lost += found && !kept;
         EXPECT_TRUE(kept) << "cut after " << at << " of " << total << " steps (loss "
-                          << static_cast<int>(loss) << (tear ? ", torn" : "") << "), " << done
-                          << " commits done";
+                          << static_cast<int>(loss) << ", " << tear << " torn), " << done << " commits done";
       }
     }
   }

@@ -4,15 +4,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xxhash.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "DurableWrites.h"
 #include "RecordFiles.h"
@@ -159,6 +162,8 @@ TEST_F(DurableWrites, EveryOpenRollsATornWriteBackFirst) {
 // The sectors of the file (512 bytes at multiples of 512) that hold record 2, numbered from 0:
 // the first and the last lie partly in the records beside it.
 constexpr int kSectorsOfRecord2 = static_cast<int>((2 * kSize - 1) / 512 - kSize / 512 + 1);
+// Its 64-byte units, which the journal keeps a checksum of each of.
+constexpr int kUnitsOfRecord2 = static_cast<int>((2 * kSize - 1) / 64 - kSize / 64 + 1);
 std::int64_t SectorOfRecord2(int k) {
   return (kSize / 512 + k) * 512;
 }
@@ -171,6 +176,17 @@ void PutSectors(const std::string& file, const Bytes& record2, std::vector<std::
       f[static_cast<std::size_t>(at)] = record2[static_cast<std::size_t>(at - kSize)];
   WriteBytes(file, f);
 }
+// Tears sector k of record 2 at byte `at` of it, as a power cut leaves a sector whose write it cut
+// short: the old record's bytes from the tear to the sector's end (oldToItsEnd), or from its start
+// up to the tear (a rollback's write, which puts old bytes over new ones).
+void TearSector(const std::string& file, const Bytes& old2, int k, std::int64_t at, bool oldToItsEnd) {
+  Bytes f = ReadBytes(file);
+  const std::int64_t from = oldToItsEnd ? SectorOfRecord2(k) + at : SectorOfRecord2(k);
+  const std::int64_t to = oldToItsEnd ? SectorOfRecord2(k + 1) : SectorOfRecord2(k) + at;
+  for (std::int64_t p = std::max(from, kSize); p < std::min(to, 2 * kSize); ++p)
+    f[static_cast<std::size_t>(p)] = old2[static_cast<std::size_t>(p - kSize)];
+  WriteBytes(file, f);
+}
 
 TEST_F(DurableWrites, AJournalThatDescribesNoChangeOfTheFileIsDropped) {
   const std::string file = folder / "tests.qln";
@@ -180,6 +196,7 @@ TEST_F(DurableWrites, AJournalThatDescribesNoChangeOfTheFileIsDropped) {
     const char* what;
     std::function<void()> damage;  // after the torn write
     bool fileKeepsItsBytes;        // the open leaves the file as the damage left it
+    bool setAside = false;         // with a journal that describes it no more: kept beside it, and told
   };
   const Case cases[] = {
       {"a journal cut short while it was written",
@@ -197,7 +214,7 @@ TEST_F(DurableWrites, AJournalThatDescribesNoChangeOfTheFileIsDropped) {
          f[kSize + 2000] ^= 0xFF;  // a piece of record 2 that is neither old nor new
          WriteBytes(file, f);
        },
-       true},
+       true, true},
       {"an emptied journal", [&] { ASSERT_EQ(::truncate(JournalPathOf(file).c_str(), 0), 0); }, true},
       {"the record written whole but for two sectors that are neither old nor new",
        [&] {
@@ -207,7 +224,7 @@ TEST_F(DurableWrites, AJournalThatDescribesNoChangeOfTheFileIsDropped) {
          f[static_cast<std::size_t>(SectorOfRecord2(40) + 100)] ^= 0xFF;
          WriteBytes(file, f);
        },
-       true},
+       true, true},
       {"a sector after the torn one holding its new bytes, as a power cut keeps it: put back",
        [&] {
          PutSectors(file, fresh, {{6, 7}});
@@ -221,6 +238,32 @@ TEST_F(DurableWrites, AJournalThatDescribesNoChangeOfTheFileIsDropped) {
          WriteBytes(file, f);
        },
        false},
+      {"the record written whole but for two sectors torn, new bytes up to the tear: put back",
+       [&] {
+         PutSectors(file, fresh, {{0, kSectorsOfRecord2}});
+         TearSector(file, old[1], 20, 300, true);
+         TearSector(file, old[1], 40, 7, true);
+       },
+       false},
+      {"torn sectors of both kinds, a sector's old bytes from its start or to its end: put back",
+       [&] {
+         PutSectors(file, fresh, {{0, kSectorsOfRecord2}});
+         TearSector(file, old[1], 0, 300, true);  // the record's first sector: its header as before
+         TearSector(file, old[1], 30, 200, false);
+         TearSector(file, old[1], 31, 511, false);
+         TearSector(file, old[1], 60, 1, true);
+       },
+       false},
+      {"two torn sectors beside one that is neither old nor new",
+       [&] {
+         PutSectors(file, fresh, {{0, kSectorsOfRecord2}});
+         TearSector(file, old[1], 20, 300, true);
+         TearSector(file, old[1], 40, 7, true);
+         Bytes f = ReadBytes(file);
+         f[static_cast<std::size_t>(SectorOfRecord2(50) + 100)] ^= 0xFF;
+         WriteBytes(file, f);
+       },
+       true, true},
       {"nothing: the journal puts the old record back", [] {}, false},
       {"the record written whole, the journal not yet emptied: put back",
        [&] {
@@ -240,11 +283,27 @@ TEST_F(DurableWrites, AJournalThatDescribesNoChangeOfTheFileIsDropped) {
     TornReplay(file, old, fresh);
     c.damage();
     const Bytes before = ReadBytes(file);
+    const Bytes journal = ReadBytes(JournalPathOf(file));
+    if (c.setAside) ui.answers = {MsgResult::Ok};
+    ui.shown.clear();
     FileErrorState = 0;
     EXPECT_EQ(LastTestRecord(file), 3);
     EXPECT_EQ(FileErrorState, 0);
     EXPECT_EQ(ReadBytes(file), c.fileKeepsItsBytes ? before : Join(old));
     EXPECT_FALSE(JournalPending(file));
+    if (c.setAside) {
+      const std::string aside = JournalPathOf(file) + ".damaged";
+      EXPECT_EQ(ReadBytes(aside), journal);
+      EXPECT_EQ(ui.shown.size(), 1u);
+      for (const auto& box : ui.shown) {
+        EXPECT_NE(box.text.find(file), std::string::npos);
+        EXPECT_NE(box.text.find(aside), std::string::npos);
+      }
+      ui.answers.clear();
+      std::filesystem::remove(aside);
+    } else {
+      EXPECT_TRUE(ui.shown.empty());
+    }
     // The next write works and leaves no journal behind.
     RecordFromBytes(CurrentTest, old[1].data());
     ASSERT_TRUE(WriteTestRecord(file, 2));
@@ -362,24 +421,18 @@ TEST_F(Compaction, APlanThatCouldNotBeFinishedForwardIsRefused) {
   }
 }
 
-// The checksums of the journals: XXH3, and the FNV-1a of earlier versions.
+// The journals' checksum.
 std::uint64_t Xxh3(const std::uint8_t* p, std::size_t n) {
   return XXH3_64bits(p, n);
-}
-std::uint64_t Fnv(const std::uint8_t* p, std::size_t n) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
-  return h;
 }
 void Put(Bytes& out, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 // A compaction's journal as the program would write it, with a valid checksum, for any plan:
 // each move's checksum is that of its source record in `file`.
-Bytes MoveJournal(const char* magic, std::uint64_t (*hash)(const std::uint8_t*, std::size_t),
-                  const Bytes& file, std::int64_t oldLength, std::int64_t newLength,
+Bytes MoveJournal(const Bytes& file, std::int64_t oldLength, std::int64_t newLength,
                   const std::vector<RecordMove>& moves) {
-  Bytes out(magic, magic + 8);
+  Bytes out{'Q', 'L', 'N', 'M', 'O', 'V', 'E', '2'};
   Put(out, kSize, 8);
   Put(out, static_cast<std::uint64_t>(oldLength), 8);
   Put(out, static_cast<std::uint64_t>(newLength), 8);
@@ -388,9 +441,9 @@ Bytes MoveJournal(const char* magic, std::uint64_t (*hash)(const std::uint8_t*, 
   for (const RecordMove& m : moves) {
     Put(out, static_cast<std::uint64_t>(m.to), 8);
     Put(out, static_cast<std::uint64_t>(m.from), 8);
-    Put(out, hash(file.data() + (m.from - 1) * kSize, kTestRecordSize), 8);
+    Put(out, Xxh3(file.data() + (m.from - 1) * kSize, kTestRecordSize), 8);
   }
-  Put(out, hash(out.data(), out.size()), 8);
+  Put(out, Xxh3(out.data(), out.size()), 8);
   return out;
 }
 
@@ -407,46 +460,24 @@ TEST_F(Compaction, AJournalIsTrustedOnlyWithAPlanTheProgramWrites) {
   };
   const Case cases[] = {
       {"a plan of no move (it would cut records 4 and 5 off)",
-       [&] { WriteBytes(journal, MoveJournal("QLNMOVE2", Xxh3, all, 5 * kSize, 3 * kSize, {})); },
+       [&] { WriteBytes(journal, MoveJournal(all, 5 * kSize, 3 * kSize, {})); },
        all,
        {"tests.qln"}},
       {"two moves from one source (record 5 twice, record 4 lost)",
        [&] {
-         WriteBytes(journal, MoveJournal("QLNMOVE2", Xxh3, all, 5 * kSize, 3 * kSize, {{1, 5}, {2, 5}}));
-       },
-       all,
-       {"tests.qln"}},
-      {"a plan of no move, of an earlier version",
-       [&] { WriteBytes(journal, MoveJournal("QLNMOVE1", Fnv, all, 5 * kSize, 3 * kSize, {})); },
-       all,
-       {"tests.qln"}},
-      {"two moves from one source, of an earlier version",
-       [&] {
-         WriteBytes(journal, MoveJournal("QLNMOVE1", Fnv, all, 5 * kSize, 3 * kSize, {{1, 5}, {2, 5}}));
+         WriteBytes(journal, MoveJournal(all, 5 * kSize, 3 * kSize, {{1, 5}, {2, 5}}));
        },
        all,
        {"tests.qln"}},
       {"a plan the program writes",
        [&] {
-         WriteBytes(journal, MoveJournal("QLNMOVE2", Xxh3, all, 5 * kSize, 3 * kSize, {{1, 5}, {2, 4}}));
+         WriteBytes(journal, MoveJournal(all, 5 * kSize, 3 * kSize, {{1, 5}, {2, 4}}));
        },
        compacted,
-       {"tests.qln"}},
-      {"a plan of an earlier version (FNV-1a)",
-       [&] {
-         WriteBytes(journal, MoveJournal("QLNMOVE1", Fnv, all, 5 * kSize, 3 * kSize, {{1, 5}, {2, 4}}));
-       },
-       compacted,
-       {"tests.qln"}},
-      {"an earlier version's plan with the new checksum",
-       [&] {
-         WriteBytes(journal, MoveJournal("QLNMOVE1", Xxh3, all, 5 * kSize, 3 * kSize, {{1, 5}, {2, 4}}));
-       },
-       all,
        {"tests.qln"}},
       {"a sparse journal of 3 GB",
        [&] {
-         WriteBytes(journal, MoveJournal("QLNMOVE2", Xxh3, all, 5 * kSize, 3 * kSize, {{1, 5}, {2, 4}}));
+         WriteBytes(journal, MoveJournal(all, 5 * kSize, 3 * kSize, {{1, 5}, {2, 4}}));
          ASSERT_EQ(::truncate(journal.c_str(), std::int64_t{3} << 30), 0);
        },
        all,
@@ -481,16 +512,15 @@ TEST_F(Compaction, AJournalIsTrustedOnlyWithAPlanTheProgramWrites) {
 }
 
 // An undo journal built by hand in one of the program's formats: "QLNJRNL4" (a checksum of each
-// sector of the new bytes, a number of its own), "QLNJRNL3" (the same without the number),
-// "QLNJRNL2" and "QLNJRNL1" (the new bytes whole, with XXH3 and FNV-1a). Each range has its
-// offset, its old bytes and the new bytes that the change keeps of it.
+// sector of the new bytes, a number of its own) and "QLNJRNL2" (the new bytes whole). Each range
+// has its offset, its old bytes and the new bytes that the change keeps of it.
 struct JournalRange {
   std::int64_t offset;
   Bytes old, fresh;
 };
 Bytes UndoJournal(const std::string& magic, std::int64_t oldLength, std::int64_t newLength,
                   const std::vector<JournalRange>& ranges) {
-  const bool sectors = magic >= "QLNJRNL3";
+  const bool sectors = magic == "QLNJRNL4";
   Bytes out(magic.begin(), magic.end());
   Put(out, static_cast<std::uint64_t>(oldLength), 8);
   Put(out, static_cast<std::uint64_t>(newLength), 8);
@@ -510,48 +540,45 @@ Bytes UndoJournal(const std::string& magic, std::int64_t oldLength, std::int64_t
       Put(out, Xxh3(r.fresh.data() + (p - r.offset), static_cast<std::size_t>(q - p)), 8);
     }
   }
-  Put(out, (magic == "QLNJRNL1" ? Fnv : Xxh3)(out.data(), out.size()), 8);
+  Put(out, Xxh3(out.data(), out.size()), 8);
   return out;
 }
 
-// The program's journal keeps the old bytes, a checksum of each sector of the new ones and a
-// number of its own; a write of an earlier version cut short in the file is put back from its
-// journal: without the number, or with the new bytes, checked byte by byte.
-TEST_F(DurableWrites, AnEarlierVersionsJournalIsStillRolledBack) {
+// The program's journal keeps the old bytes, a checksum of each 64-byte unit of the new ones and
+// a number of its own; a write cut short in the file is put back as well from the byte-by-byte
+// form a recovery writes before its rollback (the new bytes themselves), checked byte by byte.
+TEST_F(DurableWrites, TheByteByByteFormIsRolledBackCheckedByteByByte) {
   const std::string file = folder / "tests.qln";
   const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
   const Bytes fresh = Record("B", 2, 0x99);
   TornReplay(file, old, fresh);
   const Bytes j = ReadBytes(JournalPathOf(file));
   ASSERT_EQ(std::string(j.begin(), j.begin() + 8), "QLNJRNL4");
-  EXPECT_EQ(j.size(), 40 + 16 + kTestRecordSize + 8 * kSectorsOfRecord2 + 8);
+  EXPECT_EQ(j.size(), 40 + 16 + kTestRecordSize + 8 * kUnitsOfRecord2 + 8);
   const Bytes torn = ReadBytes(file);
   ASSERT_NE(torn, Join(old));
-  for (const char* magic : {"QLNJRNL3", "QLNJRNL2", "QLNJRNL1"}) {
-    SCOPED_TRACE(magic);
-    WriteBytes(file, torn);
-    WriteBytes(JournalPathOf(file), UndoJournal(magic, 3 * kSize, 3 * kSize, {{kSize, old[1], fresh}}));
-    FileErrorState = 0;
-    EXPECT_EQ(LastTestRecord(file), 3);
-    EXPECT_EQ(FileErrorState, 0);
-    EXPECT_EQ(ReadBytes(file), Join(old));
-    EXPECT_FALSE(JournalPending(file));
-  }
+  WriteBytes(JournalPathOf(file), UndoJournal("QLNJRNL2", 3 * kSize, 3 * kSize, {{kSize, old[1], fresh}}));
+  FileErrorState = 0;
+  EXPECT_EQ(LastTestRecord(file), 3);
+  EXPECT_EQ(FileErrorState, 0);
+  EXPECT_EQ(ReadBytes(file), Join(old));
+  EXPECT_FALSE(JournalPending(file));
   // Checked byte by byte: a byte of the torn record that is neither old nor new keeps the file
   // as it is.
   Bytes changed = torn;
   changed[static_cast<std::size_t>(kSize + 500)] ^= 0xFF;
   WriteBytes(file, changed);
   WriteBytes(JournalPathOf(file), UndoJournal("QLNJRNL2", 3 * kSize, 3 * kSize, {{kSize, old[1], fresh}}));
+  ui.answers = {MsgResult::Ok};
   EXPECT_EQ(LastTestRecord(file), 3);
   EXPECT_EQ(ReadBytes(file), changed);
 }
 
 // A gun record rewritten in place, the write killed once its journal was flushed: a journal of
-// any format describes its file only at the lengths a change or its rollback leaves, and beside
-// a file of another length (replaced since by a copy that holds the same first records) it is
-// dropped and the file left as it is.
-TEST_F(DurableWrites, AJournalBesideAFileOfAnotherLengthIsDropped) {
+// either format describes its file only at the lengths a change or its rollback leaves, and beside
+// a file of another length (replaced since by a copy that holds the same first records) it is set
+// aside, the operator told, and the file left as it is.
+TEST_F(DurableWrites, AJournalBesideAFileOfAnotherLengthIsSetAside) {
   const std::string file = folder / "guns.qln";
   constexpr std::int64_t kGun = static_cast<std::int64_t>(kGunRecordSize);
   std::vector<Bytes> guns;
@@ -569,7 +596,7 @@ TEST_F(DurableWrites, AJournalBesideAFileOfAnotherLengthIsDropped) {
   }
   const Bytes programs = ReadBytes(JournalPathOf(file));
   EXPECT_EQ(std::string(programs.begin(), programs.begin() + 8), "QLNJRNL4");
-  for (const char* magic : {"QLNJRNL4", "QLNJRNL3", "QLNJRNL2", "QLNJRNL1"}) {
+  for (const char* magic : {"QLNJRNL4", "QLNJRNL2"}) {
     const Bytes journal = std::string(magic) == "QLNJRNL4"
                               ? programs
                               : UndoJournal(magic, 10 * kGun, 10 * kGun, {{4 * kGun, guns[4], fresh}});
@@ -587,11 +614,18 @@ TEST_F(DurableWrites, AJournalBesideAFileOfAnotherLengthIsDropped) {
       SCOPED_TRACE(std::string(magic) + ": " + c.what);
       WriteBytes(file, c.file);
       WriteBytes(JournalPathOf(file), journal);
+      if (!c.putBack) ui.answers = {MsgResult::Ok};
+      ui.shown.clear();
       FileErrorState = 0;
       EXPECT_EQ(LastGunRecord(file), c.putBack ? 10 : static_cast<int>(c.file.size() / kGun));
       EXPECT_EQ(FileErrorState, 0);
       EXPECT_EQ(ReadBytes(file), c.putBack ? first(10) : c.file);
       EXPECT_FALSE(JournalPending(file));
+      EXPECT_EQ(ui.shown.size(), c.putBack ? 0u : 1u);
+      if (!c.putBack) {
+        EXPECT_EQ(ReadBytes(JournalPathOf(file) + ".damaged"), journal);
+        std::filesystem::remove(JournalPathOf(file) + ".damaged");
+      }
     }
   }
 
@@ -614,7 +648,7 @@ TEST_F(DurableWrites, AJournalBesideAFileOfAnotherLengthIsDropped) {
   EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"guns.qln"});
 }
 
-// Journals with a valid checksum that the program never writes, in every format: the file is
+// Journals with a valid checksum that the program never writes, in either format: the file is
 // left as it is. A journal of ranges in order, apart, within the old length and keeping what a
 // cut takes off is rolled back.
 TEST_F(DurableWrites, AnUndoJournalIsTrustedOnlyAsTheProgramWritesIt) {
@@ -648,7 +682,7 @@ TEST_F(DurableWrites, AnUndoJournalIsTrustedOnlyAsTheProgramWritesIt) {
       {"a cut that does not keep what it cuts off", length + kGun, {deleted(3)}, 10},
       {"ranges as the program writes them: put back", length, {deleted(3), deleted(5)}, 8},
   };
-  for (const char* magic : {"QLNJRNL4", "QLNJRNL3", "QLNJRNL2", "QLNJRNL1"}) {
+  for (const char* magic : {"QLNJRNL4", "QLNJRNL2"}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(magic) + ": " + c.what);
       WriteBytes(file, all);
@@ -753,6 +787,239 @@ TEST_F(DurableWrites, ARollbackCutShortIsFinishedByTheNextOpen) {
   EXPECT_EQ(ReadBytes(file), Join(old));
   EXPECT_FALSE(JournalPending(file));
   EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"tests.qln", "tests.qln.jnl.new"}));
+}
+
+// Record 2 rewritten in place, its write cut short inside its third sector; the recovery after it
+// finds no place for the journal's byte-by-byte form (a folder under its name) and its rollback is
+// cut short too, inside the record's second sector: two torn sectors, the rollback's old bytes
+// from its start and the write's to its end. The next open puts the old record back whole.
+TEST_F(DurableWrites, ARollbackWithoutItsByteByByteFormCutShortAgainIsFinished) {
+  const std::string file = folder / "tests.qln";
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
+  const Bytes fresh = Record("B", 2, 0x99);
+  const std::string side = JournalPathOf(file) + ".new";
+  struct Case {
+    const char* what;
+    std::size_t written, rolled;  // bytes of the record's write and of the rollback's
+  };
+  const Case cases[] = {
+      {"the rollback torn before the write's tear", 1000, 500},
+      {"the rollback torn well before the write's tear", 30000, 1000},
+      {"the record written whole, the rollback torn", kTestRecordSize, 700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(file, Join(old));
+    RecordFromBytes(CurrentTest, fresh.data());
+    {
+      CutWriteInto cut(file, 1, c.written);
+      EXPECT_FALSE(WriteTestRecord(file, 2));
+    }
+    std::filesystem::remove(side);
+    ASSERT_TRUE(std::filesystem::create_directory(side));
+    {
+      CutWriteInto cut(file, 1, c.rolled);
+      EXPECT_FALSE(RecoverFileIfInterrupted(file));
+      ASSERT_TRUE(JournalPending(file));
+    }
+    FileErrorState = 0;
+    EXPECT_EQ(LastTestRecord(file), 3);
+    EXPECT_EQ(FileErrorState, 0);
+    EXPECT_EQ(ReadBytes(file), Join(old));
+    EXPECT_FALSE(JournalPending(file));
+    std::filesystem::remove(side);
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tests.qln"});
+  }
+}
+
+// Another file with a second name where a write puts its side file: the byte-by-byte form of a
+// rollback ("<file>.jnl.new"), the new content of the temporary test file ("<file>.new") or the
+// journal ("<file>.jnl"). The side file is a new file of its own, and the other file keeps its
+// bytes.
+TEST_F(DurableWrites, NothingIsWrittenThroughANameTheProgramDidNotCreate) {
+  const std::string other = folder / "other.bin";
+  const Bytes kept = Text("another program's file");
+  const std::string file = folder / "tests.qln";
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
+  TornReplay(file, old, Record("B", 2, 0x99));  // a rollback that writes the byte-by-byte form
+  WriteBytes(other, kept);
+  std::filesystem::remove(JournalPathOf(file) + ".new");  // what the cut-short commit began of it
+  ASSERT_EQ(::link(other.c_str(), (JournalPathOf(file) + ".new").c_str()), 0);
+  EXPECT_EQ(LastTestRecord(file), 3);
+  EXPECT_EQ(ReadBytes(file), Join(old));
+  EXPECT_EQ(ReadBytes(other), kept);
+  EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"other.bin", "tests.qln"}));
+
+  const std::string temp = folder / "_tstdat_.tmp";
+  WriteBytes(temp, Record("SHOT", 1, 0x01));
+  ASSERT_EQ(::link(other.c_str(), SidePathOf(temp).c_str()), 0);
+  CurrentTest = *MakeTest("SHOT", 2);
+  ASSERT_TRUE(WriteTestRecord(temp, 1));
+  EXPECT_EQ(ReadBytes(temp), BytesOf(CurrentTest));
+  EXPECT_EQ(ReadBytes(other), kept);
+  EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"_tstdat_.tmp", "other.bin", "tests.qln"}));
+
+  // Under the journal's name: neither the open (which drops it as no journal) nor the writes
+  // after it (an append, a record in place) write into it.
+  std::filesystem::remove(JournalPathOf(file));
+  ASSERT_EQ(::link(other.c_str(), JournalPathOf(file).c_str()), 0);
+  EXPECT_EQ(LastTestRecord(file), 3);
+  EXPECT_EQ(ReadBytes(other), kept);
+  ASSERT_EQ(::link(other.c_str(), JournalPathOf(file).c_str()), 0);
+  RecordFromBytes(CurrentTest, Record("D", 4, 0x44).data());
+  EXPECT_TRUE(WriteTestRecord(file, 0));
+  EXPECT_TRUE(WriteTestRecord(file, 2));
+  EXPECT_EQ(ReadBytes(file), Join({old[0], Record("D", 4, 0x44), old[2], Record("D", 4, 0x44)}));
+  EXPECT_EQ(ReadBytes(other), kept);
+  EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"_tstdat_.tmp", "other.bin", "tests.qln"}));
+}
+
+// A write that finds a journal of a change that the file no longer holds (changed by other means
+// since): the journal is set aside, the operator told once, while nobody holds the file, and the
+// write goes on.
+TEST_F(DurableWrites, AWriteThatFindsAJournalSetAsideTellsItAndGoesOn) {
+  const std::string file = folder / "tests.qln";
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
+  TornReplay(file, old, Record("B", 2, 0x99));
+  Bytes f = ReadBytes(file);
+  f[static_cast<std::size_t>(SectorOfRecord2(60) + 200)] ^= 0xFF;  // amid a sector: neither old nor new
+  WriteBytes(file, f);
+  // The box tries the file's lock, as another program would.
+  struct TriesTheLock : ScriptedUserInterface {
+    std::string file;
+    bool free = false;
+    MsgResult ShowMessage(std::string_view text, MsgKind kind, MsgButtons buttons) override {
+      FileHandle h(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+      free = h && ::flock(h.fd(), LOCK_EX | LOCK_NB) == 0;
+      return ScriptedUserInterface::ShowMessage(text, kind, buttons);
+    }
+  } box;
+  box.file = file;
+  box.answers = {MsgResult::Ok};
+  const Bytes third = Record("C", 3, 0x77);
+  RecordFromBytes(CurrentTest, third.data());
+  EXPECT_TRUE(WriteTestRecord(file, 3));
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(box.shown[0].kind, MsgKind::Warning);
+  EXPECT_NE(box.shown[0].text.find(file), std::string::npos);
+  EXPECT_TRUE(box.free);
+  f.resize(2 * kSize);
+  f.insert(f.end(), third.begin(), third.end());
+  EXPECT_EQ(ReadBytes(file), f);
+  EXPECT_TRUE(std::filesystem::exists(JournalPathOf(file) + ".damaged"));
+  EXPECT_FALSE(JournalPending(file));
+}
+
+// The power goes at the n-th flush of a file: that flush and every step after it fail, and the
+// writes into the file since its flush before are noted, for the test to lose some of their
+// sectors as a disk would. Other flushes are counted done.
+class PowerAtFlushOf : public WriteLayerHook {
+ public:
+  explicit PowerAtFlushOf(const std::string& file, int nth = INT_MAX) : file_(file), nth_(nth) {
+    SetWriteLayerHook(this);
+  }
+  ~PowerAtFlushOf() override { SetWriteLayerHook(nullptr); }
+  StepAction Before(WriteStep step, int fd, std::int64_t offset, std::size_t& size) override {
+    if (cut) return StepAction::Stop;
+    struct stat a {
+    }, b{};
+    const bool ofFile =
+        fd >= 0 && ::fstat(fd, &a) == 0 && ::stat(file_.c_str(), &b) == 0 && a.st_ino == b.st_ino;
+    if (ofFile && step == WriteStep::Write)
+      written.emplace_back(offset, offset + static_cast<std::int64_t>(size));
+    if (ofFile && step == WriteStep::Flush) {
+      if (++flushes == nth_) {
+        cut = true;
+        return StepAction::Stop;
+      }
+      written.clear();
+    }
+    return step == WriteStep::Flush || step == WriteStep::FlushFolder ? StepAction::Skip : StepAction::Do;
+  }
+  // The sectors (512 bytes) of the unflushed writes at or past `from`, in order.
+  std::vector<std::int64_t> SectorsFrom(std::int64_t from) const {
+    std::set<std::int64_t> out;
+    for (auto [begin, end] : written)
+      for (std::int64_t p = std::max(begin, from); p < end; p = (p / 512 + 1) * 512) out.insert(p / 512);
+    return {out.begin(), out.end()};
+  }
+
+  bool cut = false;
+  int flushes = 0;
+  std::vector<std::pair<std::int64_t, std::int64_t>> written;  // since the file's last flush
+
+ private:
+  std::string file_;
+  int nth_;
+};
+
+// Loses sectors of an append past `oldLength` as a power cut does on a disk that keeps the new
+// length before the data: lost(k, n) says which of the n sectors read as zeros; torn(k) the byte
+// of the sector from which a kept one reads as zeros (0: none).
+void LoseAppended(const std::string& file, std::int64_t oldLength, const std::vector<std::int64_t>& sectors,
+                  const std::function<bool(std::size_t, std::size_t)>& lost,
+                  const std::function<std::int64_t(std::size_t)>& torn) {
+  Bytes f = ReadBytes(file);
+  for (std::size_t k = 0; k < sectors.size(); ++k) {
+    const std::int64_t start = sectors[k] * 512, end = std::min<std::int64_t>(start + 512, std::ssize(f));
+    const std::int64_t from = lost(k, sectors.size()) ? start : torn(k) > 0 ? start + torn(k) : end;
+    for (std::int64_t p = std::max(from, oldLength); p < end; ++p) f[static_cast<std::size_t>(p)] = 0;
+  }
+  WriteBytes(file, f);
+}
+
+// A group appended to a file of 8 records, the power gone during the record's flush: its length
+// lasts and of its sectors some do, in any order. The next open finds the 8 records, or the 9
+// when the whole record lasted; never a ninth record with holes (whose first sector lost would
+// read as a live record with no name).
+TEST_F(DurableWrites, APowerCutInAnAppendLeavesTheOldRecordsOrTheWholeNewOne) {
+  const std::string file = folder / "tests.qln";
+  std::vector<Bytes> records;
+  for (int n = 1; n <= 8; ++n)
+    records.push_back(Record("R" + std::to_string(n), n, static_cast<std::uint8_t>(n)));
+  const Bytes ninth = Record("NINE", 9, 0x99);
+  struct Case {
+    const char* what;
+    std::function<bool(std::size_t, std::size_t)> lost;
+    std::function<std::int64_t(std::size_t)> torn;
+    bool whole;  // the record lasted whole
+  };
+  auto none = [](std::size_t) { return std::int64_t{0}; };
+  const Case cases[] = {
+      {"its first sector lost", [](std::size_t k, std::size_t) { return k == 0; }, none, false},
+      {"its last sector lost", [](std::size_t k, std::size_t n) { return k + 1 == n; }, none, false},
+      {"every other sector lost", [](std::size_t k, std::size_t) { return k % 2 == 1; }, none, false},
+      {"all but its first sector lost", [](std::size_t k, std::size_t) { return k > 0; }, none, false},
+      {"every sector lost", [](std::size_t, std::size_t) { return true; }, none, false},
+      {"none lost, two torn", [](std::size_t, std::size_t) { return false; },
+       [](std::size_t k) { return k == 3    ? std::int64_t{200}
+                                  : k == 50 ? std::int64_t{1}
+                                            : 0; }, false},
+      {"none lost", [](std::size_t, std::size_t) { return false; }, none, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiscardSideFiles(file);
+    WriteBytes(file, Join(records));
+    RecordFromBytes(CurrentTest, ninth.data());
+    std::vector<std::int64_t> sectors;
+    {
+      PowerAtFlushOf power(file, 1);
+      EXPECT_FALSE(WriteTestRecord(file, 0));
+      ASSERT_TRUE(power.cut);
+      sectors = power.SectorsFrom(8 * kSize);
+    }
+    ASSERT_EQ(std::ssize(ReadBytes(file)), 9 * kSize);
+    LoseAppended(file, 8 * kSize, sectors, c.lost, c.torn);
+    FileErrorState = 0;
+    EXPECT_EQ(LastTestRecord(file), c.whole ? 9 : 8);
+    EXPECT_EQ(FileErrorState, 0);
+    std::vector<Bytes> expected = records;
+    if (c.whole) expected.push_back(ninth);
+    EXPECT_EQ(ReadBytes(file), Join(expected));
+    EXPECT_FALSE(JournalPending(file));
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tests.qln"});
+  }
 }
 
 // A series of commits keeps one journal: each commit ends it spoiled, which an open after a crash

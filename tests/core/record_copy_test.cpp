@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -323,6 +325,118 @@ TEST_F(RecordCopyTest, APowerCutInTheNextPiecesJournalKeepsThePieceBeforeIt) {
   EXPECT_EQ(FileSizeOf(to), static_cast<std::int64_t>(170 * kTest));  // opened: settled first
   EXPECT_FALSE(JournalPending(to));
   EXPECT_TRUE(ReadBytes(to) == firstPiece);
+}
+
+// The power goes at the n-th flush of a file: that flush and every step after it fail, and the
+// writes into the file since its flush before are noted. Other flushes are counted done.
+class PowerAtFlushOf : public WriteLayerHook {
+ public:
+  explicit PowerAtFlushOf(const std::string& file, int nth = INT_MAX) : file_(file), nth_(nth) {
+    SetWriteLayerHook(this);
+  }
+  ~PowerAtFlushOf() override { SetWriteLayerHook(nullptr); }
+  StepAction Before(WriteStep step, int fd, std::int64_t offset, std::size_t& size) override {
+    if (cut) return StepAction::Stop;
+    struct stat a {
+    }, b{};
+    const bool ofFile =
+        fd >= 0 && ::fstat(fd, &a) == 0 && ::stat(file_.c_str(), &b) == 0 && a.st_ino == b.st_ino;
+    if (ofFile && step == WriteStep::Write)
+      written.emplace_back(offset, offset + static_cast<std::int64_t>(size));
+    if (ofFile && step == WriteStep::Flush) {
+      if (++flushes == nth_) {
+        cut = true;
+        return StepAction::Stop;
+      }
+      written.clear();
+    }
+    return step == WriteStep::Flush || step == WriteStep::FlushFolder ? StepAction::Skip : StepAction::Do;
+  }
+  bool cut = false;
+  int flushes = 0;
+  std::vector<std::pair<std::int64_t, std::int64_t>> written;  // since the file's last flush
+
+ private:
+  std::string file_;
+  int nth_;
+};
+
+// A copy into a file holding other versions of 170 groups, with 3 new ones: its first piece
+// replaces the 170 in place, its last one is an append. The power goes during the last piece's
+// flush; the file keeps its new length, and of the appended sectors some are lost (zeros), in
+// any order. The next open finds the first piece, reported done, and the 3 new groups whole or
+// not at all.
+TEST_F(RecordCopyTest, APowerCutInTheLastPieceAnAppendLeavesNoMixedRecord) {
+  auto version = [](const std::string& name, int v, int fill) {
+    return BytesOf(*MakeTest(name, 1, 0, fill + 100 * v));
+  };
+  Bytes target, source, firstPiece, appended;
+  for (int k = 1; k <= 170; ++k) {
+    const Bytes b0 = version("Lot " + std::to_string(k), 0, k),
+                b1 = version("Lot " + std::to_string(k), 1, k);
+    target.insert(target.end(), b0.begin(), b0.end());
+    source.insert(source.end(), b1.begin(), b1.end());
+  }
+  firstPiece = source;
+  for (int k = 1; k <= 3; ++k) {
+    const Bytes b = version("New " + std::to_string(k), 1, k);
+    source.insert(source.end(), b.begin(), b.end());
+    appended.insert(appended.end(), b.begin(), b.end());
+  }
+  std::vector<int> all;
+  for (int i = 1; i <= 173; ++i) all.push_back(i);
+  WriteBytes(from, source);
+  int flushes;
+  {
+    WriteBytes(to, target);
+    PowerAtFlushOf count(to);
+    ASSERT_EQ(CopyTestRecordsInto(from, all, to), 173);
+    flushes = count.flushes;
+  }
+  struct Case {
+    const char* what;
+    std::function<bool(std::size_t k, std::size_t n)> lost;  // of the n appended sectors
+  };
+  const Case cases[] = {
+      {"the first sector of each record lost", [](std::size_t k, std::size_t) { return k % 97 == 0; }},
+      {"every other sector lost", [](std::size_t k, std::size_t) { return k % 2 == 1; }},
+      {"the last sector lost", [](std::size_t k, std::size_t n) { return k + 1 == n; }},
+      {"all but the first lost", [](std::size_t k, std::size_t) { return k > 0; }},
+      {"none lost", [](std::size_t, std::size_t) { return false; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForceDeleteFile(to);
+    WriteBytes(to, target);
+    std::set<std::int64_t> sectors;
+    {
+      PowerAtFlushOf power(to, flushes);
+      EXPECT_EQ(CopyTestRecordsInto(from, all, to), 170);
+      ASSERT_TRUE(power.cut);
+      for (auto [begin, end] : power.written)
+        for (std::int64_t p = std::max<std::int64_t>(begin, 170 * kTest); p < end; p = (p / 512 + 1) * 512)
+          sectors.insert(p / 512);
+    }
+    Bytes f = ReadBytes(to);
+    ASSERT_EQ(f.size(), 173 * kTest);
+    const std::vector<std::int64_t> list(sectors.begin(), sectors.end());
+    bool anyLost = false;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      if (!c.lost(k, list.size())) continue;
+      anyLost = true;
+      for (std::int64_t p = std::max<std::int64_t>(list[k] * 512, 170 * kTest);
+           p < std::min<std::int64_t>((list[k] + 1) * 512, std::ssize(f)); ++p)
+        f[static_cast<std::size_t>(p)] = 0;
+    }
+    WriteBytes(to, f);
+    FileErrorState = 0;
+    FileSizeOf(to);  // opened: settled first
+    EXPECT_FALSE(JournalPending(to));
+    Bytes expected = firstPiece;
+    if (!anyLost) expected.insert(expected.end(), appended.begin(), appended.end());
+    EXPECT_TRUE(ReadBytes(to) == expected);
+    EXPECT_EQ(LastTestRecord(to), anyLost ? 170 : 173);
+  }
 }
 
 }  // namespace
