@@ -15,6 +15,7 @@
 #include <set>
 
 #include "DurableWrites.h"
+#include "PowerCutHook.h"
 #include "RecordFiles.h"
 #include "RecordFixtures.h"
 
@@ -327,40 +328,6 @@ TEST_F(RecordCopyTest, APowerCutInTheNextPiecesJournalKeepsThePieceBeforeIt) {
   EXPECT_TRUE(ReadBytes(to) == firstPiece);
 }
 
-// The power goes at the n-th flush of a file: that flush and every step after it fail, and the
-// writes into the file since its flush before are noted. Other flushes are counted done.
-class PowerAtFlushOf : public WriteLayerHook {
- public:
-  explicit PowerAtFlushOf(const std::string& file, int nth = INT_MAX) : file_(file), nth_(nth) {
-    SetWriteLayerHook(this);
-  }
-  ~PowerAtFlushOf() override { SetWriteLayerHook(nullptr); }
-  StepAction Before(WriteStep step, int fd, std::int64_t offset, std::size_t& size) override {
-    if (cut) return StepAction::Stop;
-    struct stat a {
-    }, b{};
-    const bool ofFile =
-        fd >= 0 && ::fstat(fd, &a) == 0 && ::stat(file_.c_str(), &b) == 0 && a.st_ino == b.st_ino;
-    if (ofFile && step == WriteStep::Write)
-      written.emplace_back(offset, offset + static_cast<std::int64_t>(size));
-    if (ofFile && step == WriteStep::Flush) {
-      if (++flushes == nth_) {
-        cut = true;
-        return StepAction::Stop;
-      }
-      written.clear();
-    }
-    return step == WriteStep::Flush || step == WriteStep::FlushFolder ? StepAction::Skip : StepAction::Do;
-  }
-  bool cut = false;
-  int flushes = 0;
-  std::vector<std::pair<std::int64_t, std::int64_t>> written;  // since the file's last flush
-
- private:
-  std::string file_;
-  int nth_;
-};
-
 // A copy into a file holding other versions of 170 groups, with 3 new ones: its first piece
 // replaces the 170 in place, its last one is an append. The power goes during the last piece's
 // flush; the file keeps its new length, and of the appended sectors some are lost (zeros), in
@@ -408,27 +375,17 @@ TEST_F(RecordCopyTest, APowerCutInTheLastPieceAnAppendLeavesNoMixedRecord) {
     SCOPED_TRACE(c.what);
     ForceDeleteFile(to);
     WriteBytes(to, target);
-    std::set<std::int64_t> sectors;
+    std::vector<std::int64_t> sectors;
     {
       PowerAtFlushOf power(to, flushes);
       EXPECT_EQ(CopyTestRecordsInto(from, all, to), 170);
       ASSERT_TRUE(power.cut);
-      for (auto [begin, end] : power.written)
-        for (std::int64_t p = std::max<std::int64_t>(begin, 170 * kTest); p < end; p = (p / 512 + 1) * 512)
-          sectors.insert(p / 512);
+      sectors = power.SectorsFrom(170 * kTest);
     }
-    Bytes f = ReadBytes(to);
-    ASSERT_EQ(f.size(), 173 * kTest);
-    const std::vector<std::int64_t> list(sectors.begin(), sectors.end());
+    ASSERT_EQ(ReadBytes(to).size(), 173 * kTest);
     bool anyLost = false;
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      if (!c.lost(k, list.size())) continue;
-      anyLost = true;
-      for (std::int64_t p = std::max<std::int64_t>(list[k] * 512, 170 * kTest);
-           p < std::min<std::int64_t>((list[k] + 1) * 512, std::ssize(f)); ++p)
-        f[static_cast<std::size_t>(p)] = 0;
-    }
-    WriteBytes(to, f);
+    for (std::size_t k = 0; k < sectors.size(); ++k) anyLost = anyLost || c.lost(k, sectors.size());
+    LoseAppended(to, 170 * kTest, sectors, c.lost, [](std::size_t) { return std::int64_t{0}; });
     FileErrorState = 0;
     FileSizeOf(to);  // opened: settled first
     EXPECT_FALSE(JournalPending(to));
