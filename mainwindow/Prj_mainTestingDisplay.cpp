@@ -11,12 +11,6 @@ TTestingPageHost::Parts TPrjMainForm::TestingPageParts() {
   Parts p;
   p.window = this;
   p.controls = &Controls;
-  p.notebookMain = Controls.NotebookMain;
-  p.notebookTools = Controls.NotebookTools;
-  p.notebookSetup = Controls.NotebookSetup;
-  p.notebookTestingEquip = Controls.NotebookTestingEquip;
-  p.timerTestLoop = Controls.TimerTestLoop;
-  p.timerSafety = Controls.TimerSafety;
   p.summaryWindow = &SummaryWindow;
   p.pressureWindow = &PressureWindow;
   p.targetWindow = &TargetWindow;

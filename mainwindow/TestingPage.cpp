@@ -114,7 +114,7 @@ TTestingPage::TTestingPage(TTestingPageHost& host)
           [this](const QWidget* w) {
             // The tool bars' buttons stay where they are whatever the rows; Omit/Restore acts on
             // the selected row.
-            return w && parts_.notebookTools->isAncestorOf(w) && w != omitRestore_;
+            return w && c_.NotebookTools->isAncestorOf(w) && w != omitRestore_;
           }) {
   setObjectName("TestingPage");
   grid_ = c_.StringGridTesting;
@@ -206,7 +206,7 @@ void TTestingPage::Wire() {
   toggle("sbnSummary", &TTestingPage::sbnSummaryClick);
   toggle("sbnPressure", &TTestingPage::sbnPressureClick);
   toggle("sbnTarget", &TTestingPage::sbnTargetClick);
-  connect(parts_.timerTestLoop, &QTimer::timeout, this, [this] { loop_.TimerTestLoopTimer(); });
+  connect(c_.TimerTestLoop, &QTimer::timeout, this, [this] { loop_.TimerTestLoopTimer(); });
   if (grid_) {
     connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
       if (!selecting_) StringGridTestingSelectCell(row);
@@ -246,20 +246,20 @@ TWindowView TTestingPage::CurrentView() const {
 
 void TTestingPage::SetTestLoopTimer(bool enabled) {
   if (enabled)
-    parts_.timerTestLoop->start();
+    c_.TimerTestLoop->start();
   else
-    parts_.timerTestLoop->stop();
+    c_.TimerTestLoop->stop();
 }
 
 bool TTestingPage::TestLoopTimerEnabled() {
-  return parts_.timerTestLoop->isActive();
+  return c_.TimerTestLoop->isActive();
 }
 
 void TTestingPage::SetSafetyTimer(bool running) {
   if (running)
-    parts_.timerSafety->start();
+    c_.TimerSafety->start();
   else
-    parts_.timerSafety->stop();
+    c_.TimerSafety->stop();
 }
 
 void TTestingPage::ShowStatus(const std::string& text, TColor color, bool visible) {
@@ -275,8 +275,8 @@ void TTestingPage::LockWindow(bool locked) {
   gate_.SetLocked(locked);
   // The window's own pages and tool bars; the windows it owns (result windows, dialogs) stay
   // usable.
-  parts_.notebookMain->setEnabled(!locked);
-  parts_.notebookTools->setEnabled(!locked);
+  c_.NotebookMain->setEnabled(!locked);
+  c_.NotebookTools->setEnabled(!locked);
   host_.ShowHourglass(locked);
 }
 
@@ -296,7 +296,7 @@ void TTestingPage::ShowPage(int page) {
 }
 
 void TTestingPage::ShowSetupFirstPage() {
-  parts_.notebookSetup->setCurrentIndex(0);
+  c_.NotebookSetup->setCurrentIndex(0);
 }
 
 void TTestingPage::SetAutoOmitVisible(bool visible) {
@@ -472,7 +472,7 @@ void TTestingPage::PrepareTestingPage() {
 }
 
 void TTestingPage::PrepareEquipment() {
-  QStackedWidget* book = parts_.notebookTestingEquip;
+  QStackedWidget* book = c_.NotebookTestingEquip;
   auto copyCaption = [this](const char* from, std::initializer_list<const char*> to, int (*left)(int)) {
     const QString caption = RequiredChild<QLabel>(&window_, from)->text();
     for (const char* name : to) {

@@ -25,9 +25,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
-class QStackedWidget;
 class QTableWidget;
-class QTimer;
 class QToolButton;
 class QWidget;
 
@@ -45,14 +43,8 @@ inline constexpr int kTestingRowHeight = 23;
 class TTestingPageHost {
  public:
   struct Parts {
-    QWidget* window = nullptr;  // the parent of the page's dialogs and result windows
-    const TMainComponents* controls = nullptr;
-    QStackedWidget* notebookMain = nullptr;
-    QStackedWidget* notebookTools = nullptr;
-    QStackedWidget* notebookSetup = nullptr;
-    QStackedWidget* notebookTestingEquip = nullptr;
-    QTimer* timerTestLoop = nullptr;
-    QTimer* timerSafety = nullptr;
+    QWidget* window = nullptr;                  // the parent of the page's dialogs and result windows
+    const TMainComponents* controls = nullptr;  // the notebooks, the timers, the page's widgets
     // The result windows the page opens, where the window keeps them for its close.
     QPointer<QWidget>* summaryWindow = nullptr;
     QPointer<QWidget>* pressureWindow = nullptr;
