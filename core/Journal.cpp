@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 
 #include "WriteLayer.h"
@@ -151,10 +152,18 @@ std::vector<SetAsideJournal>& SetAsideList() {
   return list;
 }
 
+// Why the last recovery of a file (by its journal's path) could not act on its journal.
+std::map<std::string, std::string>& BlockedJournals() {
+  static std::map<std::string, std::string> blocked;
+  return blocked;
+}
+
 }  // namespace
 
 bool SetAside(const std::string& journal, const std::string& file, bool tell) {
-  for (int n = 1; n < 1000; ++n) {
+  // The names go on as far as the folder takes names: a folder that keeps many set-aside
+  // journals never leaves the next one without a place.
+  for (std::uint64_t n = 1;; ++n) {
     const std::string aside = journal + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
     struct stat st;
     if (::lstat(aside.c_str(), &st) == 0) continue;
@@ -170,7 +179,6 @@ bool SetAside(const std::string& journal, const std::string& file, bool tell) {
     if (tell) SetAsideList().push_back({file, aside});
     return true;
   }
-  return false;
 }
 
 Recovery Recover(int fd, const std::string& file, std::int64_t keep) {
@@ -262,8 +270,37 @@ bool IsFileAtPath(int fd, const std::string& path) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+namespace {
+
+// What keeps a journal from being acted on where it lies, from the error of the step that failed:
+// empty for an error that may pass (an I/O error), for which the recovery is tried again.
+std::string BlockedBy(int e, const std::string& what) {
+  if (e == EROFS) return "the disk is read-only";
+  if (IsPermissionError(e)) return what + " may not be written";
+  if (IsFullError(e)) return "the disk is full";
+  return "";
+}
+
+Recovery Blocked(const std::string& file, const std::string& why) {
+  BlockedJournals()[JournalPathOf(file)] = why;
+  return Recovery::Blocked;
+}
+
+}  // namespace
+
 Recovery RecoverInterruptedWrite(int fd, const std::string& file) {
-  return Recover(fd, file, 0);
+  BlockedJournals().erase(JournalPathOf(file));
+  const Recovery r = Recover(fd, file, 0);
+  if (r != Recovery::Failed) return r;
+  // With the file open for writing, what may not be written is the folder: the journal is
+  // emptied, removed or set aside there.
+  const std::string why = BlockedBy(errno, "the folder");
+  return why.empty() ? r : Blocked(file, why);
+}
+
+std::string JournalBlockedWhy(const std::string& file) {
+  auto it = BlockedJournals().find(JournalPathOf(file));
+  return it == BlockedJournals().end() ? std::string() : it->second;
 }
 
 std::vector<SetAsideJournal> TakeSetAsideJournals() {
@@ -277,12 +314,18 @@ bool SetAsideJournalsToTell() {
 }
 
 bool RecoverFileIfInterrupted(const std::string& file) {
+  BlockedJournals().erase(JournalPathOf(file));
   if (!JournalPending(file)) return true;
   FileHandle h(OpenRetrying(file.c_str(), O_RDWR));
-  if (h.fd() < 0) return false;
+  if (h.fd() < 0) {
+    const int e = errno;
+    if (IsPermissionError(e)) Blocked(file, BlockedBy(e, "the file"));
+    return false;
+  }
   int r;
   do r = ::flock(h.fd(), LOCK_EX | LOCK_NB);
   while (r != 0 && errno == EINTR);
   if (r != 0 || !IsFileAtPath(h.fd(), file)) return false;
-  return RecoverInterruptedWrite(h.fd(), file) != Recovery::Failed;
+  const Recovery done = RecoverInterruptedWrite(h.fd(), file);
+  return done != Recovery::Failed && done != Recovery::Blocked;
 }

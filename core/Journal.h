@@ -70,6 +70,8 @@ enum class Recovery {
   RolledBack,  // an interrupted change was undone
   Finished,    // an interrupted compaction was carried to its end, or an append found whole
   Failed,      // an interrupted change could not be settled now (the journal stays)
+  Blocked,     // the journal could not be acted on where it lies (JournalBlockedWhy): the file
+               // and its journal stay as they are
 };
 
 // Undoes an interrupted change of the file open as fd (read and write, exclusive lock held), or
@@ -79,6 +81,11 @@ Recovery RecoverInterruptedWrite(int fd, const std::string& file);
 // without waiting and recovers it. True when nothing is left to settle; false when the file could
 // not be opened or locked (another program holds it) or the change could not be settled.
 bool RecoverFileIfInterrupted(const std::string& file);
+// Why the last recovery of the file could not act on its journal, which stays beside it: the
+// file, or the folder where the journal is emptied, removed or set aside, may not be written, or
+// the disk is full or read-only. Empty when it could, or was not tried for want of a lock. Such a
+// file can still be read as it stands; a change of it is refused.
+std::string JournalBlockedWhy(const std::string& file);
 
 // A journal that no longer describes its file (the file was changed by other means since the
 // write it describes was interrupted), set aside beside it: the file and the journal's new name.

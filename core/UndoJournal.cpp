@@ -27,8 +27,14 @@ constexpr char kAppendMagic[8] = {'Q', 'L', 'N', 'A', 'P', 'N', 'D', '1'};
 // one changed by other means to within a unit. A journal may give any unit from 64 bytes to a
 // sector.
 constexpr std::int64_t kUnit = 64;
-// The unit of an append journal's checksums: a sector (UndoJournal.h).
-constexpr std::int64_t kAppendUnit = kSector;
+// The unit of an append journal's checksums (UndoJournal.h): a sector, or for an append of a few
+// sectors (a gun or a load record) the undo journal's unit, so that what lies past the old length
+// is told from a torn piece of the append within a unit there too. The journal of one record fits
+// two sectors either way.
+constexpr std::int64_t kFewSectors = 8 * kSector;
+std::int64_t AppendUnitOf(std::int64_t added) {
+  return added <= kFewSectors ? kUnit : kSector;
+}
 // The undo journal's fixed fields, up to and with its number; the append journal's are as long.
 constexpr std::size_t kJournalHead = 40;
 
@@ -196,14 +202,15 @@ void BuildAppendJournal(const FileBatch& batch, std::int64_t oldLength, std::int
   std::memcpy(out.Grow(sizeof kAppendMagic), kAppendMagic, sizeof kAppendMagic);
   out.Put(static_cast<std::uint64_t>(oldLength), 8);
   out.Put(static_cast<std::uint64_t>(finalLength), 8);
-  const std::int64_t units = UnitsOf(oldLength, finalLength - oldLength, kAppendUnit);
+  const std::int64_t unit = AppendUnitOf(finalLength - oldLength);
+  const std::int64_t units = UnitsOf(oldLength, finalLength - oldLength, unit);
   out.Put(static_cast<std::uint64_t>(units), 4);
-  out.Put(static_cast<std::uint64_t>(kAppendUnit), 4);
+  out.Put(static_cast<std::uint64_t>(unit), 4);
   out.Put(NextJournalNumber(), 8);
   std::uint8_t* sum = out.Grow(static_cast<std::size_t>(8 * units));
-  std::uint8_t scratch[kAppendUnit];
+  std::uint8_t scratch[kSector];
   for (std::int64_t p = oldLength, q; p < finalLength; p = q, sum += 8) {
-    q = UnitEnd(p, finalLength, kAppendUnit);
+    q = UnitEnd(p, finalLength, unit);
     std::memset(scratch, 0, sizeof scratch);
     const std::uint8_t* fresh = batch.WrittenBytesAt(p, q - p, scratch);
     Put64At(sum, Hash(fresh, static_cast<std::size_t>(q - p)));
@@ -326,19 +333,24 @@ bool ReadUndoJournal(const std::vector<std::uint8_t>& data, std::size_t body, bo
 // What a sector of a journal's range holds, checked against its old bytes and the checksums of
 // the units of its new ones.
 enum class SectorHolds {
-  Old,    // its old bytes
-  New,    // its new bytes
-  Torn,   // new units up to the tear and old ones after it (a write cut short), or old units up
-          // to the tear and new ones after it (a rollback cut short); the unit of the tear, if
-          // any, ends with an old byte or begins with one
-  Other,  // anything else
+  Old,      // its old bytes
+  New,      // its new bytes
+  Torn,     // new units up to the tear and old ones after it (a write cut short), or old units up
+            // to the tear and new ones after it (a rollback cut short); the unit of the tear, if
+            // any, one that the change changes, ending with an old byte or beginning with one
+  Other,    // anything else
+  Foreign,  // other bytes than its old ones where the change leaves the sector as it was: no
+            // write of the change or of its rollback tears such a sector, nor scrambles it
 };
 
 // Checks the sector piece [p, q) that the file holds as `now`, against its old bytes `old`
 // (nullptr: zeros, past the end an append started from) and the checksums of its units `sums`.
+// With `rolledBack`, a rollback may have written it too (old bytes from the start); an append is
+// only ever cut, never written back.
 SectorHolds CheckSector(const std::uint8_t* now, const std::uint8_t* old, const std::uint8_t* sums,
-                        std::int64_t p, std::int64_t q, std::int64_t unit) {
+                        std::int64_t p, std::int64_t q, std::int64_t unit, bool rolledBack = true) {
   const std::size_t n = static_cast<std::size_t>(q - p);
+  static const std::uint8_t kZeros[kSector] = {};
   auto isOld = [&](std::size_t from, std::size_t count) {
     if (old) return std::memcmp(now + from, old + from, count) == 0;
     for (std::size_t i = from; i < from + count; ++i)
@@ -347,7 +359,7 @@ SectorHolds CheckSector(const std::uint8_t* now, const std::uint8_t* old, const 
   };
   if (isOld(0, n)) return SectorHolds::Old;
   constexpr int kMostUnits = static_cast<int>(kSector / 64);
-  bool wasOld[kMostUnits], isNew[kMostUnits];
+  bool wasOld[kMostUnits], isNew[kMostUnits], same[kMostUnits];
   std::size_t from[kMostUnits + 1];
   int m = 0;
   for (std::int64_t a = p, b; a < q; a = b, ++m) {
@@ -358,18 +370,25 @@ SectorHolds CheckSector(const std::uint8_t* now, const std::uint8_t* old, const 
     isNew[m] = Hash(now + from[m], from[m + 1] - from[m]) == Get64(sums + 8 * m);
   }
   if (std::all_of(isNew, isNew + m, [](bool b) { return b; })) return SectorHolds::New;
+  // The units whose new bytes are their old ones: they hold their old bytes whatever a write or a
+  // rollback of the change did to the sector.
+  for (int i = 0; i < m; ++i)
+    same[i] = Hash((old ? old : kZeros) + from[i], from[i + 1] - from[i]) == Get64(sums + 8 * i);
+  if (std::all_of(same, same + m, [](bool b) { return b; })) return SectorHolds::Foreign;
   // Units of one kind from the start, then those of the other kind to the end, with at most one
-  // unit between them: the unit of the tear, old up to its end or from its start.
+  // unit between them: the unit of the tear, which the change changes, old up to its end or from
+  // its start.
   auto torn = [&](const bool* first, const bool* then, bool oldAtItsEnd) {
     int lead = 0, trail = 0;
     while (lead < m && first[lead]) ++lead;
     while (trail < m && then[m - 1 - trail]) ++trail;
     if (lead + trail >= m) return true;
-    if (lead + trail < m - 1) return false;
+    if (lead + trail < m - 1 || same[lead]) return false;
     const std::size_t at = oldAtItsEnd ? from[lead + 1] - 1 : from[lead];
     return isOld(at, 1);
   };
-  return torn(isNew, wasOld, true) || torn(wasOld, isNew, false) ? SectorHolds::Torn : SectorHolds::Other;
+  return torn(isNew, wasOld, true) || (rolledBack && torn(wasOld, isNew, false)) ? SectorHolds::Torn
+                                                                                 : SectorHolds::Other;
 }
 
 // Counts of the sectors of a change that are neither old nor new.
@@ -417,6 +436,7 @@ UndoCheck CheckUndo(int fd, const UndoJournal& j, std::int64_t length) {
         const SectorHolds holds = CheckSector(now.data(), r.old + (p - r.offset), sum, p, q, j.unit);
         sum += 8 * UnitsOf(p, q - p, j.unit);
         if (holds == SectorHolds::Old) continue;
+        if (holds == SectorHolds::Foreign) return UndoCheck::Foreign;
         mixed = true;
         sectors.Add(holds);
         if (!sectors.Possible()) return UndoCheck::Foreign;
@@ -557,17 +577,17 @@ Recovery UndoAppend(int fd, FileHandle& jfd, const std::string& journal, const s
   // The units past the old length that the file holds whole; the rest is cut off anyway.
   const std::int64_t end = length == newLength ? length : std::max(oldLength, length / unit * unit);
   std::uint8_t now[kSector];
-  SectorCounts sectors;
   bool whole = length == newLength;
   const std::uint8_t* sum = sums;
   for (std::int64_t p = oldLength, q; p < end; p = q) {
     q = SectorEnd(p, end);
     if (!ReadExactly(fd, now, static_cast<std::size_t>(q - p), p)) return Recovery::Failed;
-    const SectorHolds holds = CheckSector(now, nullptr, sum, p, q, unit);
+    const SectorHolds holds = CheckSector(now, nullptr, sum, p, q, unit, false);
     sum += 8 * UnitsOf(p, q - p, unit);
     whole = whole && holds == SectorHolds::New;
-    if (holds == SectorHolds::Torn || holds == SectorHolds::Other) sectors.Add(holds);
-    if (!sectors.Possible()) return SetAside(journal, file, true) ? Recovery::Clean : Recovery::Failed;
+    // Bytes of another program's (an append of its own), however few sectors they take.
+    if (holds == SectorHolds::Other || holds == SectorHolds::Foreign)
+      return SetAside(journal, file, true) ? Recovery::Clean : Recovery::Failed;
   }
   if (whole) return EndJournal(jfd.fd(), journal, keep) ? Recovery::Finished : Recovery::Failed;
   if (!CutFile(fd, oldLength) || !FlushFile(fd)) return Recovery::Failed;
@@ -613,8 +633,10 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
   if (series && series->fd_ >= 0 && !IsFileAtPath(series->fd_, journal)) series->LetGo();
   const bool held = series && series->fd_ >= 0;
   // A journal left by an earlier change is settled first; it must not be overwritten.
-  if (!held && JournalPending(file) && RecoverInterruptedWrite(fd, file) == Recovery::Failed)
-    return CommitResult::Failed;
+  if (!held && JournalPending(file)) {
+    const Recovery settled = RecoverInterruptedWrite(fd, file);
+    if (settled == Recovery::Failed || settled == Recovery::Blocked) return CommitResult::Failed;
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0) return CommitResult::Failed;
   const std::int64_t oldLength = static_cast<std::int64_t>(st.st_size);
@@ -655,8 +677,12 @@ CommitResult CommitFileBatch(int fd, const std::string& file, const FileBatch& b
       return failure(e);
     }
     // The name of a journal kept from an earlier change lasts already: an append, the most
-    // frequent change, then costs no more than its journal's own flush.
-    nameLasts = append && existed;
+    // frequent change, then costs no more than its journal's own flush. Not so where that name
+    // had other names too (a hard-link backup of the folder): CreateJournal removed it and took
+    // the name anew, and the new name must last before the data changes.
+    struct stat now;
+    nameLasts = append && existed && js.st_nlink == 1 && ::fstat(own.fd(), &now) == 0 &&
+                now.st_dev == js.st_dev && now.st_ino == js.st_ino;
   }
   const int jfd = held ? series->fd_ : own.fd();
   // The room the journal kept for the file's compaction stays with it.

@@ -22,10 +22,11 @@
 // off are missing, and every sector (512 bytes) of the ranges holds its old bytes, its new ones
 // (every unit matches its checksum), or is torn as a power cut tears a sector: new units up to
 // the unit of the tear and old ones after it (a write cut short), or old ones up to it and new
-// ones after it (a rollback cut short), the unit of the tear old to its end or from its start.
-// Any number of sectors may be torn; in place of them, one sector may hold anything else (a disk
-// may scramble the sector it was writing). An undo journal that does not describe the file is set
-// aside (Journal.h).
+// ones after it (a rollback cut short), the unit of the tear one that the change changes, old to
+// its end or from its start. Any number of sectors may be torn; in place of them, one sector may
+// hold anything else (a disk may scramble the sector it was writing). A sector whose new bytes are
+// its old ones holds them, whatever a write or its rollback did: other bytes there are another
+// program's. An undo journal that does not describe the file is set aside (Journal.h).
 //
 // Before a rollback writes over bytes that are not old, the recovery writes the journal in its
 // byte-by-byte form beside it ("<file>.jnl.new", a new file of its own, flushed) and renames it
@@ -37,16 +38,17 @@
 // sector by sector, its tears as those of a write.
 //
 // The append journal: "QLNAPND1", the file's length before and after the append (8 bytes each),
-// the count of checksums (4 bytes), their unit (4 bytes: 512, a sector: what a power cut leaves
-// of an append is told from other bytes by the zeros of its lost sectors, and the journal of one
-// record fits two sectors), the journal's own number (8 bytes), the XXH3 checksum of the new bytes
-// of every unit piece from the old length to the new one, and the checksum of everything before
-// it. It describes the file only at a length from the old one
-// to the new one; beside a file of another length (cut or replaced since) it is dropped, for it
-// keeps no byte of the file. A file that holds the whole append keeps it; otherwise the append is
-// cut off, where every sector of it holds its new bytes, zeros (a power cut that kept the new
-// length and lost the bytes), or is torn between the two. Anything else keeps the file as it is,
-// and the journal is set aside. An append's journal is ended without a flush (a file that holds
+// the count of checksums (4 bytes), their unit (4 bytes: 512, a sector, or 64 for an append of at
+// most 8 sectors: what a power cut leaves of an append is told from other bytes by the zeros of
+// its lost sectors, and the journal of one record fits two sectors), the journal's own number (8
+// bytes), the XXH3 checksum of the new bytes of every unit piece from the old length to the new
+// one, and the checksum of everything before it. It describes the file only at a length from the
+// old one to the new one; beside a file of another length (cut or replaced since) it is dropped,
+// for it keeps no byte of the file. A file that holds the whole append keeps it; otherwise the
+// append is cut off, where every sector of it holds its new bytes, zeros (a power cut that kept
+// the new length and lost the bytes), or is torn between the two: new units up to the tear, zeros
+// after it. Anything else, in one sector as in many (another program's append), keeps the file as
+// it is, and the journal is set aside. An append's journal is ended without a flush (a file that holds
 // the whole append is left alone by it), so that an append costs its journal's flush and the
 // journal's emptying; a change that writes no journal makes the end last first
 // (FlushEndedJournal).
