@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "DurableWrites.h"
@@ -833,6 +834,37 @@ TEST_F(DurableWrites, ARollbackWithoutItsByteByByteFormCutShortAgainIsFinished) 
   }
 }
 
+// Record 2 written whole and two of its sectors torn by a power cut (the write's new bytes up to
+// the tear, old ones after it); the recovery's rollback is cut short inside one of them, ahead of
+// the write's tear there: a sector of old, new and old bytes beside another torn one, which no
+// check sector by sector takes for a cut-short write. The recovery wrote the journal's
+// byte-by-byte form first, so the next open still puts the old record back whole.
+TEST_F(DurableWrites, ARollbackCutShortInsideATornSectorIsFinishedFromTheByteByByteForm) {
+  const std::string file = folder / "tests.qln";
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
+  const Bytes fresh = Record("B", 2, 0x99);
+  WriteBytes(file, Join(old));
+  RecordFromBytes(CurrentTest, fresh.data());
+  {
+    CutWriteInto cut(file, 1, kTestRecordSize);
+    EXPECT_FALSE(WriteTestRecord(file, 2));
+  }
+  TearSector(file, old[1], 3, 200, true);
+  TearSector(file, old[1], 50, 100, true);
+  {
+    CutWriteInto cut(file, 1, static_cast<std::size_t>(SectorOfRecord2(3) + 100 - kSize));
+    EXPECT_FALSE(RecoverFileIfInterrupted(file));
+  }
+  ASSERT_TRUE(JournalPending(file));
+  const Bytes j = ReadBytes(JournalPathOf(file));
+  EXPECT_EQ(std::string(j.begin(), j.begin() + 8), "QLNJRNL2");
+  FileErrorState = 0;
+  EXPECT_EQ(LastTestRecord(file), 3);
+  EXPECT_EQ(FileErrorState, 0);
+  EXPECT_EQ(ReadBytes(file), Join(old));
+  EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tests.qln"});
+}
+
 // Another file with a second name where a write puts its side file: the byte-by-byte form of a
 // rollback ("<file>.jnl.new"), the new content of the temporary test file ("<file>.new") or the
 // journal ("<file>.jnl"). The side file is a new file of its own, and the other file keeps its
@@ -1164,6 +1196,101 @@ TEST_F(DurableWrites, AnAppendBesideAJournalWithASecondNameMakesTheNewNameLastFi
     EXPECT_EQ(std::filesystem::file_size(backup), 0u);
     std::filesystem::remove(backup);
   }
+}
+
+// A power cut at the n-th step of the write layer that also loses the cuts of the file made since
+// its last flush: the file then holds what it held before them.
+class PowerLosingCuts : public WriteLayerHook {
+ public:
+  PowerLosingCuts(const std::string& file, int nth) : file_(file), nth_(nth) { SetWriteLayerHook(this); }
+  ~PowerLosingCuts() override { SetWriteLayerHook(nullptr); }
+  StepAction Before(WriteStep step, int fd, std::int64_t, std::size_t&) override {
+    if (cut || ++steps_ == nth_) {
+      cut = true;
+      return StepAction::Stop;
+    }
+    const bool ofFile = fd >= 0 && IsFileAtPath(fd, file_);
+    if (ofFile && step == WriteStep::Cut && !beforeCut_) beforeCut_ = ReadBytes(file_);
+    if (ofFile && step == WriteStep::Flush) beforeCut_.reset();
+    return step == WriteStep::Flush || step == WriteStep::FlushFolder ? StepAction::Skip : StepAction::Do;
+  }
+  void LoseUnflushedCuts() {
+    if (cut && beforeCut_) WriteBytes(file_, *beforeCut_);
+  }
+  bool cut = false;
+
+ private:
+  std::string file_;
+  int nth_, steps_ = 0;
+  std::optional<Bytes> beforeCut_;
+};
+
+// An append cut by a power cut with its record's sectors lost but the first; the power goes again
+// at each step of the next start's recovery, which cuts the file back, and the disk loses what
+// was not flushed of that cut. The cut is flushed before the journal is emptied: the next open
+// finds the 8 records, never the new length with lost sectors and no journal.
+TEST_F(DurableWrites, TheCutBackOfAnInterruptedAppendLastsBeforeItsJournalIsEmptied) {
+  const std::string file = folder / "tests.qln";
+  std::vector<Bytes> records;
+  for (int n = 1; n <= 8; ++n)
+    records.push_back(Record("R" + std::to_string(n), n, static_cast<std::uint8_t>(n)));
+  WriteBytes(file, Join(records));
+  const Bytes ninth = Record("NINE", 9, 0x99);
+  RecordFromBytes(CurrentTest, ninth.data());
+  std::vector<std::int64_t> sectors;
+  {
+    PowerAtFlushOf power(file, 1);
+    EXPECT_FALSE(WriteTestRecord(file, 0));
+    ASSERT_TRUE(power.cut);
+    sectors = power.SectorsFrom(8 * kSize);
+  }
+  LoseAppended(
+      file, 8 * kSize, sectors, [](std::size_t k, std::size_t) { return k > 0; },
+      [](std::size_t) { return std::int64_t{0}; });
+  ASSERT_TRUE(JournalPending(file));
+  const Bytes cutFile = ReadBytes(file), journal = ReadBytes(JournalPathOf(file));
+  int cuts = 0;
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("the power gone at step " + std::to_string(step) + " of the recovery");
+    WriteBytes(file, cutFile);
+    WriteBytes(JournalPathOf(file), journal);
+    {
+      PowerLosingCuts power(file, step);
+      RecoverFileIfInterrupted(file);
+      if (!power.cut) break;
+      power.LoseUnflushedCuts();
+    }
+    ++cuts;
+    FileErrorState = 0;
+    EXPECT_EQ(LastTestRecord(file), 8);
+    EXPECT_EQ(ReadBytes(file), Join(records));
+    EXPECT_FALSE(JournalPending(file));
+  }
+  EXPECT_GE(cuts, 3);
+}
+
+// An empty file under the journal's name with exactly one other name (the emptied journal of
+// another folder's copy, or another program's empty file): neither an append, nor a rewrite in
+// place, nor the room a growing file takes for its journal write into it, or give it blocks.
+TEST_F(DurableWrites, AnEmptyFileWithOneOtherNameUnderTheJournalsNameIsNeverWritten) {
+  const std::string file = folder / "tests.qln", other = folder / "other.jnl";
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22)};
+  WriteBytes(file, Join(old));
+  WriteBytes(other, {});
+  const Bytes fresh = Record("C", 3, 0x33);
+  RecordFromBytes(CurrentTest, fresh.data());
+  for (int n : {0, 1}) {
+    SCOPED_TRACE(n == 0 ? "an append" : "a rewrite in place");
+    std::filesystem::remove(JournalPathOf(file));
+    ASSERT_EQ(::link(other.c_str(), JournalPathOf(file).c_str()), 0);
+    ASSERT_TRUE(WriteTestRecord(file, n));
+    struct stat st;
+    ASSERT_EQ(::stat(other.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_blocks, 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+  }
+  EXPECT_EQ(ReadBytes(file), Join({fresh, old[1], fresh}));
 }
 
 // A series of commits keeps one journal: each commit ends it spoiled, which an open after a crash
