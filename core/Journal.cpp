@@ -4,85 +4,17 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <xxhash.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <random>
 
+#include "JournalInternals.h"
 #include "WriteLayer.h"
 
 namespace journals {
-
-std::uint64_t Hash(const std::uint8_t* p, std::size_t n) {
-  return XXH3_64bits(p, n);
-}
-
-std::uint64_t Get64(const std::uint8_t* p) {
-  std::uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-  return v;
-}
-void Put64At(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void Put64(std::vector<std::uint8_t>& out, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-std::uint64_t JournalReader::Get(int bytes) {
-  if (!ok_ || end_ - pos_ < static_cast<std::size_t>(bytes)) {
-    ok_ = false;
-    return 0;
-  }
-  std::uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(data_[pos_ + i]) << (8 * i);
-  pos_ += static_cast<std::size_t>(bytes);
-  return v;
-}
-
-const std::uint8_t* JournalReader::Take(std::uint64_t n) {
-  if (!ok_ || end_ - pos_ < n) {
-    ok_ = false;
-    return nullptr;
-  }
-  const std::uint8_t* p = data_.data() + pos_;
-  pos_ += static_cast<std::size_t>(n);
-  return p;
-}
-
-std::uint64_t NextJournalNumber() {
-  static std::uint64_t next = [] {
-    std::random_device seed;
-    return (static_cast<std::uint64_t>(seed()) << 32) ^ seed();
-  }();
-  if (next == 0) ++next;  // zero is the spoiled journal's
-  return next++;
-}
-
-std::int64_t AllocatedOf(int fd) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_blocks) * 512 : 0;
-}
-
-bool ReserveRoom(int jfd, std::int64_t bytes) {
-  if (AllocatedOf(jfd) >= bytes) return true;
-  int r;
-  do r = ::fallocate(jfd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
-  while (r != 0 && errno == EINTR);
-  return r == 0;
-}
-
-std::string ByteFormPathOf(const std::string& journal) {
-  return journal + ".new";
-}
 
 bool EndJournal(int jfd, const std::string& journal, std::int64_t keep, bool flushed) {
   // A byte-by-byte form that a recovery did not get to rename over the journal counts for nothing.

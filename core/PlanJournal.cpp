@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "JournalInternals.h"
 #include "WriteLayer.h"
 
 using namespace journals;
