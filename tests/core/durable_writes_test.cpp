@@ -1132,52 +1132,63 @@ class PowerLosingNames : public PowerAtFlushOf {
 
 // The emptied journal kept beside a record file has a second name (the folder's hard-link
 // backup): an append takes the journal's name anew, and that name must last before the record
-// does. The power goes at the record's flush, with the folder's names since its last flush lost
+// does; so must the name that the room for a compaction's journal, taken after a write, takes
+// anew. The power goes at the record's flush, with the folder's names since its last flush lost
 // (the journal's name back to the backup's empty file) and of the record's sectors all but the
 // first lost: never a record of new bytes and zeros.
 TEST_F(DurableWrites, AnAppendBesideAJournalWithASecondNameMakesTheNewNameLastFirst) {
+  auto test = [](int n) { return Record("R" + std::to_string(n), n, static_cast<std::uint8_t>(0x10 + n)); };
+  auto writeTest = [](const std::string& f, const Bytes& r, int n) {
+    RecordFromBytes(CurrentTest, r.data());
+    return WriteTestRecord(f, n);
+  };
   struct Case {
     const char* what;
     std::string file;
     std::function<Bytes(int)> record;
-    std::function<bool(const std::string&, const Bytes&)> append;
+    std::function<bool(const std::string&, const Bytes&, int)> write;
     std::function<int(const std::string&)> last;
+    bool roomFirst;  // the backup names an empty file without room, and a rewrite that changes
+                     // nothing takes the journal's room under the name taken anew before the append
   };
   const Case cases[] = {
-      {"a test record", folder / "tests.qln",
-       [](int n) { return Record("R" + std::to_string(n), n, static_cast<std::uint8_t>(0x10 + n)); },
-       [](const std::string& f, const Bytes& r) {
-         RecordFromBytes(CurrentTest, r.data());
-         return WriteTestRecord(f, 0);
-       },
-       LastTestRecord},
+      {"a test record", folder / "tests.qln", test, writeTest, LastTestRecord, false},
       {"a gun record", folder / "guns.qln",
        [](int n) { return BytesOf(*MakeGun("Gun " + std::to_string(n), 0, n)); },
-       [](const std::string& f, const Bytes& r) {
+       [](const std::string& f, const Bytes& r, int n) {
          RecordFromBytes(CurrentGun, r.data());
-         return WriteGunRecord(f, 0);
+         return WriteGunRecord(f, n);
        },
-       LastGunRecord},
+       LastGunRecord, false},
+      {"a test record after the room is taken", folder / "room.qln", test, writeTest, LastTestRecord, true},
   };
   std::filesystem::create_directory(folder / "backup");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<Bytes> records;
     for (int n = 1; n <= 8; ++n) records.push_back(c.record(n));
-    WriteBytes(c.file, Join({records.begin(), records.end() - 1}));
-    // An append leaves the emptied journal, which the backup then names too.
-    ASSERT_TRUE(c.append(c.file, records.back()));
     const std::string journal = JournalPathOf(c.file);
     const std::string backup = folder / "backup" / std::filesystem::path(journal).filename();
-    ASSERT_TRUE(std::filesystem::exists(journal));
+    if (c.roomFirst) {
+      WriteBytes(c.file, Join(records));
+      WriteBytes(journal, {});
+    } else {
+      // An append leaves the emptied journal, which the backup then names too.
+      WriteBytes(c.file, Join({records.begin(), records.end() - 1}));
+      ASSERT_TRUE(c.write(c.file, records.back(), 0));
+      ASSERT_TRUE(std::filesystem::exists(journal));
+    }
     ASSERT_EQ(::link(journal.c_str(), backup.c_str()), 0);
 
     const std::int64_t oldLength = std::ssize(ReadBytes(c.file));
     std::vector<std::int64_t> sectors;
     bool namesLost;
     {
-      PowerLosingNames power(c.file, 1);
-      EXPECT_FALSE(c.append(c.file, c.record(9)));
+      PowerLosingNames power(c.file, c.roomFirst ? 2 : 1);
+      if (c.roomFirst) {
+        EXPECT_TRUE(c.write(c.file, records[2], 3));
+      }
+      EXPECT_FALSE(c.write(c.file, c.record(9), 0));
       ASSERT_TRUE(power.cut);
       sectors = power.SectorsFrom(oldLength);
       namesLost = power.namesUnflushed;
