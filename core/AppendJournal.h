@@ -9,9 +9,9 @@
 // append is cut off, where every sector of it holds its new bytes, zeros (a power cut that kept
 // the new length and lost the bytes), or is torn between the two: new units up to the tear, zeros
 // after it. Anything else, in one sector as in many (another program's append), keeps the file as
-// it is, and the journal is set aside. An append's journal is ended without a flush (a file that holds
-// the whole append is left alone by it), so that an append costs its journal's flush and the
-// journal's emptying; a change that writes no journal makes the end last first
+// it is, and the journal is set aside. An append's journal is ended without a flush (a file that
+// holds the whole append is left alone by it), so that an append costs its journal's flush and
+// the journal's emptying; a change that writes no journal makes the end last first
 // (FlushEndedJournal).
 //
 // The write layer's own (JournalInternals.h): only its sources include it.
