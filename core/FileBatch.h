@@ -1,4 +1,4 @@
-// A change of a file collected in memory before its commit (CommitFileBatch, UndoJournal.h): any
+// A change of a file collected in memory before its commit (CommitFileBatch, FileBatchCommit.h): any
 // writes at byte offsets and a final length, read back as the commit will leave the file.
 #pragma once
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "Journal.h"
+#include "JournalInternals.h"
 #include "WriteLayer.h"
 
 using namespace journals;

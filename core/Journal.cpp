@@ -4,84 +4,17 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <xxhash.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+#include <map>
 
+#include "JournalInternals.h"
 #include "WriteLayer.h"
 
 namespace journals {
-
-std::uint64_t Hash(const std::uint8_t* p, std::size_t n) {
-  return XXH3_64bits(p, n);
-}
-
-std::uint64_t Get64(const std::uint8_t* p) {
-  std::uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-  return v;
-}
-void Put64At(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void Put64(std::vector<std::uint8_t>& out, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-std::uint64_t JournalReader::Get(int bytes) {
-  if (!ok_ || end_ - pos_ < static_cast<std::size_t>(bytes)) {
-    ok_ = false;
-    return 0;
-  }
-  std::uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(data_[pos_ + i]) << (8 * i);
-  pos_ += static_cast<std::size_t>(bytes);
-  return v;
-}
-
-const std::uint8_t* JournalReader::Take(std::uint64_t n) {
-  if (!ok_ || end_ - pos_ < n) {
-    ok_ = false;
-    return nullptr;
-  }
-  const std::uint8_t* p = data_.data() + pos_;
-  pos_ += static_cast<std::size_t>(n);
-  return p;
-}
-
-std::uint64_t NextJournalNumber() {
-  static std::uint64_t next = [] {
-    std::random_device seed;
-    return (static_cast<std::uint64_t>(seed()) << 32) ^ seed();
-  }();
-  if (next == 0) ++next;  // zero is the spoiled journal's
-  return next++;
-}
-
-std::int64_t AllocatedOf(int fd) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_blocks) * 512 : 0;
-}
-
-bool ReserveRoom(int jfd, std::int64_t bytes) {
-  if (AllocatedOf(jfd) >= bytes) return true;
-  int r;
-  do r = ::fallocate(jfd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
-  while (r != 0 && errno == EINTR);
-  return r == 0;
-}
-
-std::string ByteFormPathOf(const std::string& journal) {
-  return journal + ".new";
-}
 
 bool EndJournal(int jfd, const std::string& journal, std::int64_t keep, bool flushed) {
   // A byte-by-byte form that a recovery did not get to rename over the journal counts for nothing.
@@ -151,10 +84,18 @@ std::vector<SetAsideJournal>& SetAsideList() {
   return list;
 }
 
+// Why the last recovery of a file (by its journal's path) could not act on its journal.
+std::map<std::string, std::string>& BlockedJournals() {
+  static std::map<std::string, std::string> blocked;
+  return blocked;
+}
+
 }  // namespace
 
 bool SetAside(const std::string& journal, const std::string& file, bool tell) {
-  for (int n = 1; n < 1000; ++n) {
+  // The names go on as far as the folder takes names: a folder that keeps many set-aside
+  // journals never leaves the next one without a place.
+  for (std::uint64_t n = 1;; ++n) {
     const std::string aside = journal + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
     struct stat st;
     if (::lstat(aside.c_str(), &st) == 0) continue;
@@ -170,7 +111,6 @@ bool SetAside(const std::string& journal, const std::string& file, bool tell) {
     if (tell) SetAsideList().push_back({file, aside});
     return true;
   }
-  return false;
 }
 
 Recovery Recover(int fd, const std::string& file, std::int64_t keep) {
@@ -262,8 +202,37 @@ bool IsFileAtPath(int fd, const std::string& path) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+namespace {
+
+// What keeps a journal from being acted on where it lies, from the error of the step that failed:
+// empty for an error that may pass (an I/O error), for which the recovery is tried again.
+std::string BlockedBy(int e, const std::string& what) {
+  if (e == EROFS) return "the disk is read-only";
+  if (IsPermissionError(e)) return what + " may not be written";
+  if (IsFullError(e)) return "the disk is full";
+  return "";
+}
+
+Recovery Blocked(const std::string& file, const std::string& why) {
+  BlockedJournals()[JournalPathOf(file)] = why;
+  return Recovery::Blocked;
+}
+
+}  // namespace
+
 Recovery RecoverInterruptedWrite(int fd, const std::string& file) {
-  return Recover(fd, file, 0);
+  BlockedJournals().erase(JournalPathOf(file));
+  const Recovery r = Recover(fd, file, 0);
+  if (r != Recovery::Failed) return r;
+  // With the file open for writing, what may not be written is the folder: the journal is
+  // emptied, removed or set aside there.
+  const std::string why = BlockedBy(errno, "the folder");
+  return why.empty() ? r : Blocked(file, why);
+}
+
+std::string JournalBlockedWhy(const std::string& file) {
+  auto it = BlockedJournals().find(JournalPathOf(file));
+  return it == BlockedJournals().end() ? std::string() : it->second;
 }
 
 std::vector<SetAsideJournal> TakeSetAsideJournals() {
@@ -277,12 +246,18 @@ bool SetAsideJournalsToTell() {
 }
 
 bool RecoverFileIfInterrupted(const std::string& file) {
+  BlockedJournals().erase(JournalPathOf(file));
   if (!JournalPending(file)) return true;
   FileHandle h(OpenRetrying(file.c_str(), O_RDWR));
-  if (h.fd() < 0) return false;
+  if (h.fd() < 0) {
+    const int e = errno;
+    if (IsPermissionError(e)) Blocked(file, BlockedBy(e, "the file"));
+    return false;
+  }
   int r;
   do r = ::flock(h.fd(), LOCK_EX | LOCK_NB);
   while (r != 0 && errno == EINTR);
   if (r != 0 || !IsFileAtPath(h.fd(), file)) return false;
-  return RecoverInterruptedWrite(h.fd(), file) != Recovery::Failed;
+  const Recovery done = RecoverInterruptedWrite(h.fd(), file);
+  return done != Recovery::Failed && done != Recovery::Blocked;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "JournalInternals.h"
 #include "WriteLayer.h"
 
 using namespace journals;
@@ -167,8 +168,9 @@ void KeepJournalRoom(int fd, const std::string& file, std::int64_t recordSize) {
     return;
   }
   // Its name lasts, as that of every journal the program makes: an append into the file writes
-  // its journal into it without flushing the folder.
-  if (!existed) FlushFolderOf(journal);
+  // its journal into it without flushing the folder. So does a name taken anew from a file with
+  // other names.
+  if (!existed || js.st_nlink > 1) FlushFolderOf(journal);
 }
 
 CommitResult CommitRecordMoves(int fd, const std::string& file, std::int64_t recordSize,
@@ -182,8 +184,10 @@ CommitResult CommitRecordMoves(int fd, const std::string& file, std::int64_t rec
     out.error = errno;
     return r;
   };
-  if (JournalPending(file) && RecoverInterruptedWrite(fd, file) == Recovery::Failed)
-    return fail(CommitResult::Failed);
+  if (JournalPending(file)) {
+    const Recovery settled = RecoverInterruptedWrite(fd, file);
+    if (settled == Recovery::Failed || settled == Recovery::Blocked) return fail(CommitResult::Failed);
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0) return fail(CommitResult::Failed);
   const std::int64_t oldLength = static_cast<std::int64_t>(st.st_size);

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "DurableWrites.h"
@@ -439,6 +440,29 @@ void TellSetAsideJournals() {
                      MsgKind::Warning, MsgButtons::Ok);
 }
 
+// Tells the operator why the journal beside the file could not be acted on (JournalBlockedWhy):
+// that a read has the file as it stands (once for each journal and reason), or that a write to it
+// is refused (each time). Only outside an open's wait, as TellSetAsideJournals.
+void TellBlockedJournal(const std::string& file, bool write) {
+  static std::set<std::string> told;
+  const std::string journal = JournalPathOf(file), why = JournalBlockedWhy(file);
+  if (gOpenRetryDepth > 0 || (!write && !told.insert(journal + "\n" + why).second)) return;
+  ++gOpenRetryDepth;
+  struct DepthGuard {
+    ~DepthGuard() { --gOpenRetryDepth; }
+  } guard;
+  const std::string cause = "the journal of an interrupted write to it could not be acted on: " + why + ".";
+  if (write)
+    UI().ShowMessage(
+        "The file " + file + " cannot be written: " + cause + "\r\n\r\nThe journal is " + journal,
+        MsgKind::Error, MsgButtons::Ok);
+  else
+    UI().ShowMessage("The file " + file + " is read as it stands: " + cause +
+                         "\r\n\r\nWrites to the file are refused until its journal " + journal +
+                         " can be settled.",
+                     MsgKind::Warning, MsgButtons::Ok);
+}
+
 // One attempt to open the file in an open mode: the low bits give the access (0 read, 1 write,
 // 2 read and write), the share bits the lock (32 deny write: shared; 64 deny none: no lock;
 // otherwise exclusive).
@@ -452,6 +476,7 @@ FileHandle TryOpen(const std::string& file, int mode) {
 
   // A few rounds: the name may be given to a new file (a rewrite by rename) while the lock is
   // awaited, and an interrupted write is undone before the file is opened as asked.
+  bool asItStands = false;  // a journal that cannot be acted on: the file is read as it stands
   for (int round = 0; round < 4; ++round) {
     const int fd = OpenRetrying(file.c_str(), access);
     if (fd < 0) return {};
@@ -463,9 +488,15 @@ FileHandle TryOpen(const std::string& file, int mode) {
       if (r != 0) return {};
       if (!IsFileAtPath(fd, file)) continue;
     }
-    if (!JournalPending(file)) return h;
+    if (!JournalPending(file) || asItStands) return h;
     if (lock == LOCK_EX && access == O_RDWR) {
-      if (RecoverInterruptedWrite(fd, file) == Recovery::Failed) return {};
+      const Recovery settled = RecoverInterruptedWrite(fd, file);
+      if (settled == Recovery::Failed) return {};
+      if (settled == Recovery::Blocked) {
+        h.close();
+        TellBlockedJournal(file, true);
+        return {};
+      }
       if (!SetAsideJournalsToTell() || gOpenRetryDepth > 0) return h;
       // Told while nobody holds the file, which is then opened again.
       h.close();
@@ -474,7 +505,13 @@ FileHandle TryOpen(const std::string& file, int mode) {
     }
     // Undone under an exclusive lock of its own, then opened again as asked.
     h.close();
-    if (!RecoverFileIfInterrupted(file)) return {};
+    if (!RecoverFileIfInterrupted(file)) {
+      // A file whose journal cannot be acted on is still read as it stands; a change is refused.
+      if (JournalBlockedWhy(file).empty()) return {};
+      TellBlockedJournal(file, access != O_RDONLY);
+      if (access != O_RDONLY) return {};
+      asItStands = true;
+    }
     TellSetAsideJournals();
   }
   return {};

@@ -16,7 +16,8 @@
         against LAYERS below. Exits 1 on an include or a link that runs back up, between two
         folders of one layer, or round a circle, on a Qt header or library in a folder below
         the Qt platform layer, and on a file of a folder's logic/ subfolder that includes a Qt
-        header or a header of a Qt folder (its own folder's forms too).
+        header or a header of a Qt folder (its own folder's forms too), and on an include of a
+        header private to some units of its folder (PRIVATE below) from anywhere else.
 
 UNITS: a unit is a header with the sources named after it. A source belongs to the header of its
 own name (Prj_mainFields.cpp to Prj_mainFields.h), else to the longest header of its folder whose
@@ -56,6 +57,16 @@ QT_FREE = ["core", "link", "display"]
 LOGIC = "logic"
 
 LEVEL = {folder: i for i, layer in enumerate(LAYERS) for folder in layer}
+# Headers private to some units of their folder: only the sources and headers of those units
+# include them. The write layer's own (core/JournalInternals.h and the formats of its journals):
+# the rest of the program, its tests and benchmarks use its public headers (core/DurableWrites.h).
+WRITE_LAYER = {"AppendJournal", "FileBatchCommit", "FileReplacement", "Journal", "JournalInternals",
+               "PlanJournal", "UndoJournal"}
+PRIVATE = {
+    "core/JournalInternals.h": WRITE_LAYER,
+    "core/UndoJournal.h": WRITE_LAYER,
+    "core/AppendJournal.h": WRITE_LAYER,
+}
 
 
 def allowed(folder):
@@ -153,6 +164,20 @@ def folder_check():
                 if used is not None and os.path.basename(header) not in own and used not in QT_FREE:
                     faults.append(f"{where} includes {header} of {used}/: {folder}/{LOGIC}/ may use only "
                                   f"itself and {', '.join(QT_FREE)}")
+
+    private = {os.path.basename(h): (os.path.dirname(h), units) for h, units in PRIVATE.items()}
+    for user, may, paths in users:
+        for path in paths:
+            for header in includes_of(path):
+                if os.path.basename(header) not in private:
+                    continue
+                folder, units = private[os.path.basename(header)]
+                name = os.path.basename(path)
+                unit = unit_names({n: os.path.join(ROOT, folder, n) for n in
+                                   [name] + [u + ".h" for u in units]})[name]
+                if user != folder or unit not in units:
+                    faults.append(f"{os.path.relpath(path, ROOT)} includes {header}, private to the units "
+                                  f"{', '.join(sorted(units))} of {folder}/")
 
     graph = {}
     for user, may, paths in users:

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -822,6 +823,98 @@ TEST_F(CrashSafety, APowerCutAtAnySectorLeavesTheOldOrTheNewFile) {
     }
     std::cout << "  " << s.name << ": " << total << " steps, " << cutsPerScenario << " cuts, " << old
               << " left the old file, " << fresh << " the new one\n";
+  }
+}
+
+// The power cut of the sweep, where the journal's name also lasts only once its folder is
+// flushed: at the cut, a journal name made since the folder's last flush is lost, and the name
+// names again what it named then.
+class PowerCutLosingTheJournalsName : public PowerCut {
+ public:
+  PowerCutLosingTheJournalsName(std::int64_t budget, const std::string& journal, const std::string& flushed)
+      : PowerCut(budget), journal_(journal), flushed_(flushed), flushedIno_(InodeOf(flushed)) {}
+  StepAction Before(WriteStep step, int fd, std::int64_t offset, std::size_t& size) override {
+    const StepAction action = PowerCut::Before(step, fd, offset, size);
+    if (!cut && step == WriteStep::FlushFolder) flushedIno_ = InodeOf(journal_);
+    return action;
+  }
+  // The folder's name of the journal as its last flush left it.
+  void LoseTheUnflushedName() {
+    if (!cut || InodeOf(journal_) == flushedIno_) return;
+    std::filesystem::remove(journal_);
+    if (flushedIno_ == InodeOf(flushed_) && ::link(flushed_.c_str(), journal_.c_str()) != 0)
+      ADD_FAILURE() << "link";
+  }
+
+ private:
+  static ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  }
+  std::string journal_, flushed_;
+  ino_t flushedIno_;
+};
+
+// The sweep beside a journal with a second name: the emptied journal kept beside the file is
+// also named in the folder's hard-link backup. A write takes the journal's name anew, and a power
+// cut loses that name unless the folder was flushed after it: never a mixed file, and the backup's
+// file stays empty.
+TEST_F(CrashSafety, APowerCutBesideAJournalWithASecondNameLeavesTheOldOrTheNewFile) {
+  const int cutsPerScenario = Rounds(120, 120);
+  std::mt19937 random(4949);
+  const std::string backup = folder / "backup";
+  std::filesystem::create_directory(backup);
+  for (const Scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    const std::string journal = JournalPathOf(s.file);
+    const std::string other = backup + "/" + std::filesystem::path(journal).filename().string();
+    auto prepare = [&] {
+      Prepare(s);
+      std::filesystem::remove(other);
+      WriteBytes(journal, {});
+      ASSERT_EQ(::link(journal.c_str(), other.c_str()), 0);
+    };
+    prepare();
+    std::int64_t total;
+    std::vector<std::int64_t> others;  // the cut points at a step that writes no sector
+    {
+      PowerCut count(INT64_MAX);
+      ASSERT_TRUE(s.operation(1));
+      total = count.Used();
+      others = count.otherSteps;
+    }
+    // Every flush, cut, rename and removal (where the most is unflushed) and random steps, each
+    // with every way of the disk to lose unflushed sectors.
+    std::vector<std::int64_t> points(others.begin(), others.end());
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    while (std::ssize(points) < cutsPerScenario / 4)
+      points.push_back(std::uniform_int_distribution<std::int64_t>(0, total)(random));
+    int old = 0, fresh = 0, mixed = 0;
+    for (int i = 0; i < 4 * std::ssize(points); ++i) {
+      const std::int64_t at = points[static_cast<std::size_t>(i / 4)];
+      prepare();
+      const auto loss = static_cast<PowerCut::Loss>(i % 4);
+      bool ok;
+      {
+        PowerCutLosingTheJournalsName power(at, journal, other);
+        ok = s.operation(1);
+        power.LoseUnflushed(random, loss, i % 3 == 2 ? 1 : 0);
+        power.LoseTheUnflushedName();
+      }
+      FileErrorState = 0;
+      OpenAfterCrash(s.file, i);
+      const int found = StateFound(s, 0);
+      EXPECT_GE(found, 0) << "cut after " << at << " of " << total << " steps: a mixed file";
+      if (ok && found >= 0) {
+        EXPECT_EQ(found, 1) << "cut after " << at << ": a write reported done is lost";
+      }
+      EXPECT_FALSE(JournalPending(s.file));
+      EXPECT_EQ(std::filesystem::file_size(other), 0u);
+      (found == 0 ? old : found == 1 ? fresh : mixed)++;
+    }
+    std::cout << "  " << s.name << ": " << total << " steps, " << 4 * points.size() << " cuts, " << old
+              << " left the old file, " << fresh << " the new one, " << mixed << " a mixed file\n";
   }
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "DurableWrites.h"
@@ -833,6 +834,37 @@ TEST_F(DurableWrites, ARollbackWithoutItsByteByByteFormCutShortAgainIsFinished) 
   }
 }
 
+// Record 2 written whole and two of its sectors torn by a power cut (the write's new bytes up to
+// the tear, old ones after it); the recovery's rollback is cut short inside one of them, ahead of
+// the write's tear there: a sector of old, new and old bytes beside another torn one, which no
+// check sector by sector takes for a cut-short write. The recovery wrote the journal's
+// byte-by-byte form first, so the next open still puts the old record back whole.
+TEST_F(DurableWrites, ARollbackCutShortInsideATornSectorIsFinishedFromTheByteByByteForm) {
+  const std::string file = folder / "tests.qln";
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
+  const Bytes fresh = Record("B", 2, 0x99);
+  WriteBytes(file, Join(old));
+  RecordFromBytes(CurrentTest, fresh.data());
+  {
+    CutWriteInto cut(file, 1, kTestRecordSize);
+    EXPECT_FALSE(WriteTestRecord(file, 2));
+  }
+  TearSector(file, old[1], 3, 200, true);
+  TearSector(file, old[1], 50, 100, true);
+  {
+    CutWriteInto cut(file, 1, static_cast<std::size_t>(SectorOfRecord2(3) + 100 - kSize));
+    EXPECT_FALSE(RecoverFileIfInterrupted(file));
+  }
+  ASSERT_TRUE(JournalPending(file));
+  const Bytes j = ReadBytes(JournalPathOf(file));
+  EXPECT_EQ(std::string(j.begin(), j.begin() + 8), "QLNJRNL2");
+  FileErrorState = 0;
+  EXPECT_EQ(LastTestRecord(file), 3);
+  EXPECT_EQ(FileErrorState, 0);
+  EXPECT_EQ(ReadBytes(file), Join(old));
+  EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tests.qln"});
+}
+
 // Another file with a second name where a write puts its side file: the byte-by-byte form of a
 // rollback ("<file>.jnl.new"), the new content of the temporary test file ("<file>.new") or the
 // journal ("<file>.jnl"). The side file is a new file of its own, and the other file keeps its
@@ -873,6 +905,126 @@ TEST_F(DurableWrites, NothingIsWrittenThroughANameTheProgramDidNotCreate) {
   EXPECT_EQ(ReadBytes(file), Join({old[0], Record("D", 4, 0x44), old[2], Record("D", 4, 0x44)}));
   EXPECT_EQ(ReadBytes(other), kept);
   EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"_tstdat_.tmp", "other.bin", "tests.qln"}));
+}
+
+// A writer killed in the write layer: at its first write into the file (AtItsWrite), or at the
+// first step after the file's first flush (AfterItsFlush: the change is on the disk, its journal
+// not yet ended). Every step from there on fails, doing nothing.
+class KillInWriteOf : public WriteLayerHook {
+ public:
+  enum When { AtItsWrite, AfterItsFlush };
+  KillInWriteOf(const std::string& file, When when) : file_(file), when_(when) { SetWriteLayerHook(this); }
+  ~KillInWriteOf() override { SetWriteLayerHook(nullptr); }
+  StepAction Before(WriteStep step, int fd, std::int64_t, std::size_t&) override {
+    if (killed) return StepAction::Stop;
+    const bool ofFile = fd >= 0 && IsFileAtPath(fd, file_);
+    killed = when_ == AtItsWrite ? ofFile && step == WriteStep::Write : flushed_;
+    if (ofFile && step == WriteStep::Flush) flushed_ = true;
+    return killed ? StepAction::Stop : StepAction::Do;
+  }
+  bool killed = false;
+
+ private:
+  std::string file_;
+  When when_;
+  bool flushed_ = false;
+};
+
+// The next open finds bytes that another program wrote beside a pending journal: the journal is
+// set aside and told, and the file left as it is.
+void ExpectSetAsideAndTold(ScriptedUserInterface& ui, const std::string& file, const Bytes& now,
+                           const std::function<int()>& last, int records) {
+  ui.answers = {MsgResult::Ok};
+  ui.shown.clear();
+  FileErrorState = 0;
+  EXPECT_EQ(last(), records);
+  EXPECT_EQ(FileErrorState, 0);
+  EXPECT_EQ(ReadBytes(file), now);
+  EXPECT_FALSE(JournalPending(file));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].kind, MsgKind::Warning);
+  EXPECT_NE(ui.shown[0].text.find(file), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(JournalPathOf(file) + ".damaged"));
+  std::filesystem::remove(JournalPathOf(file) + ".damaged");
+}
+
+// Record 3 rewritten with new bytes in one sector of it only, the writer killed once the record
+// is on the disk; another program then changes 4 bytes in each of 1 to 4 other sectors of the
+// record, which the write left as they were. No write tears such a sector, however many: the
+// journal is set aside and told, and the other program's bytes stay.
+TEST_F(DurableWrites, ForeignChangesWhereTheWriteLeftTheSectorsAsTheyWereAreNotRolledBack) {
+  const std::string file = folder / "tests.qln";
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
+  Bytes fresh = old[2];
+  std::fill(fresh.begin() + 200, fresh.begin() + 210, 0x5A);
+  const std::int64_t record3 = 2 * kSize;
+  for (int changed = 1; changed <= 4; ++changed) {
+    SCOPED_TRACE(std::to_string(changed) + " sectors changed by another program");
+    DiscardSideFiles(file);
+    WriteBytes(file, Join(old));
+    RecordFromBytes(CurrentTest, fresh.data());
+    {
+      KillInWriteOf kill(file, KillInWriteOf::AfterItsFlush);
+      WriteTestRecord(file, 3);
+      ASSERT_TRUE(kill.killed);
+    }
+    ASSERT_TRUE(JournalPending(file));
+    Bytes now = ReadBytes(file);
+    ASSERT_EQ(now, Join({old[0], old[1], fresh}));
+    for (int k = 0; k < changed; ++k) {
+      const std::int64_t at = (record3 / 512 + 10 + 20 * k) * 512 + 100;
+      for (std::int64_t i = at; i < at + 4; ++i) now[static_cast<std::size_t>(i)] ^= 0xFF;
+    }
+    WriteBytes(file, now);
+    ExpectSetAsideAndTold(
+        ui, file, now, [&] { return LastTestRecord(file); }, 3);
+  }
+}
+
+// An append whose writer was killed before the record's bytes, and then another program appends a
+// record of its own, as long as the program's: a gun record in one sector is set aside and told
+// as strictly as a test record over many, and the other program's record stays.
+TEST_F(DurableWrites, AnotherProgramsAppendAfterAnInterruptedOneIsKept) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::function<Bytes(int)> record;
+    std::function<bool(const Bytes&)> append;
+    std::function<int()> last;
+  };
+  const std::string guns = folder / "guns.qln", tests = folder / "tests.qln";
+  const Case cases[] = {
+      {"a gun record, one sector", guns,
+       [](int n) { return BytesOf(*MakeGun("Gun " + std::to_string(n), 0, n)); },
+       [&](const Bytes& r) {
+         RecordFromBytes(CurrentGun, r.data());
+         return WriteGunRecord(guns, 0);
+       },
+       [&] { return LastGunRecord(guns); }},
+      {"a test record, many sectors", tests,
+       [](int n) { return Record("R" + std::to_string(n), n, static_cast<std::uint8_t>(n)); },
+       [&](const Bytes& r) {
+         RecordFromBytes(CurrentTest, r.data());
+         return WriteTestRecord(tests, 0);
+       },
+       [&] { return LastTestRecord(tests); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Bytes> records;
+    for (int n = 1; n <= 10; ++n) records.push_back(c.record(n));
+    WriteBytes(c.file, Join(records));
+    {
+      KillInWriteOf kill(c.file, KillInWriteOf::AtItsWrite);
+      EXPECT_FALSE(c.append(c.record(11)));
+      ASSERT_TRUE(kill.killed);
+    }
+    ASSERT_TRUE(JournalPending(c.file));
+    records.push_back(c.record(12));  // the other program's
+    const Bytes now = Join(records);
+    WriteBytes(c.file, now);
+    ExpectSetAsideAndTold(ui, c.file, now, c.last, 11);
+  }
 }
 
 // A write that finds a journal of a change that the file no longer holds (changed by other means
@@ -963,6 +1115,193 @@ TEST_F(DurableWrites, APowerCutInAnAppendLeavesTheOldRecordsOrTheWholeNewOne) {
     EXPECT_FALSE(JournalPending(file));
     EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tests.qln"});
   }
+}
+
+// A power cut that also loses the names of the folder created or removed since its last flush:
+// the folder then holds what it held at that flush.
+class PowerLosingNames : public PowerAtFlushOf {
+ public:
+  using PowerAtFlushOf::PowerAtFlushOf;
+  StepAction Before(WriteStep step, int fd, std::int64_t offset, std::size_t& size) override {
+    if (!cut && step == WriteStep::Remove) namesUnflushed = true;
+    if (!cut && step == WriteStep::FlushFolder) namesUnflushed = false;
+    return PowerAtFlushOf::Before(step, fd, offset, size);
+  }
+  bool namesUnflushed = false;
+};
+
+// The emptied journal kept beside a record file has a second name (the folder's hard-link
+// backup): an append takes the journal's name anew, and that name must last before the record
+// does; so must the name that the room for a compaction's journal, taken after a write, takes
+// anew. The power goes at the record's flush, with the folder's names since its last flush lost
+// (the journal's name back to the backup's empty file) and of the record's sectors all but the
+// first lost: never a record of new bytes and zeros.
+TEST_F(DurableWrites, AnAppendBesideAJournalWithASecondNameMakesTheNewNameLastFirst) {
+  auto test = [](int n) { return Record("R" + std::to_string(n), n, static_cast<std::uint8_t>(0x10 + n)); };
+  auto writeTest = [](const std::string& f, const Bytes& r, int n) {
+    RecordFromBytes(CurrentTest, r.data());
+    return WriteTestRecord(f, n);
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+    std::function<Bytes(int)> record;
+    std::function<bool(const std::string&, const Bytes&, int)> write;
+    std::function<int(const std::string&)> last;
+    bool roomFirst;  // the backup names an empty file without room, and a rewrite that changes
+                     // nothing takes the journal's room under the name taken anew before the append
+  };
+  const Case cases[] = {
+      {"a test record", folder / "tests.qln", test, writeTest, LastTestRecord, false},
+      {"a gun record", folder / "guns.qln",
+       [](int n) { return BytesOf(*MakeGun("Gun " + std::to_string(n), 0, n)); },
+       [](const std::string& f, const Bytes& r, int n) {
+         RecordFromBytes(CurrentGun, r.data());
+         return WriteGunRecord(f, n);
+       },
+       LastGunRecord, false},
+      {"a test record after the room is taken", folder / "room.qln", test, writeTest, LastTestRecord, true},
+  };
+  std::filesystem::create_directory(folder / "backup");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Bytes> records;
+    for (int n = 1; n <= 8; ++n) records.push_back(c.record(n));
+    const std::string journal = JournalPathOf(c.file);
+    const std::string backup = folder / "backup" / std::filesystem::path(journal).filename();
+    if (c.roomFirst) {
+      WriteBytes(c.file, Join(records));
+      WriteBytes(journal, {});
+    } else {
+      // An append leaves the emptied journal, which the backup then names too.
+      WriteBytes(c.file, Join({records.begin(), records.end() - 1}));
+      ASSERT_TRUE(c.write(c.file, records.back(), 0));
+      ASSERT_TRUE(std::filesystem::exists(journal));
+    }
+    ASSERT_EQ(::link(journal.c_str(), backup.c_str()), 0);
+
+    const std::int64_t oldLength = std::ssize(ReadBytes(c.file));
+    std::vector<std::int64_t> sectors;
+    bool namesLost;
+    {
+      PowerLosingNames power(c.file, c.roomFirst ? 2 : 1);
+      if (c.roomFirst) {
+        EXPECT_TRUE(c.write(c.file, records[2], 3));
+      }
+      EXPECT_FALSE(c.write(c.file, c.record(9), 0));
+      ASSERT_TRUE(power.cut);
+      sectors = power.SectorsFrom(oldLength);
+      namesLost = power.namesUnflushed;
+    }
+    if (namesLost) {
+      std::filesystem::remove(journal);
+      ASSERT_EQ(::link(backup.c_str(), journal.c_str()), 0);
+    }
+    LoseAppended(
+        c.file, oldLength, sectors, [](std::size_t k, std::size_t) { return k > 0; },
+        [](std::size_t) { return std::int64_t{0}; });
+    FileErrorState = 0;
+    EXPECT_EQ(c.last(c.file), 8);
+    EXPECT_EQ(ReadBytes(c.file), Join(records));
+    EXPECT_FALSE(JournalPending(c.file));
+    EXPECT_EQ(std::filesystem::file_size(backup), 0u);
+    std::filesystem::remove(backup);
+  }
+}
+
+// A power cut at the n-th step of the write layer that also loses the cuts of the file made since
+// its last flush: the file then holds what it held before them.
+class PowerLosingCuts : public WriteLayerHook {
+ public:
+  PowerLosingCuts(const std::string& file, int nth) : file_(file), nth_(nth) { SetWriteLayerHook(this); }
+  ~PowerLosingCuts() override { SetWriteLayerHook(nullptr); }
+  StepAction Before(WriteStep step, int fd, std::int64_t, std::size_t&) override {
+    if (cut || ++steps_ == nth_) {
+      cut = true;
+      return StepAction::Stop;
+    }
+    const bool ofFile = fd >= 0 && IsFileAtPath(fd, file_);
+    if (ofFile && step == WriteStep::Cut && !beforeCut_) beforeCut_ = ReadBytes(file_);
+    if (ofFile && step == WriteStep::Flush) beforeCut_.reset();
+    return step == WriteStep::Flush || step == WriteStep::FlushFolder ? StepAction::Skip : StepAction::Do;
+  }
+  void LoseUnflushedCuts() {
+    if (cut && beforeCut_) WriteBytes(file_, *beforeCut_);
+  }
+  bool cut = false;
+
+ private:
+  std::string file_;
+  int nth_, steps_ = 0;
+  std::optional<Bytes> beforeCut_;
+};
+
+// An append cut by a power cut with its record's sectors lost but the first; the power goes again
+// at each step of the next start's recovery, which cuts the file back, and the disk loses what
+// was not flushed of that cut. The cut is flushed before the journal is emptied: the next open
+// finds the 8 records, never the new length with lost sectors and no journal.
+TEST_F(DurableWrites, TheCutBackOfAnInterruptedAppendLastsBeforeItsJournalIsEmptied) {
+  const std::string file = folder / "tests.qln";
+  std::vector<Bytes> records;
+  for (int n = 1; n <= 8; ++n)
+    records.push_back(Record("R" + std::to_string(n), n, static_cast<std::uint8_t>(n)));
+  WriteBytes(file, Join(records));
+  const Bytes ninth = Record("NINE", 9, 0x99);
+  RecordFromBytes(CurrentTest, ninth.data());
+  std::vector<std::int64_t> sectors;
+  {
+    PowerAtFlushOf power(file, 1);
+    EXPECT_FALSE(WriteTestRecord(file, 0));
+    ASSERT_TRUE(power.cut);
+    sectors = power.SectorsFrom(8 * kSize);
+  }
+  LoseAppended(
+      file, 8 * kSize, sectors, [](std::size_t k, std::size_t) { return k > 0; },
+      [](std::size_t) { return std::int64_t{0}; });
+  ASSERT_TRUE(JournalPending(file));
+  const Bytes cutFile = ReadBytes(file), journal = ReadBytes(JournalPathOf(file));
+  int cuts = 0;
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("the power gone at step " + std::to_string(step) + " of the recovery");
+    WriteBytes(file, cutFile);
+    WriteBytes(JournalPathOf(file), journal);
+    {
+      PowerLosingCuts power(file, step);
+      RecoverFileIfInterrupted(file);
+      if (!power.cut) break;
+      power.LoseUnflushedCuts();
+    }
+    ++cuts;
+    FileErrorState = 0;
+    EXPECT_EQ(LastTestRecord(file), 8);
+    EXPECT_EQ(ReadBytes(file), Join(records));
+    EXPECT_FALSE(JournalPending(file));
+  }
+  EXPECT_GE(cuts, 3);
+}
+
+// An empty file under the journal's name with exactly one other name (the emptied journal of
+// another folder's copy, or another program's empty file): neither an append, nor a rewrite in
+// place, nor the room a growing file takes for its journal write into it, or give it blocks.
+TEST_F(DurableWrites, AnEmptyFileWithOneOtherNameUnderTheJournalsNameIsNeverWritten) {
+  const std::string file = folder / "tests.qln", other = folder / "other.jnl";
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22)};
+  WriteBytes(file, Join(old));
+  WriteBytes(other, {});
+  const Bytes fresh = Record("C", 3, 0x33);
+  RecordFromBytes(CurrentTest, fresh.data());
+  for (int n : {0, 1}) {
+    SCOPED_TRACE(n == 0 ? "an append" : "a rewrite in place");
+    std::filesystem::remove(JournalPathOf(file));
+    ASSERT_EQ(::link(other.c_str(), JournalPathOf(file).c_str()), 0);
+    ASSERT_TRUE(WriteTestRecord(file, n));
+    struct stat st;
+    ASSERT_EQ(::stat(other.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_blocks, 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+  }
+  EXPECT_EQ(ReadBytes(file), Join({fresh, old[1], fresh}));
 }
 
 // A series of commits keeps one journal: each commit ends it spoiled, which an open after a crash
@@ -1056,6 +1395,97 @@ int InChild(const std::function<int()>& fn) {
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+// A journal that cannot be acted on where it lies: beside a file changed by other means in a
+// folder the user may not write (it cannot be set aside), beside a torn write to a file the user
+// may not write (it cannot be rolled back). The file is read as it stands, with one warning that
+// says why; a write to it is refused; the file and its journal stay as they are. Needs a user whom
+// the permissions bind: nobody when the tests run as root.
+TEST_F(DurableWrites, AJournalThatCannotBeActedOnLeavesTheFileReadableAsItStands) {
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
+  struct Case {
+    const char* what;
+    bool foreign;       // the file changed by other means since the write
+    bool folderLocked;  // else the file itself may not be written
+    const char* why;
+  };
+  const Case cases[] = {
+      {"another program's change, in a folder the user may not write", true, true,
+       "the folder may not be written"},
+      {"a torn write, to a file the user may not write", false, false, "the file may not be written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder top;
+    ASSERT_EQ(::chmod(top.path().c_str(), 0755), 0);
+    const std::string dir = top / "data";
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    const std::string file = dir + "/tests.qln", journal = JournalPathOf(file);
+    TornReplay(file, old, Record("B", 2, 0x99));
+    if (c.foreign) {
+      Bytes f = ReadBytes(file);
+      f[static_cast<std::size_t>(SectorOfRecord2(60) + 200)] ^= 0xFF;  // neither old nor new
+      WriteBytes(file, f);
+    }
+    const Bytes now = ReadBytes(file), kept = ReadBytes(journal);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+      for (const auto& e : std::filesystem::directory_iterator(dir))
+        ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(c.folderLocked ? ::chmod(dir.c_str(), 0555) : ::chmod(file.c_str(), 0444), 0);
+    const int result = InChild([&] {
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 100;
+      ui.allowUnexpectedBoxes = true;
+      ui.shown.clear();
+      auto told = [&](std::size_t i, MsgKind kind, const std::string& words) {
+        return ui.shown.size() > i && ui.shown[i].kind == kind &&
+               ui.shown[i].text.find(file) != std::string::npos &&
+               ui.shown[i].text.find(words) != std::string::npos &&
+               ui.shown[i].text.find(c.why) != std::string::npos;
+      };
+      FileErrorState = 0;
+      if (!ReadTestRecord(file, 2) || FileErrorState != 0) return 1;
+      if (BytesOf(CurrentTest) != Bytes(now.begin() + kSize, now.begin() + 2 * kSize)) return 2;
+      if (ui.shown.size() != 1 || !told(0, MsgKind::Warning, "is read as it stands")) return 3;
+      if (LastTestRecord(file) != 3 || ui.shown.size() != 1) return 4;  // told once
+      RecordFromBytes(CurrentTest, Record("D", 4, 0x44).data());
+      if (WriteTestRecord(file, 3)) return 5;
+      // A file the user may not write is refused before its journal is looked at.
+      if (c.folderLocked && !told(1, MsgKind::Error, "cannot be written")) return 6;
+      return 0;
+    });
+    ::chmod(dir.c_str(), 0755);
+    ::chmod(file.c_str(), 0644);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadBytes(file), now);
+    EXPECT_EQ(ReadBytes(journal), kept);
+  }
+}
+
+// A file changed by other means beside a journal, in a folder that keeps many set-aside journals
+// already (".damaged" to ".damaged-999"): the journal is set aside under the next name, and told.
+TEST_F(DurableWrites, SetAsideNamesDoNotRunOut) {
+  const std::string file = folder / "tests.qln", journal = JournalPathOf(file);
+  const std::vector<Bytes> old = {Record("A", 1, 0x11), Record("B", 2, 0x22), Record("C", 3, 0x33)};
+  TornReplay(file, old, Record("B", 2, 0x99));
+  Bytes f = ReadBytes(file);
+  f[static_cast<std::size_t>(SectorOfRecord2(60) + 200)] ^= 0xFF;
+  WriteBytes(file, f);
+  const Bytes kept = ReadBytes(journal);
+  for (int n = 1; n <= 999; ++n)
+    WriteBytes(journal + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n)), Text("earlier"));
+  ui.answers = {MsgResult::Ok};
+  FileErrorState = 0;
+  EXPECT_EQ(LastTestRecord(file), 3);
+  EXPECT_EQ(FileErrorState, 0);
+  EXPECT_EQ(ReadBytes(file), f);
+  EXPECT_FALSE(JournalPending(file));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_NE(ui.shown[0].text.find(journal + ".damaged-1000"), std::string::npos);
+  EXPECT_EQ(ReadBytes(journal + ".damaged-1000"), kept);
+  EXPECT_EQ(ReadBytes(journal + ".damaged-999"), Text("earlier"));
 }
 
 TEST_F(DurableWrites, AWriteThatFindsTheDiskFullChangesNothing) {
