@@ -414,7 +414,10 @@ bool RemoveDataFile(const std::string& file) {
   struct stat st;
   bool regular = ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   if (::unlink(file.c_str()) != 0) return false;
-  if (regular) DiscardSideFiles(file);
+  if (regular) {
+    DiscardSideFiles(file);
+    RemoveSaveLeftovers(file);
+  }
   return true;
 }
 
@@ -941,6 +944,7 @@ void CreateDataFile(const std::string& file) {
     // interrupted write of the old content left beside it goes with that content.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return;
     DiscardSideFiles(file);
+    RemoveSaveLeftovers(file);
     if (!CutFile(fd, 0)) return;
     static constexpr std::uint8_t kStart[2] = {0x05, 0x0A};
     WriteAt(fd, kStart, sizeof kStart, 0);

@@ -9,9 +9,9 @@
 //
 // Writes survive a kill or a power cut (DurableWrites.h): a record overwritten in place is kept
 // in the file's journal "<file>.jnl" until the new one is on the disk; a file that holds nothing
-// but record 1 (the temporary test file) gets its new content through a side file "<file>.new"
-// renamed over it; an append past the end keeps the length it started from in the journal. A
-// write reports success only once its record is on the disk. Every routine here that opens a file
+// but record 1 (the temporary test file) gets its new content through a temporary file renamed
+// over it (SaveWholeFile, WholeFileSave.h); an append past the end keeps the length it started from in the
+// journal. A write reports success only once its record is on the disk. Every routine here that opens a file
 // first undoes a write that was interrupted (under the file's exclusive lock), so no reader sees
 // a record half old, half new; a journal that no longer describes its file is set aside beside
 // it, and the operator told by the open that finds it. The file formats are unchanged.
