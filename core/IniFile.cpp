@@ -312,7 +312,9 @@ bool IniFile::Save() {
   }
 
   const SaveOutcome saved = SaveWholeFile(target, text.data(), text.size(), locked);
-  if (!saved.Done() && saved.result != SaveResult::NotLasting) {
+  // A save whose folder could not be flushed may not last: not reported done.
+  if (saved.result == SaveResult::NotLasting) return false;
+  if (!saved.Done()) {
     // The folder takes no temporary file, or the owner of another user's file cannot be kept:
     // a file we may write is then written in place.
     const bool inPlace = (saved.result == SaveResult::NoFolder && IsPermissionError(saved.error)) ||

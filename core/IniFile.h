@@ -52,7 +52,8 @@ class IniFile {
   // temporary file, or the owner of another user's file cannot be kept, a file we may write is
   // written in place. Temporary files that an interrupted save of the same file left behind are
   // removed, under the file's lock so that a save of another program is never disturbed.
-  // False when nothing was saved (the file is then as it was).
+  // False when nothing was saved (the file is then as it was), or when the folder could not be
+  // flushed after the rename (the file holds the new text, which a power cut may still take).
   bool Save();
 
   // The whole document as it would be saved.
