@@ -148,8 +148,8 @@ inline void SweepKillsAndPowerCuts(const Saver& s, bool fromNothing) {
         EXPECT_TRUE(ok);
         // The save's temporary file is the one name beside the file when it is renamed.
         const std::string base = std::filesystem::path(s.file).filename().string();
-        ASSERT_EQ(names.size(), 1u);
-        EXPECT_TRUE(IsSaveTemporaryOf(names[0], base)) << names[0];
+        EXPECT_EQ(names.size(), 1u) << "renames seen by the write layer";
+        for (const std::string& name : names) EXPECT_TRUE(IsSaveTemporaryOf(name, base)) << name;
         break;
       }
     }
