@@ -346,18 +346,36 @@ bool RemoveDataFile(const std::string& file) {
   return true;
 }
 
-// Nesting depth of OpenFileRetry's wait; a call from the event pump during a wait tries once.
-int gOpenRetryDepth = 0;
+// Two things let the event pump run and call the record routines again: an open that waits for
+// its file (OpenFileRetry's retry cycle) and the box that tells of set-aside journals. A call
+// made inside either tries its open once, never waits or asks, and tells nothing: the open that
+// waits, or the box that is up, goes on when the pump returns.
+int gOpensWaiting = 0;   // opens in OpenFileRetry's retry cycle
+int gSetAsideBoxUp = 0;  // TellSetAsideJournals showing its boxes
+
+// Counts one of the above for the life of the guard.
+class Inside {
+ public:
+  explicit Inside(int& count) : count_(count) { ++count_; }
+  ~Inside() { --count_; }
+  Inside(const Inside&) = delete;
+  Inside& operator=(const Inside&) = delete;
+
+ private:
+  int& count_;
+};
+
+// True inside a wait or a box: the event pump called in.
+bool CalledFromThePump() {
+  return gOpensWaiting > 0 || gSetAsideBoxUp > 0;
+}
 
 // Tells the operator of every journal that a recovery set aside because its file was changed by
-// other means since the write it describes was interrupted. Only outside an open's wait: a call
-// from the event pump leaves them to the open that waits.
+// other means since the write it describes was interrupted. Only outside an open's wait and a box
+// of its own: a call from the event pump leaves them to the open that waits or the box that is up.
 void TellSetAsideJournals() {
-  if (gOpenRetryDepth > 0) return;
-  ++gOpenRetryDepth;
-  struct DepthGuard {
-    ~DepthGuard() { --gOpenRetryDepth; }
-  } guard;
+  if (CalledFromThePump()) return;
+  const Inside box(gSetAsideBoxUp);
   for (const SetAsideJournal& j : TakeSetAsideJournals())
     UI().ShowMessage("The file " + j.file +
                          " was changed by other means after a write to it was interrupted: that write "
@@ -394,7 +412,7 @@ FileHandle TryOpen(const std::string& file, int mode) {
     if (!JournalPending(file)) return h;
     if (lock == LOCK_EX && access == O_RDWR) {
       if (RecoverInterruptedWrite(fd, file) == Recovery::Failed) return {};
-      if (!SetAsideJournalsToTell() || gOpenRetryDepth > 0) return h;
+      if (!SetAsideJournalsToTell() || CalledFromThePump()) return h;
       // Told while nobody holds the file, which is then opened again.
       h.close();
       TellSetAsideJournals();
@@ -685,11 +703,8 @@ FileHandle OpenFileRetry(const std::string& file, int mode) {
   using Clock = std::chrono::steady_clock;
   try {
     FileHandle h = TryOpen(file, mode);
-    if (h || gOpenRetryDepth > 0) return h;
-    ++gOpenRetryDepth;
-    struct DepthGuard {
-      ~DepthGuard() { --gOpenRetryDepth; }
-    } guard;
+    if (h || CalledFromThePump()) return h;
+    const Inside wait(gOpensWaiting);
     for (;;) {
       const auto cycleEnd = Clock::now() + std::chrono::milliseconds(1100);
       while (!h && Clock::now() < cycleEnd) {
