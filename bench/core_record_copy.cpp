@@ -17,6 +17,7 @@
 
 #include "DurableWrites.h"
 #include "PrjConst.h"
+#include "RecordCopy.h"
 #include "RecordFiles.h"
 #include "Records.h"
 

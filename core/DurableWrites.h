@@ -6,8 +6,9 @@
 //   a final length, through the file's undo journal; an append through its append journal.
 // - CommitRecordMoves (PlanJournal.h): a compaction of records, the deletion's change, through
 //   the journal of its plan, finished forward when it was interrupted.
-// - ReplaceFileContents (FileReplacement.h): the whole content of a small file, through a side
-//   file renamed over it.
+// - SaveWholeFile (WholeFileSave.h): the whole content of a file, through a temporary file
+//   renamed over it (ReplaceFileContents, FileReplacement.h, for a record file; the settings
+//   file, the reports and the workbooks too).
 // - A batch that replaces and adds nothing (bytes written as they are) goes straight to the file.
 //
 // The journals, their side files and their recovery at the next open: Journal.h (the formats of
@@ -21,4 +22,5 @@
 #include "FileReplacement.h"
 #include "Journal.h"
 #include "PlanJournal.h"
+#include "WholeFileSave.h"
 #include "WriteLayer.h"

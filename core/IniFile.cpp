@@ -1,6 +1,5 @@
 #include "IniFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,11 +11,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <thread>
 
 #include "DurableWrites.h"
 #include "FileHandle.h"
+#include "WholeFileSave.h"
 
 namespace {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -72,35 +71,6 @@ std::string OneLine(std::string_view value) {
 
 bool WriteAll(int fd, const std::string& data) {
   return WriteBytesAt(fd, data.data(), data.size(), 0) == data.size();
-}
-
-// The temporary files of a save: "." + the file's name + ".save-" + six letters or digits.
-constexpr std::string_view kTempInfix = ".save-";
-constexpr std::size_t kTempRandom = 6;
-
-std::string TempPrefix(const std::string& base) {
-  return "." + base + std::string(kTempInfix);
-}
-
-bool IsOurTempName(std::string_view name, const std::string& prefix) {
-  if (name.size() != prefix.size() + kTempRandom || !name.starts_with(prefix)) return false;
-  for (char c : name.substr(prefix.size()))
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-  return true;
-}
-
-// Removes what saves of this file left behind when they were cut short before their rename.
-// Only while the file's lock is held: no save of ours is under way then.
-void RemoveLeftovers(const std::string& folder, const std::string& base) {
-  const std::string prefix = TempPrefix(base);
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
-  if (!dir) return;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    if (!IsOurTempName(entry->d_name, prefix)) continue;
-    const std::string path = folder + entry->d_name;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
-  }
 }
 
 // Takes the exclusive lock of the file open as fd, waiting a little for another save. The lock
@@ -315,9 +285,6 @@ bool IniFile::Save() {
 
   // Through a symbolic link the file it names is saved, not the link.
   const std::string target = RealPathOf(path_);
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   const std::string text = Text();
 
   // The file's own permissions decide: a file we may not write is left as it is, and one
@@ -325,6 +292,7 @@ bool IniFile::Save() {
   FileHandle file;
   struct stat st {};
   bool exists = false;
+  int locked = -1;
   for (int round = 0; round < 4; ++round) {
     const int fd = OpenRetrying(target.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd < 0) {
@@ -338,56 +306,23 @@ bool IniFile::Save() {
     // Another save that renamed its file into place while this one waited: lock that one.
     if (!LockForSave(fd)) break;
     if (IsFileAtPath(fd, target)) {
-      RemoveLeftovers(folder, base);
+      locked = fd;
       break;
     }
   }
 
-  std::string temp = folder + TempPrefix(base) + std::string(kTempRandom, 'X');
-  FileHandle tfd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (tfd.fd() < 0) {
-    // The folder takes no temporary file; a file we may write is then written in place.
-    if (exists && (errno == EACCES || errno == EPERM || errno == EROFS) && WriteInPlace(file.fd(), text)) {
-      modified_ = false;
-      return true;
-    }
-    return false;
+  const SaveOutcome saved = SaveWholeFile(target, text.data(), text.size(), locked);
+  // A save whose folder could not be flushed may not last: not reported done.
+  if (saved.result == SaveResult::NotLasting) return false;
+  if (!saved.Done()) {
+    // The folder takes no temporary file, or the owner of another user's file cannot be kept:
+    // a file we may write is then written in place.
+    const bool inPlace = (saved.result == SaveResult::NoFolder && IsPermissionError(saved.error)) ||
+                         saved.result == SaveResult::Refused;
+    if (!exists || !inPlace || !WriteInPlace(file.fd(), text)) return false;
+    modified_ = false;
+    return true;
   }
-  auto abandon = [&] {
-    tfd.close();
-    RemoveFile(temp);
-  };
-
-  // The new file keeps the old one's owner and mode. When the owner cannot be kept (another
-  // user's file that we may write), the file is written in place instead.
-  mode_t mode;
-  if (exists) {
-    mode = st.st_mode & 07777;
-    struct stat ts {};
-    if (::fstat(tfd.fd(), &ts) != 0) {
-      abandon();
-      return false;
-    }
-    if ((ts.st_uid != st.st_uid || ts.st_gid != st.st_gid) && ::fchown(tfd.fd(), st.st_uid, st.st_gid) != 0) {
-      abandon();
-      if (!WriteInPlace(file.fd(), text)) return false;
-      modified_ = false;
-      return true;
-    }
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-
-  bool ok = ::fchmod(tfd.fd(), mode) == 0 && WriteAll(tfd.fd(), text) && FlushFileAll(tfd.fd());
-  ok = tfd.close() && ok;
-  if (ok) ok = RenameFile(temp, target);
-  if (!ok) {
-    RemoveFile(temp);
-    return false;
-  }
-  FlushFolderOf(target);
   modified_ = false;
   found_ = true;
   readFailed_ = false;

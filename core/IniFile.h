@@ -44,14 +44,16 @@ class IniFile {
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   // True when a write changed the document since it was loaded or saved.
   bool Modified() const { return modified_; }
-  // Writes the document back when it was modified: to a temporary file beside the file
-  // ("." + its name + ".save-" + 6 letters or digits), flushed, renamed over it, and the folder
-  // flushed; the file keeps its owner and mode. A file we may not write (or one without any
+  // Writes the document back when it was modified, through SaveWholeFile (WholeFileSave.h): to a
+  // temporary file beside the file ("." + its name + ".save-" + 6 letters or digits), flushed,
+  // renamed over it, and the folder flushed; the file keeps its owner and mode, a new one gets
+  // what the umask gives. A file we may not write (or one without any
   // write permission, for the administrator too) is left alone. Where the folder takes no
   // temporary file, or the owner of another user's file cannot be kept, a file we may write is
   // written in place. Temporary files that an interrupted save of the same file left behind are
   // removed, under the file's lock so that a save of another program is never disturbed.
-  // False when nothing was saved (the file is then as it was).
+  // False when nothing was saved (the file is then as it was), or when the folder could not be
+  // flushed after the rename (the file holds the new text, which a power cut may still take).
   bool Save();
 
   // The whole document as it would be saved.

@@ -168,10 +168,6 @@ std::string JournalPathOf(const std::string& file) {
   return RealPathOf(file) + ".jnl";
 }
 
-std::string SidePathOf(const std::string& file) {
-  return RealPathOf(file) + ".new";
-}
-
 bool JournalPending(const std::string& file) {
   // An emptied journal (kept for its room, or not removed) describes nothing; a link or a folder
   // under the name is none of the program's journals.

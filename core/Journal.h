@@ -22,9 +22,10 @@
 //   without a word, and the file opens as it is.
 // - A link or a folder under the journal's name is none of the program's journals.
 //
-// Side files ("<file>.new", "<file>.jnl.new") are always new files of their own: a file left under
-// the name is removed first and the name taken only when nothing is there, so that nothing is
-// written through a name that the program did not create. A file with other names under the
+// Side files ("<file>.jnl.new", and the temporary files of a whole file's save, WholeFileSave.h)
+// are always new files of their own: a file left under the name is removed first and the name
+// taken only when nothing is there, so that nothing is written through a name that the program
+// did not create. A file with other names under the
 // journal's name is read (a journal of the program's that someone gave a second name still puts
 // its file back), but never written: ending it removes the name, and a change takes the name anew.
 #pragma once
@@ -38,8 +39,6 @@
 std::string RealPathOf(const std::string& file);
 // The journal of a file: its real path with ".jnl" appended.
 std::string JournalPathOf(const std::string& file);
-// The side file that ReplaceFileContents renames over a file: its real path with ".new".
-std::string SidePathOf(const std::string& file);
 // True when the file has a journal, that is an interrupted in-place change: a regular file that
 // is not empty.
 bool JournalPending(const std::string& file);

@@ -13,7 +13,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -22,43 +21,12 @@
 #include "DurableWrites.h"
 #include "Helpers.h"
 #include "PrjConst.h"
+#include "RecordFileAccess.h"
 #include "UserInterface.h"
 
-std::size_t ReadSpan(int fd, void* buf, std::size_t size, std::int64_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t r = ::pread(fd, static_cast<char*>(buf) + done, size - done, static_cast<off_t>(offset + done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw RecordIoError{};
-    }
-    if (r == 0) break;
-    done += static_cast<std::size_t>(r);
-  }
-  return done;
-}
-
-std::int64_t OpenFileSize(int fd) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) throw RecordIoError{};
-  return static_cast<std::int64_t>(st.st_size);
-}
+using namespace record_files;
 
 namespace {
-
-// One kind of data file.
-struct RecordKind {
-  std::int64_t recordSize;
-  std::size_t headerSize;
-  std::string_view fileID;
-  bool testFile;  // old-format check first; the header carries a group
-};
-
-constexpr RecordKind kTestKind{static_cast<std::int64_t>(kTestRecordSize), kTestHeaderSize, kTestFileID,
-                               true};
-constexpr RecordKind kGunKind{static_cast<std::int64_t>(kGunRecordSize), kNameHeaderSize, kGunFileID, false};
-constexpr RecordKind kLoadKind{static_cast<std::int64_t>(kLoadRecordSize), kNameHeaderSize, kLoadFileID,
-                               false};
 
 // Writes size bytes at offset; the number written, fewer when the disk or the file size limit
 // is full.
@@ -66,44 +34,6 @@ std::size_t WriteAt(int fd, const void* buf, std::size_t size, std::int64_t offs
   std::size_t done = WriteBytesAt(fd, buf, size, offset);
   if (done < size && !(errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) throw RecordIoError{};
   return done;
-}
-
-// Whole records in a file of that size; a trailing partial record does not count. Record numbers
-// are Integers, so a count beyond that range is cut.
-std::int64_t RecordCount(std::int64_t size, const RecordKind& kind) {
-  if (size <= 0) return 0;
-  return std::min<std::int64_t>(size / kind.recordSize, INT_MAX);
-}
-
-std::int64_t RecordOffset(std::int64_t n, const RecordKind& kind) {
-  return (n - 1) * kind.recordSize;
-}
-
-// The FileID of record 1 of an open file; a file of 9 bytes or less has none.
-std::string IdOfOpen(int fd, std::int64_t size) {
-  if (size <= 9) return {};
-  ShortString<10> id{};
-  std::size_t got = ReadSpan(fd, &id, sizeof id, 0);
-  if (got == 0) return {};
-  std::size_t length = std::min<std::size_t>({id.length, got - 1, ShortString<10>::capacity});
-  return std::string(id.chars, length);
-}
-
-// Ends an operation that failed while its file was open: closes it and records 3, or 4 when the
-// close fails too.
-void FailOpen(FileHandle& h) {
-  FileErrorState = h.close() ? FileState::Exception : FileState::CloseFailed;
-}
-
-// The key every name search compares: trimmed and upper-cased.
-std::string NameKey(std::string_view name) {
-  return UpperAscii(TrimText(name));
-}
-
-// The stored name of a short string, its length clamped to the capacity.
-template <std::size_t N>
-std::string_view StoredName(const ShortString<N>& s) {
-  return std::string_view(s.chars, std::min<std::size_t>(s.length, N));
 }
 
 // Whether a stored name equals a NameKey, without building strings for every header scanned:
@@ -119,35 +49,6 @@ bool SameName(std::string_view stored, std::string_view key) {
     if (c != key[i]) return false;
   }
   return true;
-}
-
-// A record header as the searches see it; the global TestHeader or NameHeader holds its bytes.
-struct HeaderInfo {
-  bool live;
-  std::string_view name;  // the stored name, within TestHeader or NameHeader
-  int group;              // test headers; 0 for gun and load headers
-};
-
-// Reads the headers of records 1..count (or count..1 backwards) of an open file into TestHeader
-// or NameHeader, one at a time, and calls visit(n, header) for every header read whole; stops at
-// the first visit that returns true and gives its record number, else 0.
-template <typename Visit>
-int ScanHeaders(int fd, std::int64_t count, const RecordKind& kind, bool backwards, Visit&& visit) {
-  std::uint8_t buf[kTestHeaderSize];
-  for (std::int64_t i = 0; i < count; ++i) {
-    std::int64_t n = backwards ? count - i : i + 1;
-    if (ReadSpan(fd, buf, kind.headerSize, RecordOffset(n, kind)) != kind.headerSize) continue;
-    HeaderInfo info;
-    if (kind.testFile) {
-      RecordFromBytes(TestHeader, buf);
-      info = {TestHeader.Deleted == 0, StoredName(TestHeader.TestName), TestHeader.Group.get()};
-    } else {
-      RecordFromBytes(NameHeader, buf);
-      info = {NameHeader.Deleted == 0, StoredName(NameHeader.Name), 0};
-    }
-    if (visit(n, info)) return static_cast<int>(n);
-  }
-  return 0;
 }
 
 int LastLiveOfOpen(int fd, std::int64_t count, const RecordKind& kind) {
@@ -180,9 +81,29 @@ Conversion CheckConversion(const std::string& file) {
   return UI().RunFileConverter(file) ? Conversion::Current : Conversion::NotConverted;
 }
 
+}  // namespace
+
+namespace record_files {
+
+// The FileID of record 1 of an open file; a file of 9 bytes or less has none.
+std::string IdOfOpen(int fd, std::int64_t size) {
+  if (size <= 9) return {};
+  ShortString<10> id{};
+  std::size_t got = ReadSpan(fd, &id, sizeof id, 0);
+  if (got == 0) return {};
+  std::size_t length = std::min<std::size_t>({id.length, got - 1, ShortString<10>::capacity});
+  return std::string(id.chars, length);
+}
+
+// Ends an operation that failed while its file was open: closes it and records 3, or 4 when the
+// close fails too.
+void FailOpen(FileHandle& h) {
+  FileErrorState = h.close() ? FileState::Exception : FileState::CloseFailed;
+}
+
 // The check as the test operations apply it: true to go on. NotConverted sets 16; a failed open
 // sets -1 unless the operation reports open failures without a state.
-bool PassConversion(const std::string& file, bool openFailureSetsState = true) {
+bool PassConversion(const std::string& file, bool openFailureSetsState) {
   switch (CheckConversion(file)) {
     case Conversion::Current:
       return true;
@@ -197,6 +118,10 @@ bool PassConversion(const std::string& file, bool openFailureSetsState = true) {
   }
   return false;
 }
+
+}  // namespace record_files
+
+namespace {
 
 bool ReadRecord(const std::string& file, int n, const RecordKind& kind, void* dest) {
   FileHandle h;
@@ -415,22 +340,44 @@ bool RemoveDataFile(const std::string& file) {
   struct stat st;
   bool regular = ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   if (::unlink(file.c_str()) != 0) return false;
-  if (regular) DiscardSideFiles(file);
+  if (regular) {
+    DiscardSideFiles(file);
+    RemoveSaveLeftovers(file);
+  }
   return true;
 }
 
-// Nesting depth of OpenFileRetry's wait; a call from the event pump during a wait tries once.
-int gOpenRetryDepth = 0;
+// Two things let the event pump run and call the record routines again: an open that waits for
+// its file (OpenFileRetry's retry cycle) and a box that tells of a journal (one set aside, or one
+// that could not be acted on). A call made inside either tries its open once, never waits or
+// asks, and tells nothing: the open that waits, or the box that is up, goes on when the pump
+// returns.
+int gOpensWaiting = 0;   // opens in OpenFileRetry's retry cycle
+int gJournalBoxUp = 0;   // TellSetAsideJournals or TellBlockedJournal showing a box
+
+// Counts one of the above for the life of the guard.
+class Inside {
+ public:
+  explicit Inside(int& count) : count_(count) { ++count_; }
+  ~Inside() { --count_; }
+  Inside(const Inside&) = delete;
+  Inside& operator=(const Inside&) = delete;
+
+ private:
+  int& count_;
+};
+
+// True inside a wait or a box: the event pump called in.
+bool CalledFromThePump() {
+  return gOpensWaiting > 0 || gJournalBoxUp > 0;
+}
 
 // Tells the operator of every journal that a recovery set aside because its file was changed by
-// other means since the write it describes was interrupted. Only outside an open's wait: a call
-// from the event pump leaves them to the open that waits.
+// other means since the write it describes was interrupted. Only outside an open's wait and a box
+// of its own: a call from the event pump leaves them to the open that waits or the box that is up.
 void TellSetAsideJournals() {
-  if (gOpenRetryDepth > 0) return;
-  ++gOpenRetryDepth;
-  struct DepthGuard {
-    ~DepthGuard() { --gOpenRetryDepth; }
-  } guard;
+  if (CalledFromThePump()) return;
+  const Inside box(gJournalBoxUp);
   for (const SetAsideJournal& j : TakeSetAsideJournals())
     UI().ShowMessage("The file " + j.file +
                          " was changed by other means after a write to it was interrupted: that write "
@@ -446,11 +393,8 @@ void TellSetAsideJournals() {
 void TellBlockedJournal(const std::string& file, bool write) {
   static std::set<std::string> told;
   const std::string journal = JournalPathOf(file), why = JournalBlockedWhy(file);
-  if (gOpenRetryDepth > 0 || (!write && !told.insert(journal + "\n" + why).second)) return;
-  ++gOpenRetryDepth;
-  struct DepthGuard {
-    ~DepthGuard() { --gOpenRetryDepth; }
-  } guard;
+  if (CalledFromThePump() || (!write && !told.insert(journal + "\n" + why).second)) return;
+  const Inside box(gJournalBoxUp);
   const std::string cause = "the journal of an interrupted write to it could not be acted on: " + why + ".";
   if (write)
     UI().ShowMessage(
@@ -497,7 +441,7 @@ FileHandle TryOpen(const std::string& file, int mode) {
         TellBlockedJournal(file, true);
         return {};
       }
-      if (!SetAsideJournalsToTell() || gOpenRetryDepth > 0) return h;
+      if (!SetAsideJournalsToTell() || CalledFromThePump()) return h;
       // Told while nobody holds the file, which is then opened again.
       h.close();
       TellSetAsideJournals();
@@ -691,233 +635,6 @@ bool RenameTestRecords(const std::string& file, const std::string& oldName, cons
   }
 }
 
-namespace {
-
-// The target of a copy: held open under its exclusive lock from its first record to the end,
-// with an index of its live headers that follows every record written, and the records waiting
-// to be written.
-class CopyTarget {
- public:
-  explicit CopyTarget(const std::string& file) : file_(file) {}
-
-  // The checks and the open that a search and a write of the file make, and one scan of its
-  // headers. A test file without a whole record yet (the start of a new file, or a first copy
-  // into it that was interrupted) takes its records from record 1.
-  bool Open() {
-    if (!PassConversion(file_)) return false;
-    created_ = !FileExists(file_);
-    if (created_) CreateDataFile(file_);
-    h_ = OpenFileRetry(file_, WriteOpenMode);
-    if (!h_) {
-      FileErrorState = FileState::CantOpen;
-      return false;
-    }
-    const std::int64_t size = OpenFileSize(h_.fd());
-    const std::int64_t count = RecordCount(size, kTestKind);
-    const std::string id = IdOfOpen(h_.fd(), size);
-    if (!id.empty() && id != kTestKind.fileID) {
-      // A file of another kind; without a whole record it is, as its search says, no file of
-      // test records at all.
-      FileErrorState = count == 0 ? FileState::NoSuchRecord : FileState::InvalidFormat;
-      return false;
-    }
-    ScanHeaders(h_.fd(), count, kTestKind, false, [&](std::int64_t n, const HeaderInfo& info) {
-      if (info.live) Index(static_cast<int>(n), NameKey(info.name), info.group);
-      return false;
-    });
-    return true;
-  }
-  bool IsOpen() const { return static_cast<bool>(h_); }
-
-  // The place of a record of that name and group: the live record that a search finds, else
-  // the next one after the last live record (which the index then holds).
-  int PlaceOf(const std::string& key, int group) {
-    const int found = group >= 0 ? Lookup(exact_, std::pair{key, group}) : Lookup(anyGroup_, key);
-    if (found > 0) return found;
-    Index(last_ + 1, key, group);
-    return last_;
-  }
-
-  // Room for a record to be written; Place gives it its place once it was read whole.
-  std::uint8_t* Queue() {
-    if (!bytes_) bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(kPieceRecords * kTestRecordSize);
-    return Record(places_.size());
-  }
-  void Place(int n) { places_.push_back(n); }
-  bool Full() const { return places_.size() == kPieceRecords; }
-
-  // Writes the placed records in one change; when that fails, one at a time, so that those that
-  // fit are copied as they would be alone. False at the first failure (state set).
-  bool Flush(int& copied) {
-    if (places_.empty()) return true;
-    CommitResult r = CommitFileBatch(h_.fd(), file_, AllPlaced(), &series_);
-    const int before = copied;
-    if (r == CommitResult::Done) {
-      copied += static_cast<int>(places_.size());
-    } else {
-      for (std::size_t i = 0; i < places_.size(); ++i) {
-        FileBatch one;
-        Add(one, i);
-        r = CommitFileBatch(h_.fd(), file_, one, &series_);
-        if (r != CommitResult::Done) break;
-        FoundRecord = places_[i];
-        ++copied;
-      }
-    }
-    if (r == CommitResult::Done) FoundRecord = places_.back();
-    // The room a later deletion needs for its plan, taken while the disk has it.
-    if (copied > before) KeepJournalRoom(h_.fd(), file_, kTestRecordSize);
-    // A new file's name lasts as well as its records.
-    if (created_ && copied > before) {
-      created_ = false;
-      if (!FlushFolderOf(file_) && r == CommitResult::Done) r = CommitResult::Failed;
-    }
-    places_.clear();
-    if (r == CommitResult::Failed) Abandon();
-    if (r == CommitResult::DiskFull) FileErrorState = FileState::ShortWrite;
-    return r == CommitResult::Done;
-  }
-
-  // Closes the file at the end; false when the close fails (state 4).
-  bool Close() {
-    if (h_ && series_.End()) KeepJournalRoom(h_.fd(), file_, kTestRecordSize);
-    if (h_ && !h_.close()) {
-      FileErrorState = FileState::CloseFailed;
-      return false;
-    }
-    return true;
-  }
-  void Abandon() {
-    series_.End();
-    FailOpen(h_);
-  }
-
- private:
-  // About 8 MB of records per change: few flushes, little memory.
-  static constexpr std::size_t kPieceRecords = 170;
-
-  template <typename Map, typename Key>
-  static int Lookup(const Map& map, const Key& key) {
-    auto it = map.find(key);
-    return it == map.end() ? 0 : it->second;
-  }
-  // A live record at n; the first of its name and group stays the one found.
-  void Index(int n, const std::string& key, int group) {
-    exact_.emplace(std::pair{key, group}, n);
-    if (group > 0) anyGroup_.emplace(key, n);  // a search for any test group, never a template
-    last_ = std::max(last_, n);
-  }
-  // The placed records as one change, the last record queued for a place winning: records queued
-  // in the order of their places in one write each run, the others one at a time (the batch
-  // adds a write that follows the one before without copying it again). A record the file holds
-  // already as it is (a copy run again) changes nothing, and the commit leaves it out.
-  FileBatch AllPlaced() const {
-    std::vector<std::size_t> order(places_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return places_[a] < places_[b]; });
-    FileBatch batch;
-    std::size_t runStart = 0, runLength = 0;  // a run of queued records in the order of their places
-    auto write = [&] {
-      if (runLength > 0)
-        batch.WriteUncopied(RecordOffset(places_[runStart], kTestKind), Record(runStart),
-                            runLength * kTestRecordSize);
-      runLength = 0;
-    };
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      const std::size_t i = order[k];
-      if (k + 1 < order.size() && places_[order[k + 1]] == places_[i]) continue;  // a later one wins
-      const bool follows = runLength > 0 && i == runStart + runLength &&
-                           places_[i] == places_[runStart] + static_cast<int>(runLength);
-      if (!follows) {
-        write();
-        runStart = i;
-      }
-      ++runLength;
-    }
-    write();
-    return batch;
-  }
-  std::uint8_t* Record(std::size_t i) const { return bytes_.get() + i * kTestRecordSize; }
-  void Add(FileBatch& batch, std::size_t i) const {
-    batch.WriteUncopied(RecordOffset(places_[i], kTestKind), Record(i), kTestRecordSize);
-  }
-
-  std::string file_;
-  FileHandle h_;
-  // The journal of the pieces, kept from one to the next; ended while h_ holds the lock.
-  JournalSeries series_;
-  bool created_ = false;
-  std::map<std::pair<std::string, int>, int> exact_;
-  std::map<std::string, int> anyGroup_;
-  int last_ = 0;
-  std::vector<int> places_;
-  std::unique_ptr<std::uint8_t[]> bytes_;  // room for a piece of records, in the order queued
-};
-
-}  // namespace
-
-int CopyTestRecordsInto(const std::string& from, const std::vector<int>& records, const std::string& to,
-                        const CopyProgress& progress) {
-  if (records.empty()) return 0;
-  int copied = 0;
-  FileHandle source;
-  CopyTarget target(to);
-  try {
-    // The source is read under one shared lock: nobody changes it while it is copied.
-    if (!PassConversion(from)) return 0;
-    source = OpenFileRetry(from, ReadOpenMode);
-    if (!source) {
-      FileErrorState = FileState::CantOpen;
-      return 0;
-    }
-    const std::int64_t size = OpenFileSize(source.fd());
-    const std::int64_t count = RecordCount(size, kTestKind);
-    if (count > 0 && IdOfOpen(source.fd(), size) != kTestKind.fileID) {
-      FileErrorState = FileState::InvalidFormat;
-      return 0;
-    }
-    bool leftOut = false;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      const int n = records[i];
-      if (n < 1 || n > count) {
-        FileErrorState = FileState::NoSuchRecord;
-        leftOut = true;
-        continue;
-      }
-      std::uint8_t* record = target.Queue();
-      if (ReadSpan(source.fd(), record, kTestRecordSize, RecordOffset(n, kTestKind)) != kTestRecordSize) {
-        FileErrorState = FileState::ShortRead;
-        leftOut = true;
-        continue;
-      }
-      // The error of a record left out ends the copy at the next one read.
-      if (leftOut) break;
-      TTestHeader header;
-      RecordFromBytes(header, record);
-      if (!target.IsOpen() && !target.Open()) break;
-      target.Place(target.PlaceOf(NameKey(StoredName(header.TestName)), header.Group.get()));
-      if (target.Full()) {
-        if (!target.Flush(copied)) return copied;
-        if (progress) progress(i + 1, records.size());
-      }
-    }
-  } catch (...) {
-    FileErrorState = FileState::Exception;  // a read failed: what was read before is copied
-  }
-  try {
-    const int before = copied;
-    if (!target.Flush(copied)) return copied;
-    if (progress && copied > before) progress(records.size(), records.size());
-  } catch (...) {
-    target.Abandon();
-    return copied;
-  }
-  if (!target.Close()) return copied;
-  if (!source.close() && FileErrorState == 0) FileErrorState = FileState::CloseFailed;
-  return copied;
-}
-
 bool IsTestRecordLive(const std::string& file, int n) {
   FileHandle h;
   try {
@@ -978,6 +695,7 @@ void CreateDataFile(const std::string& file) {
     // interrupted write of the old content left beside it goes with that content.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return;
     DiscardSideFiles(file);
+    RemoveSaveLeftovers(file);
     if (!CutFile(fd, 0)) return;
     static constexpr std::uint8_t kStart[2] = {0x05, 0x0A};
     WriteAt(fd, kStart, sizeof kStart, 0);
@@ -1020,11 +738,8 @@ FileHandle OpenFileRetry(const std::string& file, int mode) {
   using Clock = std::chrono::steady_clock;
   try {
     FileHandle h = TryOpen(file, mode);
-    if (h || gOpenRetryDepth > 0) return h;
-    ++gOpenRetryDepth;
-    struct DepthGuard {
-      ~DepthGuard() { --gOpenRetryDepth; }
-    } guard;
+    if (h || CalledFromThePump()) return h;
+    const Inside wait(gOpensWaiting);
     for (;;) {
       const auto cycleEnd = Clock::now() + std::chrono::milliseconds(1100);
       while (!h && Clock::now() < cycleEnd) {

@@ -9,9 +9,9 @@
 //
 // Writes survive a kill or a power cut (DurableWrites.h): a record overwritten in place is kept
 // in the file's journal "<file>.jnl" until the new one is on the disk; a file that holds nothing
-// but record 1 (the temporary test file) gets its new content through a side file "<file>.new"
-// renamed over it; an append past the end keeps the length it started from in the journal. A
-// write reports success only once its record is on the disk. Every routine here that opens a file
+// but record 1 (the temporary test file) gets its new content through a temporary file renamed
+// over it (SaveWholeFile, WholeFileSave.h); an append past the end keeps the length it started from in the
+// journal. A write reports success only once its record is on the disk. Every routine here that opens a file
 // first undoes a write that was interrupted (under the file's exclusive lock), so no reader sees
 // a record half old, half new; a journal that no longer describes its file is set aside beside
 // it, and the operator told by the open that finds it. The file formats are unchanged.
@@ -19,11 +19,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "FileHandle.h"
+#include "RecordSpans.h"
 
 // FileErrorState codes.
 namespace FileState {
@@ -82,19 +82,6 @@ int NextGroupNumber();
 bool RenameTestRecords(const std::string& file, const std::string& oldName, const std::string& newName,
                        int group, int mode);
 
-// Copies test records of `from`, by number and in the list's order, into `to` (created when
-// missing): a live record of the same name and group there (the first one, as FindTestRecord
-// finds it) is overwritten in place, any other record is appended after the last live one, and
-// every record sees the ones copied before it. The records go to the disk in all-or-nothing
-// pieces of several records each, so a kill leaves whole records, old or new, and the same copy
-// run again ends as one copy that ran through. The number of records copied; the first error
-// ends the copy and stays in FileErrorState (a record that cannot be read is left out, and its
-// error ends the copy at the next record read; 9 when the disk is full, after every record that
-// still fits). progress(done, total) follows each piece on the disk.
-using CopyProgress = std::function<void(std::size_t done, std::size_t total)>;
-int CopyTestRecordsInto(const std::string& from, const std::vector<int>& records, const std::string& to,
-                        const CopyProgress& progress = {});
-
 // Reads the header of record n into TestHeader; true when it is live.
 bool IsTestRecordLive(const std::string& file, int n);
 
@@ -124,15 +111,6 @@ int TruncateFile(const std::string& file, std::int64_t n);
 // Deletes the file, read-only or not, with its journal and side file; true when it is gone (or
 // was never there).
 bool ForceDeleteFile(const std::string& file);
-
-// Spans of bytes of a file opened by OpenFileRetry, for readers of only some fields of the records
-// (the listings, the name list, the file converter). An I/O error throws RecordIoError; the
-// operation then closes the file and records state 3 (or 4).
-struct RecordIoError {};
-// Reads up to size bytes at offset; the number read (fewer at the end of the file).
-std::size_t ReadSpan(int fd, void* buf, std::size_t size, std::int64_t offset);
-// The size of the open file.
-std::int64_t OpenFileSize(int fd);
 
 // Opens the file in an open mode (32 read, shared; 18 read and write, exclusive). When it cannot
 // be opened it keeps trying for 1.1 s, letting the window process its messages, then asks

@@ -1,93 +1,45 @@
 #include "ReportFiles.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "FileNames.h"
 #include "Helpers.h"
-
-namespace fs = std::filesystem;
+#include "WholeFileSave.h"
 
 namespace {
-
-std::string FolderOf(const std::string& name) {
-  const auto slash = name.rfind('/');
-  return slash == std::string::npos ? std::string("./") : name.substr(0, slash + 1);
-}
-
-// A complete temporary copy of the bytes in folder; empty with the reason on failure.
-std::string WriteTemporary(const std::string& folder, std::string_view bytes, std::string& reason) {
-  std::string templ = folder + ".report_XXXXXX";
-  const int fd = ::mkstemp(templ.data());
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return {};
-  }
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      reason = std::strerror(errno);
-      ::close(fd);
-      ::unlink(templ.c_str());
-      return {};
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::fchmod(fd, 0644) != 0) {
-    reason = std::strerror(errno);
-    ::close(fd);
-    ::unlink(templ.c_str());
-    return {};
-  }
-  if (::close(fd) != 0) {
-    reason = std::strerror(errno);
-    ::unlink(templ.c_str());
-    return {};
-  }
-  return templ;
-}
 
 std::string NumberedName(const std::string& name, int i) {
   if (name.size() < 4) return name + "_" + std::to_string(i);
   return name.substr(0, name.size() - 4) + "_" + std::to_string(i) + name.substr(name.size() - 4);
 }
 
+std::string ReasonOf(const SaveOutcome& saved) {
+  if (saved.result == SaveResult::Refused && saved.error == EISDIR) return "a folder has that name";
+  if (saved.result == SaveResult::NotLasting)
+    return std::string("the file was written, but its folder could not be flushed to disk: ") +
+           std::strerror(saved.error);
+  return std::strerror(saved.error);
+}
+
 }  // namespace
 
 SaveFileResult SaveOutputFile(const std::string& name, std::string_view bytes) {
   SaveFileResult result;
-  const std::string temp = WriteTemporary(FolderOf(name), bytes, result.reason);
-  if (temp.empty()) return result;
-  std::string lastReason;
   for (int i = 0; i <= 99; ++i) {
     const std::string candidate = i == 0 ? name : NumberedName(name, i);
-    std::error_code ec;
-    const auto st = fs::symlink_status(candidate, ec);
-    if (fs::exists(st) && fs::is_directory(st)) {
-      lastReason = "a folder has that name";
-      continue;
-    }
-    if (::rename(temp.c_str(), candidate.c_str()) == 0) {
+    const SaveOutcome saved = SaveWholeFile(candidate, bytes.data(), bytes.size());
+    if (saved.Done()) {
       result.ok = true;
       result.file = candidate;
       result.reason.clear();
       return result;
     }
-    lastReason = std::strerror(errno);
+    result.reason = ReasonOf(saved);
+    // Only a file that cannot be replaced sends the report to the next name; a folder that takes
+    // no file, a full disk or an I/O error fail it at once.
+    if (saved.result != SaveResult::Refused) return result;
   }
-  ::unlink(temp.c_str());
-  result.reason = lastReason;
   return result;
 }
 

@@ -1,5 +1,5 @@
-// Report output files: written whole to a temporary file beside the target and renamed into
-// place, so an old report of the same name stays as it was until the new one is complete.
+// Report output files: saved whole through SaveWholeFile (WholeFileSave.h), so an old report of
+// the same name stays as it was until the new one is complete and on the disk.
 #pragma once
 
 #include <string>
@@ -12,9 +12,10 @@ struct SaveFileResult {
 };
 
 // Writes the bytes as the file `name`. When a file of that name is there and cannot be replaced
-// (a folder of that name, a file that refuses the rename), the names with "_1" .. "_99" before the
-// 4-character extension are tried in turn. A folder that takes no file fails at once; on every
-// failure no file of those names is changed.
+// (a folder of that name, a file whose owner cannot be kept, a file that refuses the rename), the
+// names with "_1" .. "_99" before the 4-character extension are tried in turn. A folder that
+// takes no file fails at once; on every failure no file of those names is changed (but for a
+// folder that could not be flushed after the rename: the reason says so).
 SaveFileResult SaveOutputFile(const std::string& name, std::string_view bytes);
 
 // The name of a file named after a group (its reports and workbooks): folder + the trimmed test

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PrjConst.h"
+#include "RecordCopy.h"
 #include "RecordFiles.h"
 
 // ---- Options menu

@@ -326,6 +326,7 @@ std::vector<Scenario> Scenarios(const std::string& folder) {
 // Puts the start state in place: the file written directly, no journal or side file.
 void Prepare(const Scenario& s) {
   DiscardSideFiles(s.file);
+  RemoveSaveLeftovers(s.file);
   WriteBytes(s.file, Join(s.start()));
 }
 

@@ -866,9 +866,9 @@ TEST_F(DurableWrites, ARollbackCutShortInsideATornSectorIsFinishedFromTheByteByB
 }
 
 // Another file with a second name where a write puts its side file: the byte-by-byte form of a
-// rollback ("<file>.jnl.new"), the new content of the temporary test file ("<file>.new") or the
-// journal ("<file>.jnl"). The side file is a new file of its own, and the other file keeps its
-// bytes.
+// rollback ("<file>.jnl.new"), a name of the temporary files of the temporary test file's
+// replacement ("." + its name + ".save-" + six letters or digits) or the journal ("<file>.jnl").
+// The side file is a new file of its own, and the other file keeps its bytes.
 TEST_F(DurableWrites, NothingIsWrittenThroughANameTheProgramDidNotCreate) {
   const std::string other = folder / "other.bin";
   const Bytes kept = Text("another program's file");
@@ -885,7 +885,7 @@ TEST_F(DurableWrites, NothingIsWrittenThroughANameTheProgramDidNotCreate) {
 
   const std::string temp = folder / "_tstdat_.tmp";
   WriteBytes(temp, Record("SHOT", 1, 0x01));
-  ASSERT_EQ(::link(other.c_str(), SidePathOf(temp).c_str()), 0);
+  ASSERT_EQ(::link(other.c_str(), (folder / "._tstdat_.tmp.save-Ab12Cd").c_str()), 0);
   CurrentTest = *MakeTest("SHOT", 2);
   ASSERT_TRUE(WriteTestRecord(temp, 1));
   EXPECT_EQ(ReadBytes(temp), BytesOf(CurrentTest));
@@ -1367,7 +1367,7 @@ TEST_F(DurableWrites, TheReplacedFileKeepsItsModeAndAFileWithTwoNamesIsWrittenIn
   const std::string temp = folder / "_tstdat_.tmp";
   WriteBytes(temp, Record("SHOT", 1, 0x01));
   ASSERT_EQ(::chmod(temp.c_str(), 0640), 0);
-  WriteBytes(SidePathOf(temp), Text("left by a killed write"));
+  WriteBytes(folder / "._tstdat_.tmp.save-Ab12Cd", Text("left by a killed write"));
   CurrentTest = *MakeTest("SHOT", 1);
   ASSERT_TRUE(WriteTestRecord(temp, 1));
   struct stat st {};

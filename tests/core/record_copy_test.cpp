@@ -16,6 +16,7 @@
 
 #include "DurableWrites.h"
 #include "PowerCutHook.h"
+#include "RecordCopy.h"
 #include "RecordFiles.h"
 #include "RecordFixtures.h"
 

@@ -12,9 +12,6 @@
 #include "TempFolder.h"
 
 namespace {
-const char* const kMissingText =
-    "English units will be used because the Metric units definition file is missing.\r\n\r\nCan't find: ";
-
 class UnitsBase {
  protected:
   UnitsBase() {
@@ -143,7 +140,10 @@ TEST_F(UnitsFile, MissingUnitsFileSaysSoOnceAndSwitchesToEnglish) {
   Read(false);
   ReadMeasurementUnits();
   ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_EQ(ui.shown[0].text, kMissingText + dir.path() + "qlnsysunits.ini");
+  EXPECT_EQ(ui.shown[0].text,
+            "English units will be used because the Metric units definition file is missing.\r\n\r\n"
+            "Can't find: " +
+                dir.path() + "qlnsysunits.ini");
   EXPECT_EQ(ui.shown[0].kind, MsgKind::Error);
   EXPECT_EQ(ui.shown[0].buttons, MsgButtons::Ok);
   EXPECT_TRUE(Settings.UseEnglishUnits);
