@@ -47,10 +47,6 @@ std::string Repeat(const std::string& s, int n) {
 
 }  // namespace
 
-bool IsReportHit(const TShotResultRecord& shot) {
-  return HasSignedValue(shot.TargetX) && std::isfinite(shot.TargetX) && std::isfinite(shot.TargetY);
-}
-
 double ReportHoleSize() {
   const double size = CurrentTest.Gun.HoleSize;
   return std::isfinite(size) && size > 0 && size < 1e6 ? size : 0;
@@ -255,7 +251,7 @@ void ReportPages::TargetPlot(double tableRight, double shotTableBottom, int lead
   for (int n = 1; n <= count; ++n) {
     if (ShotOmitted(n)) continue;
     const TShotResultRecord& s = ShotTable[n];
-    if (!IsReportHit(s)) continue;
+    if (!IsHit(s)) continue;
     ++hits;  // only valid hits count for the group centre
     const double X = (s.TargetX - ViewMinX) * ViewScale + l;
     const double Y = (ViewMaxY - s.TargetY) * ViewScale + t;

@@ -143,8 +143,6 @@ class ReportPages {
   ReportFont summaryHeadingFont_;
 };
 
-// A shot whose impact the target plot shows: x above the no-value mark, both coordinates finite.
-bool IsReportHit(const TShotResultRecord& shot);
 // The bullet-hole size of the group's gun, inches; 0 for a stored size that is no size.
 double ReportHoleSize();
 

@@ -632,7 +632,7 @@ TargetPlotView ReportPages::ScaleTargetView(double size) const {
     for (int n = 1; n <= count; ++n) {
       if (ShotOmitted(n)) continue;
       const TShotResultRecord& s = ShotTable[n];
-      if (!IsReportHit(s)) continue;
+      if (!IsHit(s)) continue;
       ++hits;
       HitMinX = std::min(HitMinX, s.TargetX);
       HitMaxX = std::max(HitMaxX, s.TargetX);
