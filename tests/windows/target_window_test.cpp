@@ -189,7 +189,7 @@ TEST_F(TargetViews, AShotWithAnXAndNoYIsNoHit) {
     EXPECT_DOUBLE_EQ(HitMinY, 1);
     EXPECT_DOUBLE_EQ(GroupCenterX, 1.5);
     EXPECT_DOUBLE_EQ(GroupCenterY, 1.5);
-    EXPECT_EQ(w->CenterMark()->toolTip(), "Center of group\nHorz: 1.50\n Vert: 1.50");
+    EXPECT_EQ(w->CenterMark()->toolTip().toStdString(), "Center of group\nHorz: 1.50\n Vert: 1.50");
   }
 }
 
