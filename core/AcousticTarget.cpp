@@ -370,9 +370,7 @@ void ComputeTargetGroup() {
   std::vector<TargetPoint> hits;
   const int last = std::min(ShotCount, kMaxNormalShots);
   for (int n = 1; n <= last; ++n)
-    if (!CurrentTest.Omitted[n - 1] && HasSignedValue(ShotTable[n].TargetX) &&
-        std::isfinite(ShotTable[n].TargetX) && std::isfinite(ShotTable[n].TargetY))
-      hits.push_back(PointOf(n));
+    if (!CurrentTest.Omitted[n - 1] && IsHit(ShotTable[n])) hits.push_back(PointOf(n));
   const GroupGeometry g = ComputeGroupGeometry(hits);
   Results[ResRadialSD] = g.RadialSD;
   Results[ResGroupSize] = g.GroupSize;

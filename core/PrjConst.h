@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -65,12 +66,6 @@ inline constexpr double kNoValue = -99999.0;
 inline bool HasSignedValue(double v) {
   return v > -99998.0;
 }
-// The target views' on-target test counts x from -99998 itself, where HasSignedValue starts
-// just above it. The two differ only at that one value, which no calculation writes; the views
-// have always drawn by this rule, and a stored group keeps drawing as it did.
-inline bool HasSignedValueFromLimit(double v) {
-  return v >= -99998.0;
-}
 inline bool HasPositiveValue(double v) {
   return v > 0.0;
 }
@@ -96,6 +91,16 @@ struct TShotResultRecord {
   // The 17 values the shot calculation resets first (Spare136 and TimeFired are kept).
   void ResetValues();
 };
+
+// An impact counts as a hit, for the target views, the report's target plot, the group geometry
+// and the target statistics alike, when both its coordinates are values (above -99998) and
+// finite: a shot with an x and no y is no hit. Whether the shot is omitted is the caller's test.
+inline bool IsHit(double x, double y) {
+  return HasSignedValue(x) && HasSignedValue(y) && std::isfinite(x) && std::isfinite(y);
+}
+inline bool IsHit(const TShotResultRecord& shot) {
+  return IsHit(shot.TargetX, shot.TargetY);
+}
 
 inline constexpr int kShotTableSize = 420;
 

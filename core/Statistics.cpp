@@ -282,7 +282,7 @@ void ComputeTargetStatistics() {
   const int last = LastShot();
   for (int n = 1; n <= last; ++n) {
     const TShotResultRecord& s = ShotTable[n];
-    if (Omitted(n) || !Signed(s.TargetX) || !Signed(s.TargetY)) continue;
+    if (Omitted(n) || !IsHit(s)) continue;
     xs[count] = s.TargetX;
     ys[count] = s.TargetY;
     ++count;
@@ -389,7 +389,7 @@ void AddGroupToTestSummary() {
       if (f.AreaUnderCurveB && Positive(s.AreaB)) AddToColumn(c.AreaB, &R::AreaB, s.AreaB);
       if (f.TimeToPeakB && Positive(s.TimeB)) AddToColumn(c.TimeB, &R::TimeB, s.TimeB);
     }
-    if (f.TargetCoordinates && Signed(s.TargetX) && Signed(s.TargetY) && c.Target < kTestSummaryRows) {
+    if (f.TargetCoordinates && IsHit(s) && c.Target < kTestSummaryRows) {
       ++c.Target;
       TestSummaryTable[c.Target].TargetX = s.TargetX;
       TestSummaryTable[c.Target].TargetY = s.TargetY;
@@ -446,7 +446,7 @@ void ComputeTestSummaryStatistics() {
     hits.reserve(kTestSummaryRows);
     const int rows = std::min(c.Target, kTestSummaryRows);
     for (int r = 1; r <= rows; ++r)
-      if (Signed(TestSummaryTable[r].TargetX))
+      if (IsHit(TestSummaryTable[r].TargetX, TestSummaryTable[r].TargetY))
         hits.push_back({TestSummaryTable[r].TargetX, TestSummaryTable[r].TargetY});
     const GroupGeometry g = ComputeGroupGeometry(hits);
     Results[ResRadialSD] = g.RadialSD;

@@ -19,7 +19,7 @@ int Round(double v) {
 
 bool IsHitOnTarget(float x, float y, double halfSize) {
   const float limit = static_cast<float>(halfSize - 0.25);
-  return HasSignedValueFromLimit(x) && std::fabs(x) < limit && std::fabs(y) < limit;
+  return IsHit(x, y) && std::fabs(x) < limit && std::fabs(y) < limit;
 }
 
 PixelPoint SmallTargetPixel(double x, double y, const SmallTargetGeometry& g) {

@@ -21,13 +21,13 @@ struct TargetHit {
 };
 
 // A hit counts for the extents, the centre and the magnified view when its shot is not omitted
-// and it has an impact (x above -99998; the calculation sets x and y together).
+// and its impact is a hit (IsHit: both coordinates).
 inline bool IsValidHit(const TargetHit& h) {
-  return !h.Omitted && HasSignedValue(h.X);
+  return !h.Omitted && IsHit(h.X, h.Y);
 }
 
-// True when x is at least -99998 and |x| and |y| are below halfSize - 0.25, the limit computed
-// in single precision.
+// True for a hit (IsHit) whose |x| and |y| are below halfSize - 0.25, the limit computed in single
+// precision.
 bool IsHitOnTarget(float x, float y, double halfSize);
 
 struct PixelPoint {

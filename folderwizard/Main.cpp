@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -143,6 +144,14 @@ void TForm1::BuildFolderPage() {
   Edit1 = new QLineEdit(w);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setReadOnly(true);
+  // The folder is picked in the tree; the edit only shows it, and looks so: the window's colour
+  // instead of white, and no focus (no focus frame, no caret, nothing to type into).
+  Edit1->setFocusPolicy(Qt::NoFocus);
+  {
+    QPalette look = Edit1->palette();
+    look.setColor(QPalette::Base, look.color(QPalette::Window));
+    Edit1->setPalette(look);
+  }
   Edit1->setGeometry(kMargin, 44, kInnerWidth, 22);
   connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
 
@@ -274,7 +283,11 @@ void TForm1::OpenFolderPage(const std::string& storedFolder, const char* title) 
   const std::string folder = FolderPageStart(storedFolder);
   selectedFolder_ = folder;
   lblPathmere->setText(QString::fromLatin1(title));
+  // The folder field takes no focus, so the page's focus goes to the tree, which makes its first
+  // row current when it has none: that is no pick of the user's.
+  selectingInTree_ = true;
   Notebook1->setCurrentIndex(kFolderPage);
+  selectingInTree_ = false;
   if (!folder.empty()) {
     SelectFolderInTree(folder);
     Edit1->setText(FileNameText(folder));

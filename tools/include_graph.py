@@ -15,9 +15,11 @@
         CMake target graph of the configured build dir (written by `cmake --graphviz`), checked
         against LAYERS below. Exits 1 on an include or a link that runs back up, between two
         folders of one layer, or round a circle, on a Qt header or library in a folder below
-        the Qt platform layer, and on a file of a folder's logic/ subfolder that includes a Qt
-        header or a header of a Qt folder (its own folder's forms too), and on an include of a
-        header private to some units of its folder (PRIVATE below) from anywhere else.
+        the Qt platform layer, on a file of a folder's logic/ subfolder that includes a Qt
+        header or a header of a Qt folder (its own folder's forms too), on a logic/ subfolder of
+        a folder other than those of LOGIC_FOLDERS, on a unit of one of those folders that is
+        free of Qt but lies outside its logic/, and on an include of a header private to some
+        units of its folder (PRIVATE below) from anywhere else.
 
 UNITS: a unit is a header with the sources named after it. A source belongs to the header of its
 own name (Prj_mainFields.cpp to Prj_mainFields.h), else to the longest header of its folder whose
@@ -55,6 +57,9 @@ QT_FREE = ["core", "link", "display"]
 # A folder of forms keeps its Qt-free logic in this subfolder, part of the folder's library: it
 # includes no Qt header and uses only its own files and those of the Qt-free folders below.
 LOGIC = "logic"
+# The folders that keep their Qt-free units in LOGIC; the other folders with forms show the split
+# by the suffix "Logic" alone, and have no such subfolder.
+LOGIC_FOLDERS = ["windows", "reports", "mainwindow"]
 
 LEVEL = {folder: i for i, layer in enumerate(LAYERS) for folder in layer}
 # Headers private to some units of their folder: only the sources and headers of those units
@@ -179,6 +184,14 @@ def folder_check():
                     faults.append(f"{os.path.relpath(path, ROOT)} includes {header}, private to the units "
                                   f"{', '.join(sorted(units))} of {folder}/")
 
+    for folder in LEVEL:
+        if folder not in LOGIC_FOLDERS and files_in(os.path.join(ROOT, folder, LOGIC)):
+            faults.append(f"{folder}/{LOGIC}/: only {', '.join(f + '/' for f in LOGIC_FOLDERS)} keep a {LOGIC}/ "
+                          f"subfolder")
+    for folder in LOGIC_FOLDERS:
+        faults += [f"{folder}/ unit {u} ({', '.join(files)}) is free of Qt: it belongs in {folder}/{LOGIC}/"
+                   for u, files in qt_free_units(folder, owner)]
+
     graph = {}
     for user, may, paths in users:
         for path in paths:
@@ -199,6 +212,33 @@ def folder_check():
     if circle:
         faults.append("include circle between folders: " + " -> ".join(circle))
     return faults
+
+
+def qt_free_units(folder, owner):
+    """The units of the top of `folder` (not its logic/ subfolder) that are free of Qt: no file of
+    the unit includes a Qt header, or a header other than those of the Qt-free folders, of the
+    folder's logic/ and of its other units free of Qt. Each as (unit, [file names])."""
+    paths = {os.path.basename(p): p for p in files_in(os.path.join(ROOT, folder))}
+    logic = {os.path.basename(p) for p in files_in(os.path.join(ROOT, folder, LOGIC))}
+    units = unit_names(paths)
+    members = {}
+    for name, unit in units.items():
+        members.setdefault(unit, []).append(name)
+    free = set(members)
+    changed = True
+    while changed:  # a unit that uses one that is not free of Qt is not free of it either
+        changed = False
+        for unit in sorted(free):
+            for name in members[unit]:
+                used = [os.path.basename(h) for h in includes_of(paths[name])]
+                if qt_includes(paths[name]) or any(
+                        h not in logic and (h in paths and units[h] not in free or
+                                            h not in paths and owner.get(h) not in (None, *QT_FREE))
+                        for h in used):
+                    free.discard(unit)
+                    changed = True
+                    break
+    return [(unit, sorted(members[unit])) for unit in sorted(free)]
 
 
 def read_target_graph(dot):

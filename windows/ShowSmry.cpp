@@ -38,8 +38,12 @@ TFormShowSmry::TFormShowSmry(QWidget* parent) : QWidget(parent, Qt::Window) {
   ImageTopOfGrid = new CanvasView(PanelTopOfGrid);
   ImageTopOfGrid->setObjectName(QStringLiteral("ImageTopOfGrid"));
 
-  StringGridSummary = new QTableWidget(kSummaryRows, 5, this);
+  StringGridSummary = new QTableWidget(kSummaryRows, 0, this);
   StringGridSummary->setObjectName(QStringLiteral("StringGridSummary"));
+  // The classic grid's columns are 64 pixels wide until they are laid out; a burst test without
+  // an epoch column keeps that width for column 0.
+  StringGridSummary->horizontalHeader()->setDefaultSectionSize(kNewColumnWidth);
+  StringGridSummary->setColumnCount(5);
   StringGridSummary->setFont(FormFont(17));
   StringGridSummary->horizontalHeader()->hide();
   StringGridSummary->verticalHeader()->hide();

@@ -196,10 +196,9 @@ void HighlightTargetShot(int n) {
   if (!MeasurementFlags.TargetCoordinates || n > ShotCount) return;
   const int count = ShotsInTable();
   const int previous = HighlightedShot;
-  if (previous >= 1 && previous <= count && HasSignedValue(ShotTable[previous].TargetX) &&
-      HasSignedValue(ShotTable[previous].TargetY))
+  if (previous >= 1 && previous <= count && IsHit(ShotTable[previous]))
     PlaceShotShape(previous, -1, 0, kBlack, !CurrentTest.Omitted[previous - 1]);
-  if (n >= 1 && n <= count && HasSignedValue(ShotTable[n].TargetX) && HasSignedValue(ShotTable[n].TargetY))
+  if (n >= 1 && n <= count && IsHit(ShotTable[n]))
     PlaceShotShape(n, -1, 0, kHighlightColor, !CurrentTest.Omitted[n - 1]);
   HighlightedShot = n;
 }

@@ -254,6 +254,26 @@ TEST_F(GroupStatistics, TargetEntriesAndGeometry) {
   EXPECT_NEAR(Results[ResHorz + ResSpread], 1.234, 1e-6);
 }
 
+// A shot with an x and no y (none, not a number, infinite) is no hit: the group geometry and the
+// target entries both leave it out.
+TEST_F(GroupStatistics, AShotWithAnXAndNoYIsNoHit) {
+  Measure([](TMeasurementFlags& f) { f.TargetCoordinates = true; });
+  ShotCount = 3;
+  for (double noY : {kNoValue, std::nan(""), HUGE_VAL}) {
+    SCOPED_TRACE(noY);
+    const double pts[][2] = {{0, 0}, {3, 4}, {100, noY}};
+    for (int n = 1; n <= 3; ++n) {
+      ShotTable[n].TargetX = pts[n - 1][0];
+      ShotTable[n].TargetY = pts[n - 1][1];
+    }
+    ComputeGroupStatistics();
+    EXPECT_NEAR(Results[ResGroupSize], 5, 1e-9);
+    EXPECT_NEAR(Results[ResMeanRadius], 2.5, 1e-9);
+    EXPECT_NEAR(Results[ResHorz + ResAverage], 1.5, 1e-9);
+    EXPECT_NEAR(Results[ResVert + ResAverage], 2, 1e-9);
+  }
+}
+
 TEST_F(GroupStatistics, BurstGivesVelocityAndRateFromShotTwoOn) {
   Measure([](TMeasurementFlags& f) {
     f.BurstRateOfFire = true;

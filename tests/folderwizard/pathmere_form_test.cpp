@@ -154,6 +154,31 @@ TEST_F(PathmereForm, APickedFolderAndADoubleClick) {
   EXPECT_EQ(ReadFileBytes(settings), WizardSettingsText(reports, reports + "/", "False", "True"));
 }
 
+// The folder field looks read-only (the window's colour, not white; no focus, so no focus frame)
+// and takes no typed path: a click and keys leave it as the tree set it.
+TEST_F(PathmereForm, TheFolderFieldLooksReadOnlyAndTakesNoTypedPath) {
+  auto form = Open("REPORT");
+  QTest::mouseClick(Child<QCheckBox>(form.get(), "CheckBoxReport"), Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(form.get(), "bbnReportNext"), Qt::LeftButton);
+  auto* edit = Child<QLineEdit>(form.get(), "Edit1");
+  EXPECT_TRUE(edit->isReadOnly());
+  EXPECT_EQ(edit->focusPolicy(), Qt::NoFocus);
+  const QColor base = edit->palette().color(QPalette::Base);
+  EXPECT_NE(base, QColor(Qt::white));
+  EXPECT_EQ(base, form->palette().color(QPalette::Window));
+  const QString before = edit->text();
+  ASSERT_FALSE(before.isEmpty());
+  QTest::mouseClick(edit, Qt::LeftButton);
+  EXPECT_FALSE(edit->hasFocus());
+  QTest::keyClicks(form.get(), "/tmp");
+  QTest::keyClicks(edit, "/tmp");
+  EXPECT_EQ(edit->text(), before);
+  // As shown: the field's inside in the window's colour.
+  const QImage shown = edit->grab().toImage();
+  EXPECT_EQ(QColor(shown.pixel(edit->width() - 4, edit->height() / 2)), base);
+  SaveSnapshot(form.get(), "pathmere_folder_field");
+}
+
 // A text in the folder edit moves the tree's selection only when it names an existing folder with
 // more than 2 characters: the root "/" leaves the stored folder selected.
 TEST_F(PathmereForm, TheFolderEditSelectsOnlyALongEnoughExistingFolder) {

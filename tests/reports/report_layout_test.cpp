@@ -441,6 +441,22 @@ TEST_F(ReportTargetView, ExtentsByTheNumberOfValidHits) {
   EXPECT_NEAR(v.ViewMaxY, 0.75, 1e-12);
 }
 
+// A shot with an x and no y is no hit of the plot: the view and the centre are those of the others.
+TEST_F(ReportTargetView, AShotWithAnXAndNoYIsNoHit) {
+  CurrentTest.Gun.HoleSize = 0.3;
+  for (double noY : {kNoValue, std::nan(""), HUGE_VAL}) {
+    SCOPED_TRACE(noY);
+    Hits({{1.0, 1.0}, {2.0, 2.0}, {3.0, noY}});
+    CurrentTest.Gun.HoleSize = 0.3;
+    const TargetPlotView v = pages.ScaleTargetView(1.75);
+    EXPECT_NEAR(v.ViewMaxX - v.ViewMinX, 3.4, 1e-12);
+    EXPECT_NEAR((v.ViewMaxY + v.ViewMinY) / 2, 1.5, 1e-12);
+    EXPECT_DOUBLE_EQ(HitMaxX, 2);
+    EXPECT_DOUBLE_EQ(GroupCenterX, 1.5);
+    EXPECT_DOUBLE_EQ(GroupCenterY, 1.5);
+  }
+}
+
 TEST_F(ReportTargetView, CoincidentHitsWithoutHoleSizeKeepAFiniteView) {
   TargetPlotView v;
   Hits({{0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}});

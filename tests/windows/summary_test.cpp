@@ -2,6 +2,7 @@
 // panel, the heading strip, and the texts of the statistics with missing values and unit factors.
 #include <QFontMetrics>
 #include <QLabel>
+#include <algorithm>
 #include <cmath>
 
 #include "FormHelpers.h"
@@ -432,6 +433,21 @@ TEST_F(SummaryWindow, BurstTestsAndTheLayoutAgain) {
   EXPECT_EQ(w->CellText(1, ColumnTable.ColVel - 1), "2950");
   EXPECT_EQ(w->CellText(1, ColumnTable.ColRate - 1), "612");
   SaveSnapshot(w, "summary_burst");
+}
+
+// A burst test without an epoch column in a new window: column 0 has the new grid's width of 64
+// pixels, and the window is as wide as the summary's columns.
+TEST_F(SummaryWindow, ABurstWithoutAnEpochColumnInANewWindow) {
+  Setup(kBurst);
+  Results.fill(-99999);
+  SetEntries(Results, ResVelocity, {2950.2, 12.25, 2975, 2930, 45});
+  TFormShowSmry* w = Open();
+  EXPECT_EQ(w->Grid()->columnWidth(0), 64);
+  int width = 64;
+  for (int k = 2; k <= ColumnTable.ColumnCount; ++k) width += ColumnTable.ColumnWidth(k);
+  EXPECT_EQ(w->width(), std::max(105, width));
+  EXPECT_EQ(w->CellText(1, ColumnTable.ColVel - 1), "2950");
+  SaveSnapshot(w, "summary_burst_new_window");
 }
 
 TEST_F(SummaryWindow, CloseReleasesTheButtonAndKeepsThePosition) {

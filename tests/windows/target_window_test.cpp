@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 
 #include "AcousticTarget.h"
 #include "WindowsTestSupport.h"
@@ -173,6 +174,23 @@ TEST_F(TargetViews, OmittedShotsAndShotsWithoutImpactAreLeftOutOffTargetOnesPlac
   EXPECT_DOUBLE_EQ(HitMinX, -0.3);
   SaveSnapshot(w, "target_window_omitted_and_off_target");
   SaveSnapshot(Main().ImageTestTarget.scaled(441, 441), "target_small_omitted_and_off_target");
+}
+
+// A shot with an x and no y is no hit: not placed, and left out of the extents and the centre.
+TEST_F(TargetViews, AShotWithAnXAndNoYIsNoHit) {
+  TFormTarget* w = Main().OpenTarget();
+  for (double noY : {kNoValue, std::nan(""), HUGE_VAL}) {
+    SCOPED_TRACE(noY);
+    TargetGroup({{1, 1}, {2, 2}, {3, noY}});
+    Main().RedrawTarget();
+    EXPECT_TRUE(w->Shape(2)->isVisible());
+    EXPECT_FALSE(w->Shape(3)->isVisible());
+    EXPECT_DOUBLE_EQ(HitMaxX, 2);
+    EXPECT_DOUBLE_EQ(HitMinY, 1);
+    EXPECT_DOUBLE_EQ(GroupCenterX, 1.5);
+    EXPECT_DOUBLE_EQ(GroupCenterY, 1.5);
+    EXPECT_EQ(w->CenterMark()->toolTip().toStdString(), "Center of group\nHorz: 1.50\n Vert: 1.50");
+  }
 }
 
 TEST_F(TargetViews, SnapshotsOfNoneOneAndFiveHitsAndTheHoleSizes) {

@@ -6,12 +6,13 @@
 //
 // The routines keep the names of the report window's routines they stand for; they read the
 // program-wide state (CurrentTest, ShotTable, Results, Settings, Units, the summary counters) as
-// that window does. What one section lays out for the next is handed on as a value (the table
-// heading to its rows, the curve scale from row to row, the statistics rows' lead tabs and the
-// target view to the target plot); the fields below hold only what the report window hands in,
-// the page geometry and what a report carries from one page to the next. No widgets here: what
-// the window contributes (the logo, the status list, two captions of the main window) is handed
-// in.
+// that window does. What one section lays out for the next is handed on to it (the table heading
+// to its rows, the curve scale from row to row, the statistics rows' lead tabs and the target view
+// to the target plot), except the hit extents and the group centre: the target view writes them
+// into the program-wide values the target window uses too, and the target plot reads the centre
+// from there. The fields below hold only what the report window hands in, the page geometry and
+// what a report carries from one page to the next. No widgets here: what the window contributes
+// (the logo, the status list, two captions of the main window) is handed in.
 #pragma once
 
 #include <array>
@@ -106,10 +107,10 @@ class ReportPages {
   // Returns the height of its title band.
   double PrintRawTimeHeading();
   void PrintRawTimeRow(int n);
-  // The view of the target plot's square of side `size`, from the group's hits; sets the hit
-  // extents and the group centre of the target views (HitMinX .., GroupCenterX, GroupCenterY)
-  // when the group has shots.
-  TargetPlotView ScaleTargetView(double size) const;
+  // The view of the target plot's square of side `size`, from the group's hits. It writes the
+  // program-wide hit extents and group centre of the target views (HitMinX .., GroupCenterX,
+  // GroupCenterY) when the group has shots; the target plot reads the centre back from there.
+  TargetPlotView ScaleTargetView(double size);
 
   // ---- Text layout on the current canvas ----
   void SetHeaderTabs(int layout, double M, double G);
@@ -143,8 +144,6 @@ class ReportPages {
   ReportFont summaryHeadingFont_;
 };
 
-// A shot whose impact the target plot shows: x above the no-value mark, both coordinates finite.
-bool IsReportHit(const TShotResultRecord& shot);
 // The bullet-hole size of the group's gun, inches; 0 for a stored size that is no size.
 double ReportHoleSize();
 

@@ -8,31 +8,21 @@
 #include "PrjConst.h"
 #include "ReportFormat.h"
 #include "ReportLayout.h"
+#include "ReportPagesShared.h"
 #include "ShotCalculation.h"
 #include "ShownStatistics.h"
 #include "Statistics.h"
 #include "TargetLayout.h"
 #include "Units.h"
 
+using namespace report_pages;
+
 namespace {
 
 constexpr const char* kProductName = "Quellon";
-constexpr const char* kNoValueText = "----";
-
-TMeasurementFlags GroupFlags() {
-  return FlagsFromRecord(CurrentTest);
-}
-
-bool ShotOmitted(int n) {
-  return n >= 1 && n <= kOmittedShots && CurrentTest.Omitted[n - 1];
-}
 
 double Sample(const TPressureSamples& s, int sample, int shot) {
   return s[sample - 1][shot - 1].get();
-}
-
-std::string Tab(const std::string& s) {
-  return "\t" + s;
 }
 
 int RoundHalfEvenInt(double v) {
@@ -46,31 +36,6 @@ std::string Repeat(const std::string& s, int n) {
 }
 
 }  // namespace
-
-bool IsReportHit(const TShotResultRecord& shot) {
-  return HasSignedValue(shot.TargetX) && std::isfinite(shot.TargetX) && std::isfinite(shot.TargetY);
-}
-
-double ReportHoleSize() {
-  const double size = CurrentTest.Gun.HoleSize;
-  return std::isfinite(size) && size > 0 && size < 1e6 ? size : 0;
-}
-
-std::string ReportPages::FontName() const {
-  return Settings.UseAltFont ? "Times New Roman" : "Arial";
-}
-
-double ReportPages::BodySize() const {
-  return Settings.UseAltFont ? 9 : 8;
-}
-
-void ReportPages::BodyFont() {
-  c_->SetFont(FontName(), BodySize());
-}
-
-int ReportPages::ShotCountClamped() const {
-  return ClampShotCount(ShotCount, CurrentTest);
-}
 
 // ---- Engine events ----
 
@@ -255,7 +220,7 @@ void ReportPages::TargetPlot(double tableRight, double shotTableBottom, int lead
   for (int n = 1; n <= count; ++n) {
     if (ShotOmitted(n)) continue;
     const TShotResultRecord& s = ShotTable[n];
-    if (!IsReportHit(s)) continue;
+    if (!IsHit(s)) continue;
     ++hits;  // only valid hits count for the group centre
     const double X = (s.TargetX - ViewMinX) * ViewScale + l;
     const double Y = (ViewMaxY - s.TargetY) * ViewScale + t;

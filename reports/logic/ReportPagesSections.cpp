@@ -1,5 +1,6 @@
 // The sections of a report page: header and comment blocks, table headings, table rows, the
-// raw-time table and the target view; and the text layout on the current canvas.
+// raw-time table and the target view; and the text layout on the current canvas. The pages
+// (ReportPages.cpp) are made of these sections; nothing here calls back into them.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -10,27 +11,16 @@
 #include "ReportFormat.h"
 #include "ReportLayout.h"
 #include "ReportPages.h"
+#include "ReportPagesShared.h"
 #include "ShotCalculation.h"
 #include "ShownStatistics.h"
 #include "Statistics.h"
 #include "TargetLayout.h"
 #include "Units.h"
 
+using namespace report_pages;
+
 namespace {
-
-constexpr const char* kNoValueText = "----";
-
-TMeasurementFlags GroupFlags() {
-  return FlagsFromRecord(CurrentTest);
-}
-
-bool ShotOmitted(int n) {
-  return n >= 1 && n <= kOmittedShots && CurrentTest.Omitted[n - 1];
-}
-
-std::string Tab(const std::string& s) {
-  return "\t" + s;
-}
 
 std::string Velocity(double v) {
   return FormatFixedP(v * Units.CvrtDist1, 8, VelocityDPFormat);
@@ -69,7 +59,28 @@ std::size_t U(int i) {
 
 }  // namespace
 
+double ReportHoleSize() {
+  const double size = CurrentTest.Gun.HoleSize;
+  return std::isfinite(size) && size > 0 && size < 1e6 ? size : 0;
+}
+
+int ReportPages::ShotCountClamped() const {
+  return ClampShotCount(ShotCount, CurrentTest);
+}
+
 // ---- Text layout on the canvas ----
+
+std::string ReportPages::FontName() const {
+  return Settings.UseAltFont ? "Times New Roman" : "Arial";
+}
+
+double ReportPages::BodySize() const {
+  return Settings.UseAltFont ? 9 : 8;
+}
+
+void ReportPages::BodyFont() {
+  c_->SetFont(FontName(), BodySize());
+}
 
 void ReportPages::SetHeaderTabs(int layout, double M, double G) {
   ::SetHeaderTabs(*c_, layout, M, G);
@@ -616,7 +627,7 @@ void ReportPages::PrintRawTimeRow(int n) {
 
 // ---- Target view ----
 
-TargetPlotView ReportPages::ScaleTargetView(double size) const {
+TargetPlotView ReportPages::ScaleTargetView(double size) {
   TargetPlotView v;
   double& minX = v.ViewMinX;
   double& maxX = v.ViewMaxX;
@@ -632,7 +643,7 @@ TargetPlotView ReportPages::ScaleTargetView(double size) const {
     for (int n = 1; n <= count; ++n) {
       if (ShotOmitted(n)) continue;
       const TShotResultRecord& s = ShotTable[n];
-      if (!IsReportHit(s)) continue;
+      if (!IsHit(s)) continue;
       ++hits;
       HitMinX = std::min(HitMinX, s.TargetX);
       HitMaxX = std::max(HitMaxX, s.TargetX);
