@@ -83,7 +83,8 @@ std::string NotKnownYetReason() {
 
 std::string StoppedPrinterText(const StoppedPrinter& stopped) {
   const std::string reason = stopped.reason.empty() ? "" : ": " + stopped.reason;
-  const std::string reports = std::to_string(stopped.reports) + (stopped.reports == 1 ? " report" : " reports");
+  const std::string reports =
+      std::to_string(stopped.reports) + (stopped.reports == 1 ? " report" : " reports");
   if (stopped.held)
     return "The printer " + stopped.printer + " does not print" + reason + "\r\n" + reports +
            (stopped.reports == 1 ? " is" : " are") + " held there until it prints again.";
@@ -187,10 +188,14 @@ void PrintJobFollower::Ask(const std::string& queue) {
       if (!q.answered) {
         ++f.unanswered;
       } else {
-        fail(q.exists ? job + " is gone from the print system without having printed (its printer removed and "
-                              "added again?)"
-                      : job + " went with the printer: the print system does not know this printer any more "
-                              "(removed or renamed?)");
+        if (q.exists)
+          fail(job +
+               " is gone from the print system without having printed (its printer removed and added "
+               "again?)");
+        else
+          fail(job +
+               " went with the printer: the print system does not know this printer any more (removed or "
+               "renamed?)");
         drop = true;
       }
     } else {

@@ -119,7 +119,7 @@ class PrintJobFollower : public QObject {
     int unanswered = 0;       // polls in a row the server did not answer
     bool toldSilent = false;  // told as not known yet since its server last answered
     Waiting waiting = Waiting::No;
-    std::string heldReason;   // why the print system holds it
+    std::string heldReason;  // why the print system holds it
   };
   struct Failure {
     std::string queue;

@@ -139,9 +139,9 @@ class QtOutput : public ReportOutput {
                                                 JobOptions(printer, copies));
     if (sent.job <= 0) return Failed(r, "the print system refused the job: " + sent.error);
     r.job = sent.job;
-    const PrintJobRef ref{server,     queue,
-                          sent.job,   sent.uuid,
-                          system.ReportName.empty() ? "the report" : system.ReportName, r.printer};
+    const PrintJobRef ref{
+        server,   queue, sent.job, sent.uuid, system.ReportName.empty() ? "the report" : system.ReportName,
+        r.printer};
     const PrintJobStatus job = PrintJobFollower::FirstPoll(ref);
     if (!job.answered) {
       // The job was taken and may yet print: not known to have printed, and followed on.

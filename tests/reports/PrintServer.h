@@ -95,8 +95,9 @@ class PrivatePrintServer {
 
   // Adds the queues (as Start names them) to the running server.
   void AddQueues(const std::string& queues) const {
-    QProcess::execute(QStringLiteral("bash"), {Script(), QStringLiteral("add"), QString::fromStdString(dir_.path()),
-                                               QString::fromStdString(queues)});
+    QProcess::execute(QStringLiteral("bash"),
+                      {Script(), QStringLiteral("add"), QString::fromStdString(dir_.path()),
+                       QString::fromStdString(queues)});
   }
 
   // A new server in place of this one, under the same socket, which knows none of its jobs and
@@ -106,7 +107,8 @@ class PrivatePrintServer {
     std::error_code ec;
     for (const char* folder : {"spool", "cache", "state"})
       for (const auto& e : std::filesystem::directory_iterator(dir_ / folder, ec))
-        if (e.path().filename() != "tmp" && e.path().filename() != "certs") std::filesystem::remove_all(e.path(), ec);
+        if (e.path().filename() != "tmp" && e.path().filename() != "certs")
+          std::filesystem::remove_all(e.path(), ec);
     return Start(queues);
   }
 

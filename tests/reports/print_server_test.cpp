@@ -655,7 +655,8 @@ TEST_F(PrintSystem, AJobThatFailsLaterIsAskedAboutBeforeTheNextReportGoesToItsPr
       WhenShown(QStringLiteral("ReportSetupDialog"), [&](QWidget* next) {
         // The first report's print is over and its job still at the printer; now it fails.
         if (output.results.size() == 1) firstJob = output.results[0].job;
-        EXPECT_TRUE(WaitFor([&] { return QueryPrintJob("Slow", firstJob).state == PrintJobState::Processing; }));
+        EXPECT_TRUE(
+            WaitFor([&] { return QueryPrintJob("Slow", firstJob).state == PrintJobState::Processing; }));
         server.OpenGate("Slow", "fail");
         EXPECT_TRUE(WaitFor([&] { return QueryPrintJob("Slow", firstJob).state == PrintJobState::Aborted; }));
         EXPECT_TRUE(ui.shown.empty());
@@ -687,10 +688,9 @@ TEST_F(PrintSystem, AJobThatFailsLaterIsAskedAboutBeforeTheNextReportGoesToItsPr
       jobs.emplace_back("Slow", secondJob);
       EXPECT_TRUE(WaitFor([&] { return ui.shown.size() >= 2; }));
       ASSERT_EQ(ui.shown.size(), 2u);
-      const std::string failed = BoxText("the report of Lot G Group " + std::to_string(second), "Slow",
-                                         "the print system aborted job " + std::to_string(secondJob) +
-                                             ": the printer cannot print",
-                                         false);
+      const std::string failed = BoxText(
+          "the report of Lot G Group " + std::to_string(second), "Slow",
+          "the print system aborted job " + std::to_string(secondJob) + ": the printer cannot print", false);
       EXPECT_EQ(ui.shown[1].text.rfind(failed, 0), 0u) << ui.shown[1].text;
     }
     DescribeHistory(server, jobs);
@@ -1108,8 +1108,9 @@ TEST_F(PrintSystem, AQueueDeletedAndAddedAgainHasTheReportsItHadTakenNamed) {
                    " is gone from the print system without having printed (its printer removed and added "
                    "again?)");
   // The job being printed may still be found cancelled, before it is purged.
-  const std::string cancelled = "the report of Lot E Group 1 on the printer Slow: the print system cancelled job " +
-                                std::to_string(output.results[0].job) + " (job-canceled-by-user)";
+  const std::string cancelled =
+      "the report of Lot E Group 1 on the printer Slow: the print system cancelled job " +
+      std::to_string(output.results[0].job) + " (job-canceled-by-user)";
   if (ui.shown[0].text.find(cancelled) != std::string::npos) gone[0] = cancelled;
   EXPECT_EQ(ui.shown[0].text, ReportsNotPrinted(gone) + "\r\n\r\nCancel any remaining printouts?");
   const std::vector<KeptJob> jobs = KeptJobs(2);
@@ -1131,10 +1132,13 @@ TEST_F(PrintSystem, APrinterWhoseBackendFailsIsToldWithItsMessage) {
     const char* told;
   };
   const Case cases[] = {
-      {"Crash", "The printer Crash does not print: Backend failed\r\n1 report is held there until it prints again."},
+      {"Crash",
+       "The printer Crash does not print: Backend failed\r\n1 report is held there until it prints again."},
       {"CrashRetry",
-       "The printer CrashRetry does not print: Backend failed\r\n1 report is held there until it prints again."},
-      {"CrashStop", "The printer CrashStop is stopped: Backend failed\r\n1 report waits there until it is resumed."},
+       "The printer CrashRetry does not print: Backend failed\r\n1 report is held there until it prints "
+       "again."},
+      {"CrashStop",
+       "The printer CrashStop is stopped: Backend failed\r\n1 report waits there until it is resumed."},
   };
   int group = 0;
   for (const Case& c : cases) {
@@ -1194,7 +1198,8 @@ TEST_F(PrintSystem, AServerBackAfterTheRunHasItsReportsFollowedNotNamedAsLost) {
   std::string notKnown =
       "The print server does not answer: 4 reports may not have printed; they are followed until the print "
       "server answers:";
-  for (int g = 1; g <= 4; ++g) notKnown += "\r\nthe report of Lot B Group " + std::to_string(g) + " on the printer Slow";
+  for (int g = 1; g <= 4; ++g)
+    notKnown += "\r\nthe report of Lot B Group " + std::to_string(g) + " on the printer Slow";
   EXPECT_EQ(ui.shown[1].text, notKnown);
   EXPECT_EQ(ui.shown[1].kind, MsgKind::Warning);
 
@@ -1273,14 +1278,16 @@ TEST_F(PrintSystem, AStoppedPrinterIsNotToldAgainByTheAutomaticReportsToPdf) {
   ui.answers = {MsgResult::Ok, MsgResult::Ok, MsgResult::Ok};
   Manual();
   ASSERT_EQ(ui.shown.size(), 1u);
-  EXPECT_EQ(ui.shown[0].text, "The printer Keep is stopped: out of paper\r\n1 report waits there until it is resumed.");
+  EXPECT_EQ(ui.shown[0].text,
+            "The printer Keep is stopped: out of paper\r\n1 report waits there until it is resumed.");
   Settings.AutoGenerateReport = true;
   Settings.AutoReportFolder = tmp_ / "auto/";
   std::filesystem::create_directories(Settings.AutoReportFolder);
   for (int g = 2; g <= 3; ++g) {
     VelocityGroup("Lot A", g, 3);
     RunAutoReportExport(Settings.TestFile, "Lot A", g);
-    EXPECT_TRUE(std::filesystem::exists(Settings.AutoReportFolder + "Lot_A Group " + std::to_string(g) + ".pdf"));
+    EXPECT_TRUE(
+        std::filesystem::exists(Settings.AutoReportFolder + "Lot_A Group " + std::to_string(g) + ".pdf"));
   }
   QTest::qWait(1500);  // a round of the follower
   for (const auto& box : ui.shown) std::cout << "[print server] box: " << box.text << "\n";
@@ -1297,8 +1304,8 @@ TEST_F(PrintSystem, AGroupWhoseJobFailedBeforeTheSummaryIsLeftOutOfIt) {
   Settings.StandardReport = false;
   Settings.LargeSampleReport = true;
   server.Tool("cupsdisable", {"Keep"});
-  const int g1 = VelocityGroup("Lot P", 1, 3), g2 = VelocityGroup("Lot P", 2, 4), g3 = VelocityGroup("Lot P", 3, 5),
-            g4 = VelocityGroup("Lot P", 4, 6);
+  const int g1 = VelocityGroup("Lot P", 1, 3), g2 = VelocityGroup("Lot P", 2, 4),
+            g3 = VelocityGroup("Lot P", 3, 5), g4 = VelocityGroup("Lot P", 4, 6);
   Select({g1, g2, g3, g4});
   output.afterPrint = [this](std::size_t prints) {
     if (prints == 2) server.Tool("cancel", {QStringLiteral("Keep-%1").arg(output.results[1].job)});
@@ -1310,8 +1317,9 @@ TEST_F(PrintSystem, AGroupWhoseJobFailedBeforeTheSummaryIsLeftOutOfIt) {
   for (const auto& box : ui.shown) std::cout << "[print server] box: " << box.text << "\n";
   ASSERT_EQ(output.results.size(), 5u);
   ASSERT_EQ(ui.shown.size(), 2u);
-  EXPECT_EQ(ui.shown[0].text, BoxText("the report of Lot P Group 2", "Keep",
-                                      "the print system cancelled job " + std::to_string(output.results[1].job), true));
+  EXPECT_EQ(ui.shown[0].text,
+            BoxText("the report of Lot P Group 2", "Keep",
+                    "the print system cancelled job " + std::to_string(output.results[1].job), true));
   server.Tool("cupsenable", {"Keep"});
   const std::vector<KeptJob> jobs = KeptJobs(4);
   ASSERT_EQ(jobs.size(), 4u);
