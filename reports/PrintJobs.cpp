@@ -208,17 +208,19 @@ void PrintJobFollower::Ask(const std::string& queue) {
       else
         f.waiting = Waiting::No;
       f.heldReason = s.message;
-      if (f.waiting == Waiting::No) {
-        // The printer goes on: a later stop or hold is news again.
-        const std::string key = PrinterKey(f.ref);
-        std::erase_if(toldPrinters_, [&key](const auto& told) { return told.first == key; });
-      }
     }
     if (drop)
       jobs_.erase(jobs_.begin() + static_cast<std::ptrdiff_t>(i));
     else
       ++i;
   }
+  // A printer none of whose followed jobs waits there any more goes on: a later stop or hold is
+  // news again.
+  std::erase_if(toldPrinters_, [this](const auto& told) {
+    return std::none_of(jobs_.begin(), jobs_.end(), [&told](const FollowedJob& f) {
+      return f.waiting != Waiting::No && PrinterKey(f.ref) == told.first;
+    });
+  });
   if (jobs_.empty()) timer_.stop();
 }
 
