@@ -5,10 +5,14 @@
 // batch's error box; a paused queue keeps the job until it is resumed. Every job is followed
 // until the print system is done with it: a printer that fails its jobs (at once, or later on a
 // slow printer, also after the run) is told with the report, the printer and the reason, and the
-// run asks before it sends another report there. The preview shows the paper it prints on, and
-// its print dialog's pages, order and copies are those printed; on other paper (also of another
-// height only) it shows the report laid out again before pages are chosen. Without a print
-// server here the tests that need one say so and skip.
+// run asks before it sends another report there. A job is known by its identity, so a queue added
+// again or a fresh server under the same socket does not hide the reports it never printed; a
+// printer that holds the jobs or is stopped is told once a state, by the run that sent it a
+// report; reports of a server that does not answer are not known yet, and followed on until it
+// does; a group whose job failed before the summary is not in it. The preview shows the paper it
+// prints on, and its print dialog's pages, order and copies are those printed; on other paper
+// (also of another height only) it shows the report laid out again before pages are chosen.
+// Without a print server here the tests that need one say so and skip.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
