@@ -137,9 +137,9 @@ void BM_RunOnASlowPrinterAgainstAFastOne(benchmark::State& state) {
   state.counters["boxes"] = ui.boxes;
   // The slow printer's jobs end with the server; the follower lets them go.
   server.Tool("cancel", {"-a"});
-  PrintJobFollower::Instance().TakeFailures({}, true);
+  PrintJobFollower::Instance().TakeFailures();
   server.Stop();
-  PrintJobFollower::Instance().TakeFailures({}, true);
+  PrintJobFollower::Instance().TakeFailures();
   SetUserInterface(nullptr);
 }
 BENCHMARK(BM_RunOnASlowPrinterAgainstAFastOne)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);

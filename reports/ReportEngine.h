@@ -41,6 +41,7 @@ struct ReportRunResult {
   std::string printer;     // the printer printed on (its queue, or the PDF file of a file printer)
   int job = 0;             // the print system's id of the job
   bool noPrinter = false;  // failed because no printer is installed at all
+  bool notKnown = false;   // the print system took the job, then its server did not answer: it may print
   int pages = 0;
 };
 

@@ -139,10 +139,16 @@ class QtOutput : public ReportOutput {
                                                 JobOptions(printer, copies));
     if (sent.job <= 0) return Failed(r, "the print system refused the job: " + sent.error);
     r.job = sent.job;
-    const PrintJobRef ref{server, queue, sent.job,
-                          system.ReportName.empty() ? "the report" : system.ReportName, r.printer};
+    const PrintJobRef ref{
+        server,   queue, sent.job, sent.uuid, system.ReportName.empty() ? "the report" : system.ReportName,
+        r.printer};
     const PrintJobStatus job = PrintJobFollower::FirstPoll(ref);
-    if (!job.answered) return Failed(r, kPrintServerSilent);
+    if (!job.answered) {
+      // The job was taken and may yet print: not known to have printed, and followed on.
+      follower.Follow(ref, true);
+      r.notKnown = true;
+      return Failed(r, NotKnownYetReason());
+    }
     if (PrintJobFailed(job)) return Failed(r, PrintJobFailure(sent.job, job));
     if (!PrintJobEnded(job)) follower.Follow(ref);
     r.pages = static_cast<int>(doc.pages.size());
@@ -150,10 +156,12 @@ class QtOutput : public ReportOutput {
   }
 
   // What the print dialog chose for the job: paper, copies with collation, sides, colour, and
-  // the queue's own options.
+  // the queue's own options. The pages are portrait, and so is the job: a queue whose default is
+  // landscape would turn them.
   static PrintOptions JobOptions(QPrinter& printer, int copies) {
     PrintOptions o;
     o.emplace_back("media", printer.pageLayout().pageSize().key().toStdString());
+    o.emplace_back("orientation-requested", "3");
     if (copies > 1) {
       o.emplace_back("copies", std::to_string(copies));
       o.emplace_back("multiple-document-handling", printer.collateCopies()

@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -41,6 +42,83 @@ ExportGroupHandler& ExportHandler() {
 std::string GroupTitle() {
   return TrimText(CurrentTest.TestName.text()) + " Group " +
          std::to_string(static_cast<int>(CurrentTest.Group));
+}
+
+// The columns of the summary table, each with its counter and the values of its rows (the group
+// columns also keep the target shots of the row).
+using SummaryValue = double TTestSummaryRecord::*;
+struct SummaryColumn {
+  int TTestSummaryCounts::*count;
+  std::vector<SummaryValue> values;
+};
+const std::vector<SummaryColumn>& SummaryColumns() {
+  using R = TTestSummaryRecord;
+  using C = TTestSummaryCounts;
+  static const std::vector<SummaryColumn> columns = {
+      {&C::Time, {&R::Time}},
+      {&C::Velocity, {&R::Velocity}},
+      {&C::Proof, {&R::Proof}},
+      {&C::Rate, {&R::RateOfFire}},
+      {&C::BC, {&R::BC}},
+      {&C::DownrangeVel, {&R::DownrangeVel}},
+      {&C::PeakA, {&R::PeakA}},
+      {&C::PeakB, {&R::PeakB}},
+      {&C::AreaA, {&R::AreaA}},
+      {&C::AreaB, {&R::AreaB}},
+      {&C::RiseA, {&R::RiseA}},
+      {&C::RiseB, {&R::RiseB}},
+      {&C::TimeA, {&R::TimeA}},
+      {&C::TimeB, {&R::TimeB}},
+      {&C::Target, {&R::TargetX, &R::TargetY}},
+      {&C::TimeOfFlight, {&R::TimeOfFlight}},
+      {&C::Groups, {&R::RadialSD, &R::GroupSize, &R::MeanRadius}},
+  };
+  return columns;
+}
+
+}  // namespace
+
+// What one group added to the run's summary table: the rows of each column it filled, and the
+// counters of those rows.
+struct SummaryPart {
+  std::vector<TTestSummaryRecord> rows;
+  TTestSummaryCounts counts;
+};
+
+namespace {
+
+// Adds the group in CurrentTest to the summary table as AddGroupToTestSummary does; what it
+// added on its own.
+SummaryPart AddGroupToSummary() {
+  const TTestSummaryCounts counts = TestSummaryCounts;
+  std::vector<TTestSummaryRecord> table(std::begin(TestSummaryTable), std::end(TestSummaryTable));
+  ClearTestSummary();
+  AddGroupToTestSummary();
+  SummaryPart part;
+  part.counts = TestSummaryCounts;
+  int rows = part.counts.Total;
+  for (const SummaryColumn& c : SummaryColumns()) rows = std::max(rows, part.counts.*c.count);
+  part.rows.assign(TestSummaryTable + 1, TestSummaryTable + 1 + rows);
+  std::copy(table.begin(), table.end(), TestSummaryTable);
+  TestSummaryCounts = counts;
+  AddGroupToTestSummary();
+  return part;
+}
+
+// The summary table of these groups alone, as the run would have filled it with them.
+void RebuildSummary(const std::vector<const SummaryPart*>& parts) {
+  ClearTestSummary();
+  TTestSummaryCounts& c = TestSummaryCounts;
+  for (const SummaryPart* part : parts) {
+    c.Total = std::min(kTestSummaryRows, c.Total + part->counts.Total);
+    for (const SummaryColumn& column : SummaryColumns())
+      for (int row = 1; row <= part->counts.*column.count && c.*column.count < kTestSummaryRows; ++row) {
+        const TTestSummaryRecord& from = part->rows[static_cast<std::size_t>(row - 1)];
+        TTestSummaryRecord& to = TestSummaryTable[++(c.*column.count)];
+        for (SummaryValue v : column.values) to.*v = from.*v;
+        if (column.count == &TTestSummaryCounts::Groups) to.TargetShots = from.TargetShots;
+      }
+  }
 }
 
 }  // namespace
@@ -222,8 +300,10 @@ bool TFormRptCtrl::ExportGroup() {
 void TFormRptCtrl::RunBatch() {
   // The print system's failures of this run's jobs come to the run while it goes on.
   const PrintJobFollower::Hold jobFailures;
+  PrintJobFollower& follower = PrintJobFollower::Instance();
   cancelRemaining_ = false;
   std::optional<PrintFailure> summaryFailure;
+  std::vector<PrintFailure> endFailures;
   try {
     Results[ResRadialSD] = 0;
     Results[ResGroupSize] = 0;
@@ -247,12 +327,32 @@ void TFormRptCtrl::RunBatch() {
     noPrinterShown_ = false;
     pages_.SummaryPage = false;
     summaryItems_.clear();
+    summaryReports_.clear();
+    summaryParts_.clear();
 
     const TSelectionList items = SelectionList;
     const int count = static_cast<int>(items.size());
     for (int i = 0; i < count; ++i)
       if (!RunGroup(i, count, items[static_cast<std::size_t>(i)])) break;
 
+    // The groups whose job failed and was told during the run are not in the summary, nor are
+    // those found failed now; these are told with the others at the end.
+    if (Settings.LargeSampleReport && PrintRequest && !summaryItems_.empty() &&
+        summaryReports_.size() == summaryItems_.size()) {
+      endFailures = follower.TakeFailures();
+      const std::vector<std::string>& failed = follower.FailedInRun();
+      std::vector<std::string> items;
+      std::vector<const SummaryPart*> parts;
+      for (std::size_t i = 0; i < summaryItems_.size(); ++i)
+        if (std::find(failed.begin(), failed.end(), summaryReports_[i]) == failed.end()) {
+          items.push_back(summaryItems_[i]);
+          parts.push_back(&summaryParts_[i]);
+        }
+      if (items.size() != summaryItems_.size()) {
+        summaryItems_ = items;
+        RebuildSummary(parts);
+      }
+    }
     if (Settings.LargeSampleReport && PrintRequest && !SelectionList.empty() && !summaryItems_.empty() &&
         !CloseRequested()) {
       try {
@@ -280,14 +380,17 @@ void TFormRptCtrl::RunBatch() {
     UI().ShowMessage(std::string("The report run stopped: ") + e.what(), MsgKind::Error, MsgButtons::Ok);
   }
   // The reports that did not print since they went to the printer, with the summary, in one box:
-  // a job that failed, went with its deleted queue, or whose print server does not answer now.
-  // Those still going are told when they fail; a stopped printer is told with the reports that
-  // wait there.
-  PrintJobFollower& follower = PrintJobFollower::Instance();
-  std::vector<PrintFailure> failures = follower.TakeFailures({}, true);
+  // a job that failed or is gone from the print system. Those whose print server does not answer
+  // now may yet print: they are told as not known yet, and followed on. Those still going are
+  // told when they fail; a printer this run sent reports to that is stopped or holds them is told
+  // with the reports that wait there, once for each of its states.
+  std::vector<PrintFailure> failures = endFailures;
+  for (const PrintFailure& f : follower.TakeFailures()) failures.push_back(f);
   if (summaryFailure) failures.push_back(*summaryFailure);
   if (!failures.empty()) UI().ShowMessage(PrintFailuresText(failures), MsgKind::Error, MsgButtons::Ok);
-  for (const StoppedPrinter& stopped : follower.StoppedPrinters())
+  const std::vector<PrintFailure> notKnown = follower.TakeUnanswered();
+  if (!notKnown.empty()) UI().ShowMessage(NotKnownYetText(notKnown), MsgKind::Warning, MsgButtons::Ok);
+  for (const StoppedPrinter& stopped : follower.PrintersToTell(true))
     UI().ShowMessage(StoppedPrinterText(stopped), MsgKind::Warning, MsgButtons::Ok);
   timerAutoClose_->start();
 }
@@ -295,6 +398,7 @@ void TFormRptCtrl::RunBatch() {
 std::string TFormRptCtrl::FailureText(const ReportRunResult& r, const std::string& report) {
   if (r.destination == ReportDestination::File)
     return "Could not write the report file " + FileNameAsMessageText(r.file) + "\r\n" + r.reason;
+  if (r.notKnown) return NotKnownYetText({PrintFailure{report, r.printer, r.reason}});
   return "Could not print " + report + (r.noPrinter ? "" : " on the printer " + r.printer) + "\r\n" +
          r.reason;
 }
@@ -381,8 +485,14 @@ bool TFormRptCtrl::RunGroup(int i, int count, const TSelectionItem& item) {
           reported = r.status == ReportRunResult::Done;
         }
         if (reported) {
-          AddGroupToTestSummary();
-          if (Settings.LargeSampleReport) summaryItems_.push_back(statusItem);
+          if (Settings.LargeSampleReport && printing) {
+            summaryParts_.push_back(AddGroupToSummary());
+            summaryItems_.push_back(statusItem);
+            summaryReports_.push_back("the report of " + GroupTitle());
+          } else {
+            AddGroupToTestSummary();
+            if (Settings.LargeSampleReport) summaryItems_.push_back(statusItem);
+          }
         }
       }
       if (AutoExportRequest && !ExportGroup()) return false;

@@ -30,6 +30,9 @@ void SetExportGroupHandler(ExportGroupHandler handler);
 
 inline constexpr const char* kReportCreator = "Brantmoor Quellon";
 
+// What one group added to the summary table of a report run.
+struct SummaryPart;
+
 class TFormRptCtrl : public BusyDialog {
   Q_OBJECT
  public:
@@ -77,6 +80,10 @@ class TFormRptCtrl : public BusyDialog {
   bool cancelRemaining_ = false;  // the operator cancelled the remaining printouts
   std::string outputFile_;
   std::vector<std::string> summaryItems_;
+  // Of each group in summaryItems_ when reports are printed: the report as the print system's
+  // failures name it, and what it added to the summary table.
+  std::vector<std::string> summaryReports_;
+  std::vector<SummaryPart> summaryParts_;
   std::vector<ReportRunResult> runs_;
 
   QStackedWidget* notebook_ = nullptr;

@@ -12,11 +12,15 @@
 #       at once, and which aborts the job then (printer-error-policy abort-job). NAME:PAPER:gate
 #       is a slow printer: its backend holds each job (processing) until the file DIR/gates/NAME
 #       exists, then keeps the job when the file says "keep" and fails it (aborted) when it says
-#       "fail"; after 10 minutes without it, it fails the job. NAME:PAPER:slow:SECONDS is a
+#       "fail"; after 10 minutes without it, it fails the job. NAME:PAPER:crash[:POLICY] is a printer whose
+#       backend takes each job and crashes, under the queue's default error policy (stop-printer)
+#       or POLICY (retry-job, retry-current-job, abort-job). NAME:PAPER:slow:SECONDS is a
 #       printer that takes SECONDS (default 3) to print each job, then keeps it. With OWNER_PID
 #       the server stops by itself once that process has ended, whatever way it ended.
 #       Exit code 77 when no server can be started here (cupsd not installed, not root), with
 #       the reason on standard error.
+#   print-server.sh add DIR QUEUES
+#       Adds the queues (as above) to the server running in DIR.
 #   print-server.sh stop DIR
 #       Stops the server started in DIR and waits until it is gone.
 set -euo pipefail
@@ -24,7 +28,7 @@ set -euo pipefail
 cmd=${1:-}
 dir=${2:-}
 if [ -z "$cmd" ] || [ -z "$dir" ]; then
-  echo "usage: $0 start DIR [OWNER_PID] [QUEUES] | stop DIR" >&2
+  echo "usage: $0 start DIR [OWNER_PID] [QUEUES] | add DIR QUEUES | stop DIR" >&2
   exit 2
 fi
 
@@ -57,9 +61,40 @@ if [ "$cmd" = stop ]; then
   stop_server
   exit 0
 fi
-[ "$cmd" = start ] || {
+[ "$cmd" = start ] || [ "$cmd" = add ] || {
   echo "unknown command $cmd" >&2
   exit 2
+}
+
+# Adds the queues (NAME:PAPER[:KIND[:ARG]] ...); the first one of a new server is the default.
+add_queues() {
+  local first="" q name paper kind seconds device policy
+  for q in $1; do
+    IFS=: read -r name paper kind seconds <<<"$q"
+    ppd "$paper" >"$dir/$name.ppd"
+    device="keep:$dir/jobs"
+    policy=()
+    if [ "$kind" = fail ]; then
+      device="fail:/"
+      policy=(-o printer-error-policy=abort-job)
+    elif [ "$kind" = slow ]; then
+      device="slow:${seconds:-3}:$dir/jobs"
+    elif [ "$kind" = crash ]; then
+      device="crash:/"
+      [ -z "$seconds" ] || policy=(-o "printer-error-policy=$seconds")
+    elif [ "$kind" = gate ]; then
+      device="gate:$dir"
+      policy=(-o printer-error-policy=abort-job)
+    fi
+    lpadmin -p "$name" -E -v "$device" -P "$dir/$name.ppd" "${policy[@]}" 2>"$dir/log/lpadmin.err" || {
+      echo "could not add the queue $name:" >&2
+      cat "$dir/log/lpadmin.err" >&2
+      stop_server
+      exit 1
+    }
+    [ -n "$first" ] || first=$name
+  done
+  [ "$cmd" != start ] || [ -z "$first" ] || lpadmin -d "$first"
 }
 
 owner=${3:-}
@@ -115,6 +150,19 @@ echo "ERROR: the printer cannot print" >&2
 exit 1
 EOF
 chmod 700 "$dir/bin/backend/fail"
+
+# The crashing backend: it takes the job and dies before the printer has it, as a backend that
+# fails; the print system keeps the job and says why on the printer.
+cat >"$dir/bin/backend/crash" <<'EOF'
+#!/bin/sh
+if [ $# -eq 0 ]; then
+  echo 'direct crash "Unknown" "Takes each job and crashes"'
+  exit 0
+fi
+if [ -n "$6" ]; then cat "$6" >/dev/null; else cat >/dev/null; fi
+kill -SEGV $$
+EOF
+chmod 700 "$dir/bin/backend/crash"
 
 # The gated backend: a slow printer that does with each job what the gate file says, once it
 # is there.
@@ -249,6 +297,12 @@ ppd() {
 EOF
 }
 
+if [ "$cmd" = add ]; then
+  export CUPS_SERVER="$dir/cups.sock"
+  add_queues "${3-}"
+  exit 0
+fi
+
 stop_server
 "$cupsd" -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" </dev/null >"$dir/log/cupsd.out" 2>&1 &
 pid=$!
@@ -279,28 +333,5 @@ if [ -z "$up" ]; then
   exit 1
 fi
 
-first=""
-for q in $queues; do
-  IFS=: read -r name paper kind seconds <<<"$q"
-  ppd "$paper" >"$dir/$name.ppd"
-  device="keep:$dir/jobs"
-  policy=()
-  if [ "$kind" = fail ]; then
-    device="fail:/"
-    policy=(-o printer-error-policy=abort-job)
-  elif [ "$kind" = slow ]; then
-    device="slow:${seconds:-3}:$dir/jobs"
-  elif [ "$kind" = gate ]; then
-    device="gate:$dir"
-    policy=(-o printer-error-policy=abort-job)
-  fi
-  lpadmin -p "$name" -E -v "$device" -P "$dir/$name.ppd" "${policy[@]}" 2>"$dir/log/lpadmin.err" || {
-    echo "could not add the queue $name:" >&2
-    cat "$dir/log/lpadmin.err" >&2
-    stop_server
-    exit 1
-  }
-  [ -n "$first" ] || first=$name
-done
-[ -z "$first" ] || lpadmin -d "$first"
+add_queues "$queues"
 echo "$CUPS_SERVER"

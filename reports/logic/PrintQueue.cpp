@@ -24,6 +24,22 @@ std::string PrinterUri(const std::string& queue) {
   return uri;
 }
 
+// The identity of the job the server has just taken; empty when it does not say.
+std::string JobUuid(const std::string& queue, int job) {
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(queue).c_str());
+  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-uuid");
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  if (!response) return {};
+  std::string uuid;
+  if (ipp_attribute_t* a = ippFindAttribute(response, "job-uuid", IPP_TAG_URI))
+    if (const char* u = ippGetString(a, 0, nullptr)) uuid = u;
+  ippDelete(response);
+  return uuid;
+}
+
 }  // namespace
 
 std::vector<std::string> PrintQueueNames() {
@@ -53,6 +69,8 @@ PrintSubmission SubmitPrintJob(const std::string& queue, const std::string& titl
     r.error = LastCupsError();
     return r;
   }
+  // The job's number alone names another job on a server that starts its numbers again.
+  r.uuid = JobUuid(queue, job);
   bool sent = cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1) ==
               HTTP_STATUS_CONTINUE;
   for (std::size_t at = 0; sent && at < pdf.size();) {
@@ -179,8 +197,9 @@ PrintJobStatus QueryPrintJob(const std::string& queue, int job, const std::strin
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(queue).c_str());
   ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+  static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message",
+                                       "job-uuid"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
   ipp_t* response = cupsDoRequest(http.get(), request, "/");
   if (!response) return s;
   s.answered = true;
@@ -194,6 +213,8 @@ PrintJobStatus QueryPrintJob(const std::string& queue, int job, const std::strin
   }
   if (ipp_attribute_t* a = ippFindAttribute(response, "job-printer-state-message", IPP_TAG_TEXT))
     if (const char* m = ippGetString(a, 0, nullptr)) s.message = m;
+  if (ipp_attribute_t* a = ippFindAttribute(response, "job-uuid", IPP_TAG_URI))
+    if (const char* u = ippGetString(a, 0, nullptr)) s.uuid = u;
   ippDelete(response);
   if (s.state == PrintJobState::Pending) {
     const int printer = PrinterState(http.get(), queue);

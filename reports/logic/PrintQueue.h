@@ -26,6 +26,7 @@ using PrintOptions = std::vector<std::pair<std::string, std::string>>;
 
 struct PrintSubmission {
   int job = 0;        // the job id the print server gave; 0 when the job was refused
+  std::string uuid;   // the job's identity (job-uuid); empty when the server did not say
   std::string error;  // why, when refused
 };
 // Hands the PDF document to the queue as one job.
@@ -39,6 +40,7 @@ enum class PrintJobState { Unknown, Pending, Held, Processing, Stopped, Cancelle
 struct PrintJobStatus {
   PrintJobState state = PrintJobState::Unknown;
   bool answered = false;      // the server answered (Unknown with an answer: it knows no such job)
+  std::string uuid;           // the identity of the job of that number (job-uuid)
   std::string reasons;        // the job's state reasons
   std::string message;        // the last message of the printer about the job (job-printer-state-message)
   bool queueStopped = false;  // a pending job's queue is stopped: the job waits until it is resumed

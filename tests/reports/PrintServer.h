@@ -93,6 +93,28 @@ class PrivatePrintServer {
                       {Script(), QStringLiteral("stop"), QString::fromStdString(dir_.path())});
   }
 
+  // Adds the queues (as Start names them) to the running server.
+  void AddQueues(const std::string& queues) const {
+    QProcess::execute(QStringLiteral("bash"),
+                      {Script(), QStringLiteral("add"), QString::fromStdString(dir_.path()),
+                       QString::fromStdString(queues)});
+  }
+
+  // A new server in place of this one, under the same socket, which knows none of its jobs and
+  // numbers its own from 1 again.
+  bool StartFresh(const std::string& queues) {
+    StopDaemon();
+    std::error_code ec;
+    for (const char* folder : {"spool", "cache", "state"})
+      for (const auto& e : std::filesystem::directory_iterator(dir_ / folder, ec))
+        if (e.path().filename() != "tmp" && e.path().filename() != "certs")
+          std::filesystem::remove_all(e.path(), ec);
+    return Start(queues);
+  }
+
+  // The server's folder (its spool is spool/).
+  std::filesystem::path Folder() const { return dir_.path(); }
+
   // A CUPS tool on this server; its output (standard output and error).
   std::string Tool(const QString& program, const QStringList& args) const {
     QProcess p;

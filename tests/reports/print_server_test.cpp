@@ -5,10 +5,14 @@
 // batch's error box; a paused queue keeps the job until it is resumed. Every job is followed
 // until the print system is done with it: a printer that fails its jobs (at once, or later on a
 // slow printer, also after the run) is told with the report, the printer and the reason, and the
-// run asks before it sends another report there. The preview shows the paper it prints on, and
-// its print dialog's pages, order and copies are those printed; on other paper (also of another
-// height only) it shows the report laid out again before pages are chosen. Without a print
-// server here the tests that need one say so and skip.
+// run asks before it sends another report there. A job is known by its identity, so a queue added
+// again or a fresh server under the same socket does not hide the reports it never printed; a
+// printer that holds the jobs or is stopped is told once a state, by the run that sent it a
+// report; reports of a server that does not answer are not known yet, and followed on until it
+// does; a group whose job failed before the summary is not in it. The preview shows the paper it
+// prints on, and its print dialog's pages, order and copies are those printed; on other paper
+// (also of another height only) it shows the report laid out again before pages are chosen.
+// Without a print server here the tests that need one say so and skip.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -655,7 +659,8 @@ TEST_F(PrintSystem, AJobThatFailsLaterIsAskedAboutBeforeTheNextReportGoesToItsPr
       WhenShown(QStringLiteral("ReportSetupDialog"), [&](QWidget* next) {
         // The first report's print is over and its job still at the printer; now it fails.
         if (output.results.size() == 1) firstJob = output.results[0].job;
-        EXPECT_EQ(QueryPrintJob("Slow", firstJob).state, PrintJobState::Processing);
+        EXPECT_TRUE(
+            WaitFor([&] { return QueryPrintJob("Slow", firstJob).state == PrintJobState::Processing; }));
         server.OpenGate("Slow", "fail");
         EXPECT_TRUE(WaitFor([&] { return QueryPrintJob("Slow", firstJob).state == PrintJobState::Aborted; }));
         EXPECT_TRUE(ui.shown.empty());
@@ -680,14 +685,17 @@ TEST_F(PrintSystem, AJobThatFailsLaterIsAskedAboutBeforeTheNextReportGoesToItsPr
       EXPECT_EQ(output.results[1].status, ReportRunResult::Cancelled);
       EXPECT_EQ(output.results[1].job, 0);  // never went to the printer
     } else {
+      // The second job fails at once at the open gate: as the print's failure, with the question,
+      // or, on a busy machine, found once the print has stopped waiting for it and told then.
       const int secondJob = output.results[1].job;
       EXPECT_GT(secondJob, 0);
       jobs.emplace_back("Slow", secondJob);
+      EXPECT_TRUE(WaitFor([&] { return ui.shown.size() >= 2; }));
       ASSERT_EQ(ui.shown.size(), 2u);
-      EXPECT_EQ(ui.shown[1].text, BoxText("the report of Lot G Group " + std::to_string(second), "Slow",
-                                          "the print system aborted job " + std::to_string(secondJob) +
-                                              ": the printer cannot print",
-                                          true));
+      const std::string failed = BoxText(
+          "the report of Lot G Group " + std::to_string(second), "Slow",
+          "the print system aborted job " + std::to_string(secondJob) + ": the printer cannot print", false);
+      EXPECT_EQ(ui.shown[1].text.rfind(failed, 0), 0u) << ui.shown[1].text;
     }
     DescribeHistory(server, jobs);
   }
@@ -908,12 +916,13 @@ std::string ReportsNotPrinted(const std::vector<std::string>& lines) {
 }
 
 // The print server stops during a run, after it has taken the jobs of three groups (the first
-// at its slow printer, the others waiting behind it): every report that did not print is named.
-// The two groups after it fail each with the batch's question, the reason that the print server
-// does not answer and the printer; the run ends with one box naming the three jobs the server
-// took and did not print, and the summary.
+// at its slow printer, the others waiting behind it): every report that did not print is named,
+// and none that may yet print. The two groups after it fail each with the batch's question, the
+// reason that the print server does not answer and the printer; the run ends with one box naming
+// the summary, and one naming the three reports the server took, which may not have printed and
+// are followed on. Back, the server prints them: nothing more is told.
 TEST_F(PrintSystem, APrintServerThatStopsDuringARunHasEveryReportNotPrintedNamed) {
-  START_PRINT_SERVER_OR_SKIP(server, "Slow:Letter:slow:60");
+  START_PRINT_SERVER_OR_SKIP(server, "Slow:Letter:gate");
   Settings.StandardReport = false;
   Settings.LargeSampleReport = true;
   Select({VelocityGroup("Lot Z", 1, 3), VelocityGroup("Lot Z", 2, 3), VelocityGroup("Lot Z", 3, 3),
@@ -922,7 +931,7 @@ TEST_F(PrintSystem, APrintServerThatStopsDuringARunHasEveryReportNotPrintedNamed
     if (prints == 3) server.StopDaemon();
   };
   AnswerWithPrinter(1);
-  ui.answers = {MsgResult::No, MsgResult::No, MsgResult::Ok};
+  ui.answers = {MsgResult::No, MsgResult::No, MsgResult::Ok, MsgResult::Ok};
   Manual();
   for (const auto& box : ui.shown) std::cout << "[print server] box: " << box.text << "\n";
   ASSERT_EQ(output.results.size(), 6u);  // five groups and the summary
@@ -934,21 +943,27 @@ TEST_F(PrintSystem, APrintServerThatStopsDuringARunHasEveryReportNotPrintedNamed
     EXPECT_EQ(output.results[i].status, ReportRunResult::Failed);
     EXPECT_EQ(output.results[i].reason, "the print server does not answer");
   }
-  ASSERT_EQ(ui.shown.size(), 3u);
+  ASSERT_EQ(ui.shown.size(), 4u);
   EXPECT_EQ(ui.shown[0].text,
             BoxText("the report of Lot Z Group 4", "Slow", "the print server does not answer", true));
   EXPECT_EQ(ui.shown[1].text,
             BoxText("the report of Lot Z Group 5", "Slow", "the print server does not answer", true));
-  EXPECT_EQ(
-      ui.shown[2].text,
-      ReportsNotPrinted({"the report of Lot Z Group 1 on the printer Slow: the print server does not answer",
-                         "the report of Lot Z Group 2 on the printer Slow: the print server does not answer",
-                         "the report of Lot Z Group 3 on the printer Slow: the print server does not answer",
-                         "the summary report on the printer Slow: the print server does not answer"}));
+  EXPECT_EQ(ui.shown[2].text,
+            BoxText("the summary report", "Slow", "the print server does not answer", false));
   EXPECT_EQ(ui.shown[2].kind, MsgKind::Error);
-  EXPECT_EQ(ui.shown[2].buttons, MsgButtons::Ok);
-  EXPECT_EQ(PrintJobFollower::Instance().Followed(), 0u);
-  EXPECT_TRUE(server.Jobs().empty());
+  EXPECT_EQ(ui.shown[3].text,
+            "The print server does not answer: 3 reports may not have printed; they are followed until the "
+            "print server answers:\r\nthe report of Lot Z Group 1 on the printer Slow\r\nthe report of Lot Z "
+            "Group 2 on the printer Slow\r\nthe report of Lot Z Group 3 on the printer Slow");
+  EXPECT_EQ(ui.shown[3].kind, MsgKind::Warning);
+  EXPECT_EQ(ui.shown[3].buttons, MsgButtons::Ok);
+  EXPECT_EQ(PrintJobFollower::Instance().Followed(), 3u);
+
+  server.OpenGate("Slow", "keep");
+  ASSERT_TRUE(server.Start("Slow:Letter:gate"));
+  EXPECT_EQ(KeptJobs(3).size(), 3u);
+  EXPECT_TRUE(WaitFor([] { return PrintJobFollower::Instance().Followed() == 0; }));
+  EXPECT_EQ(ui.shown.size(), 4u);
 }
 
 // The queue is deleted during a run, after it has taken the jobs of three groups, which the
@@ -1046,10 +1061,12 @@ TEST_F(PrintSystem, ARunOnASlowPrinterDoesNotWaitForItAndJobsCancelledTogetherAr
   EXPECT_EQ(ui.shown[0].buttons, MsgButtons::Ok);
 }
 
-// Landscape chosen for the printer (as its print dialog leaves it): the report is laid out and
-// printed portrait, on the paper's portrait width and height.
+// Landscape chosen for the printer (as its print dialog leaves it) on a queue whose default is
+// landscape: the report is laid out and printed portrait, on the paper's portrait width and
+// height, and the job asks for portrait, which the queue's filters would otherwise turn.
 TEST_F(PrintSystem, ALandscapePrinterStillGetsTheReportPortrait) {
   START_PRINT_SERVER_OR_SKIP(server);
+  server.Tool("lpadmin", {"-p", "Keep", "-o", "orientation-requested-default=4"});
   Select({VelocityGroup("Lot O", 1, 3)});
   AnswerWithPrinter(1, [](QWidget*) {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -1064,8 +1081,294 @@ TEST_F(PrintSystem, ALandscapePrinterStillGetsTheReportPortrait) {
   const std::vector<KeptJob> jobs = KeptJobs(1);
   ASSERT_EQ(jobs.size(), 1u);
   Describe(jobs[0]);
+  EXPECT_EQ(jobs[0].Option("orientation-requested"), "3") << jobs[0].options;
   EXPECT_EQ(PdfPageSize(PdfInfoOf(jobs[0].pdf)), "612 x 792");
   ExpectSameAsProgramPdf(jobs[0], 0);
+}
+
+// The queue is deleted and added again under the same name during a run, after it has taken the
+// jobs of two groups, which the print system purges with the old queue: before the next report
+// goes there the run asks about both, named; the reports after it print on the new queue.
+TEST_F(PrintSystem, AQueueDeletedAndAddedAgainHasTheReportsItHadTakenNamed) {
+  START_PRINT_SERVER_OR_SKIP(server, "Slow:Letter:slow:60 Keep:Letter");
+  Select({VelocityGroup("Lot E", 1, 3), VelocityGroup("Lot E", 2, 3), VelocityGroup("Lot E", 3, 3),
+          VelocityGroup("Lot E", 4, 3)});
+  output.afterPrint = [this](std::size_t prints) {
+    if (prints != 2) return;
+    server.Tool("lpadmin", {"-x", "Slow"});
+    server.AddQueues("Slow:Letter");
+  };
+  AnswerWithPrinter(1);
+  ui.answers = {MsgResult::No};
+  Manual();
+  for (const auto& box : ui.shown) std::cout << "[print server] box: " << box.text << "\n";
+  ASSERT_EQ(output.results.size(), 4u);
+  for (const ReportRunResult& r : output.results) EXPECT_EQ(r.status, ReportRunResult::Done) << r.reason;
+  ASSERT_EQ(ui.shown.size(), 1u);
+  std::vector<std::string> gone;
+  for (std::size_t i = 0; i < 2; ++i)
+    gone.push_back("the report of Lot E Group " + std::to_string(i + 1) + " on the printer Slow: job " +
+                   std::to_string(output.results[i].job) +
+                   " is gone from the print system without having printed (its printer removed and added "
+                   "again?)");
+  // The job being printed may still be found cancelled, before it is purged.
+  const std::string cancelled =
+      "the report of Lot E Group 1 on the printer Slow: the print system cancelled job " +
+      std::to_string(output.results[0].job) + " (job-canceled-by-user)";
+  if (ui.shown[0].text.find(cancelled) != std::string::npos) gone[0] = cancelled;
+  EXPECT_EQ(ui.shown[0].text, ReportsNotPrinted(gone) + "\r\n\r\nCancel any remaining printouts?");
+  const std::vector<KeptJob> jobs = KeptJobs(2);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].id, output.results[2].job);
+  EXPECT_EQ(jobs[1].id, output.results[3].job);
+}
+
+// A printer whose backend takes the job and crashes: the print system holds the job ("Backend
+// failed" on the printer, which stays idle and enabled) or stops the printer, by the queue's
+// error policy. Either is told with the printer and its message, once, and the job is followed
+// on until it is cancelled (told then too).
+TEST_F(PrintSystem, APrinterWhoseBackendFailsIsToldWithItsMessage) {
+  START_PRINT_SERVER_OR_SKIP(server,
+                             "Keep:Letter Crash:Letter:crash CrashRetry:Letter:crash:retry-job "
+                             "CrashStop:Letter:crash:stop-printer");
+  struct Case {
+    const char* queue;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"Crash",
+       "The printer Crash does not print: Backend failed\r\n1 report is held there until it prints again."},
+      {"CrashRetry",
+       "The printer CrashRetry does not print: Backend failed\r\n1 report is held there until it prints "
+       "again."},
+      {"CrashStop",
+       "The printer CrashStop is stopped: Backend failed\r\n1 report waits there until it is resumed."},
+  };
+  int group = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.queue);
+    ui.shown.clear();
+    output.results.clear();
+    Select({VelocityGroup("Lot H", ++group, 3)});
+    AnswerWithPrinter(1, [&](QWidget* dlg) {
+      WhenShown(QStringLiteral("PrintDialog"), [&](QWidget* print) {
+        ChooseQueue(print, c.queue);
+        static_cast<QDialog*>(print)->accept();
+      });
+      QTest::mouseClick(Child<QPushButton>(dlg, "bbnPrinterSetup"), Qt::LeftButton);
+    });
+    ui.answers = {MsgResult::Ok, MsgResult::Ok};
+    Manual();
+    ASSERT_EQ(output.results.size(), 1u);
+    EXPECT_EQ(output.results[0].status, ReportRunResult::Done) << output.results[0].reason;
+    const int job = output.results[0].job;
+    // At the run's end, or found by the follower soon after.
+    EXPECT_TRUE(WaitFor([&] { return !ui.shown.empty(); }));
+    QTest::qWait(1500);  // a round of the follower: nothing more
+    DescribeHistory(server, {{c.queue, job}});
+    for (const auto& box : ui.shown) std::cout << "[print server] box: " << box.text << "\n";
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, c.told);
+    EXPECT_EQ(ui.shown[0].kind, MsgKind::Warning);
+    EXPECT_EQ(PrintJobFollower::Instance().Followed(), 1u);
+    server.Tool("cancel", {QStringLiteral("%1-%2").arg(QString::fromLatin1(c.queue)).arg(job)});
+    EXPECT_TRUE(WaitFor([] { return PrintJobFollower::Instance().Followed() == 0; }));
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].text.rfind(BoxText("the report of Lot H Group " + std::to_string(group), c.queue,
+                                             "the print system cancelled job " + std::to_string(job), false),
+                                     0),
+              0u)
+        << ui.shown[1].text;
+  }
+}
+
+// The print server stops before the last report of a run and is started again after it: the
+// reports it took are not known yet to have printed, and are told so; back, it prints them, and
+// nothing is named as not printed that printed.
+TEST_F(PrintSystem, AServerBackAfterTheRunHasItsReportsFollowedNotNamedAsLost) {
+  START_PRINT_SERVER_OR_SKIP(server, "Slow:Letter:gate");
+  Select({VelocityGroup("Lot B", 1, 3), VelocityGroup("Lot B", 2, 3), VelocityGroup("Lot B", 3, 3),
+          VelocityGroup("Lot B", 4, 3), VelocityGroup("Lot B", 5, 3)});
+  output.afterPrint = [this](std::size_t prints) {
+    if (prints == 4) server.StopDaemon();
+  };
+  AnswerWithPrinter(1);
+  ui.answers = {MsgResult::No, MsgResult::Ok};
+  Manual();
+  for (const auto& box : ui.shown) std::cout << "[print server] box: " << box.text << "\n";
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(ui.shown[0].text,
+            BoxText("the report of Lot B Group 5", "Slow", "the print server does not answer", true));
+  std::string notKnown =
+      "The print server does not answer: 4 reports may not have printed; they are followed until the print "
+      "server answers:";
+  for (int g = 1; g <= 4; ++g)
+    notKnown += "\r\nthe report of Lot B Group " + std::to_string(g) + " on the printer Slow";
+  EXPECT_EQ(ui.shown[1].text, notKnown);
+  EXPECT_EQ(ui.shown[1].kind, MsgKind::Warning);
+
+  server.OpenGate("Slow", "keep");
+  ASSERT_TRUE(server.Start("Slow:Letter:gate"));
+  const std::vector<KeptJob> jobs = KeptJobs(4);
+  ASSERT_EQ(jobs.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(jobs[i].id, output.results[i].job);
+  EXPECT_TRUE(WaitFor([] { return PrintJobFollower::Instance().Followed() == 0; }));
+  QTest::qWait(1500);
+  EXPECT_EQ(ui.shown.size(), 2u);
+}
+
+// The print server stops after it has taken a report's job and before the first question about
+// it: the report is not known to have printed. It is told so with the batch's question, left out
+// of the summary, and followed on; the run ends with the summary that did not print and the
+// first report, not known yet either. Back, the server prints both, and nothing more is told.
+TEST_F(PrintSystem, AServerSilentAtTheFirstQuestionLeavesTheReportNotKnownAsPrinted) {
+  START_PRINT_SERVER_OR_SKIP(server, "Slow:Letter:gate");
+  Settings.StandardReport = false;
+  Settings.LargeSampleReport = true;
+  Select({VelocityGroup("Lot N", 1, 3), VelocityGroup("Lot N", 2, 4)});
+  // Once the server has the second job's document, before the print asks about the job.
+  bool stopped = false;
+  QTimer watch;
+  watch.setInterval(2);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!stopped && std::filesystem::exists(server.Folder() / "spool/d00002-001")) {
+      stopped = true;
+      server.StopDaemon();
+    }
+  });
+  watch.start();
+  AnswerWithPrinter(1);
+  ui.answers = {MsgResult::No, MsgResult::Ok, MsgResult::Ok};
+  Manual();
+  watch.stop();
+  for (const auto& box : ui.shown) std::cout << "[print server] box: " << box.text << "\n";
+  ASSERT_TRUE(stopped);
+  ASSERT_EQ(output.results.size(), 3u);
+  EXPECT_EQ(output.results[0].status, ReportRunResult::Done);
+  EXPECT_EQ(output.results[1].status, ReportRunResult::Failed);
+  EXPECT_TRUE(output.results[1].notKnown);
+  ASSERT_EQ(ui.shown.size(), 3u);
+  auto notKnown = [](int group) {
+    return "The print server does not answer: the report of Lot N Group " + std::to_string(group) +
+           " on the printer Slow may not have printed; it is followed until the print server answers.";
+  };
+  EXPECT_EQ(ui.shown[0].text, notKnown(2) + "\r\n\r\nCancel any remaining printouts?");
+  EXPECT_EQ(ui.shown[1].text,
+            BoxText("the summary report", "Slow", "the print server does not answer", false));
+  EXPECT_EQ(ui.shown[2].text, notKnown(1));
+  EXPECT_EQ(ui.shown[2].kind, MsgKind::Warning);
+  // The summary holds the first group alone.
+  const std::string summary = tmp_ / "summary.pdf";
+  WriteFileBytes(summary, RenderReportPdf(output.documents[2], output.info[2]).toStdString());
+  const std::string text = PdfTextOf(summary);
+  EXPECT_NE(text.find("1 Tests Included in Summary"), std::string::npos) << text;
+  EXPECT_EQ(PrintJobFollower::Instance().Followed(), 2u);
+
+  server.OpenGate("Slow", "keep");
+  ASSERT_TRUE(server.Start("Slow:Letter:gate"));
+  EXPECT_EQ(KeptJobs(2).size(), 2u);
+  EXPECT_TRUE(WaitFor([] { return PrintJobFollower::Instance().Followed() == 0; }));
+  QTest::qWait(1500);
+  EXPECT_EQ(ui.shown.size(), 3u);
+}
+
+// A stopped printer is told by the run that sent it a report, once; the automatic reports of the
+// groups completed after it go to PDF files and say nothing of it.
+TEST_F(PrintSystem, AStoppedPrinterIsNotToldAgainByTheAutomaticReportsToPdf) {
+  START_PRINT_SERVER_OR_SKIP(server);
+  server.Tool("cupsdisable", {"-r", "out of paper", "Keep"});
+  Select({VelocityGroup("Lot A", 1, 3)});
+  AnswerWithPrinter(1);
+  ui.answers = {MsgResult::Ok, MsgResult::Ok, MsgResult::Ok};
+  Manual();
+  ASSERT_EQ(ui.shown.size(), 1u);
+  EXPECT_EQ(ui.shown[0].text,
+            "The printer Keep is stopped: out of paper\r\n1 report waits there until it is resumed.");
+  Settings.AutoGenerateReport = true;
+  Settings.AutoReportFolder = tmp_ / "auto/";
+  std::filesystem::create_directories(Settings.AutoReportFolder);
+  for (int g = 2; g <= 3; ++g) {
+    VelocityGroup("Lot A", g, 3);
+    RunAutoReportExport(Settings.TestFile, "Lot A", g);
+    EXPECT_TRUE(
+        std::filesystem::exists(Settings.AutoReportFolder + "Lot_A Group " + std::to_string(g) + ".pdf"));
+  }
+  QTest::qWait(1500);  // a round of the follower
+  for (const auto& box : ui.shown) std::cout << "[print server] box: " << box.text << "\n";
+  EXPECT_EQ(ui.shown.size(), 1u);
+  server.Tool("cupsenable", {"Keep"});
+  EXPECT_EQ(KeptJobs(1).size(), 1u);
+}
+
+// A group whose job fails and is told before the summary is built (cancelled at a paused
+// printer): the summary leaves it out, in its list and in its statistics, which are those of the
+// run of the other groups alone.
+TEST_F(PrintSystem, AGroupWhoseJobFailedBeforeTheSummaryIsLeftOutOfIt) {
+  START_PRINT_SERVER_OR_SKIP(server);
+  Settings.StandardReport = false;
+  Settings.LargeSampleReport = true;
+  server.Tool("cupsdisable", {"Keep"});
+  const int g1 = VelocityGroup("Lot P", 1, 3), g2 = VelocityGroup("Lot P", 2, 4),
+            g3 = VelocityGroup("Lot P", 3, 5), g4 = VelocityGroup("Lot P", 4, 6);
+  Select({g1, g2, g3, g4});
+  output.afterPrint = [this](std::size_t prints) {
+    if (prints == 2) server.Tool("cancel", {QStringLiteral("Keep-%1").arg(output.results[1].job)});
+  };
+  AnswerWithPrinter(1);
+  ui.answers = {MsgResult::No, MsgResult::Ok};
+  Manual();
+  output.afterPrint = {};
+  for (const auto& box : ui.shown) std::cout << "[print server] box: " << box.text << "\n";
+  ASSERT_EQ(output.results.size(), 5u);
+  ASSERT_EQ(ui.shown.size(), 2u);
+  EXPECT_EQ(ui.shown[0].text,
+            BoxText("the report of Lot P Group 2", "Keep",
+                    "the print system cancelled job " + std::to_string(output.results[1].job), true));
+  server.Tool("cupsenable", {"Keep"});
+  const std::vector<KeptJob> jobs = KeptJobs(4);
+  ASSERT_EQ(jobs.size(), 4u);
+  const std::string summary = PdfTextOf(jobs[3].pdf);
+  EXPECT_NE(summary.find("3 Tests Included in Summary"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("|2"), std::string::npos) << summary;
+  EXPECT_TRUE(WaitFor([] { return PrintJobFollower::Instance().Followed() == 0; }));
+
+  // The same summary as a run of the three groups alone.
+  ui.shown.clear();
+  Select({g1, g3, g4});
+  AnswerWithPrinter(1);
+  Manual();
+  EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
+  const std::vector<KeptJob> alone = KeptJobs(8);
+  ASSERT_EQ(alone.size(), 8u);
+  EXPECT_EQ(PdfTextOf(alone[7].pdf), summary);
+}
+
+// The print server is replaced by a fresh one under the same socket, whose job numbers start at
+// 1 again and whose own jobs take the numbers of the reports: those are not taken for the
+// reports' jobs, and the two reports, which never printed, are named.
+TEST_F(PrintSystem, AFreshPrintServerUnderTheSameSocketHasTheReportsItNeverHadNamed) {
+  START_PRINT_SERVER_OR_SKIP(server, "Slow:Letter:gate");
+  Select({VelocityGroup("Lot J", 1, 3), VelocityGroup("Lot J", 2, 3)});
+  AnswerWithPrinter(1);
+  Manual();
+  EXPECT_TRUE(ui.shown.empty()) << ui.shown[0].text;
+  ASSERT_EQ(output.results.size(), 2u);
+  EXPECT_EQ(PrintJobFollower::Instance().Followed(), 2u);
+  ASSERT_TRUE(server.StartFresh("Slow:Letter:gate"));
+  const std::string other = tmp_ / "other.pdf";
+  WriteFileBytes(other, RenderReportPdf(output.documents[0], output.info[0]).toStdString());
+  for (int k = 0; k < 2; ++k) server.Tool("lp", {"-d", "Slow", QString::fromStdString(other)});
+  std::cout << "[print server] the fresh server's jobs:\n" << server.Tool("lpstat", {"-W", "all", "-o"});
+  ui.answers = {MsgResult::Ok};
+  EXPECT_TRUE(WaitFor([&] { return !ui.shown.empty(); }));
+  ASSERT_EQ(ui.shown.size(), 1u);
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < 2; ++i)
+    lines.push_back("the report of Lot J Group " + std::to_string(i + 1) + " on the printer Slow: job " +
+                    std::to_string(output.results[i].job) +
+                    " is gone: the print server has given its number to another job (a new print server?)");
+  EXPECT_EQ(ui.shown[0].text, ReportsNotPrinted(lines));
+  server.Tool("cancel", {"-a"});
 }
 
 }  // namespace
