@@ -29,8 +29,10 @@ QT_QPA_PLATFORM=xcb QUELLON_INSTRUMENT=simulator QUELLON_EXIT_AFTER_START=1 \
 rm -rf "$start_dir"
 echo "Quellon started and closed under Xvfb and openbox"
 
+# Line tables only here as well: the sanitizers' reports keep their files and lines, and the build
+# takes a fifth less time than with full debug information.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUELLON_WERROR=ON -DQUELLON_SANITIZE=ON \
-  -DQUELLON_BENCH=OFF
+  -DQUELLON_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1"
 cmake --build build-asan -j "$jobs"
 # intercept_tls_get_addr=0: the leak checker's own tracking of dynamic TLS blocks (libjpeg's, of
 # the image plugin) can misread a block's bounds and crash the checker at exit, depending only on
