@@ -77,8 +77,9 @@ std::string NotKnownYetText(const std::vector<PrintFailure>& reports) {
 }
 
 std::string NotKnownYetReason() {
-  return std::string(kPrintServerSilent) + ": the report may not have printed; it is followed until the " +
-         "print server answers";
+  std::string reason = kPrintServerSilent;
+  reason += ": the report may not have printed; it is followed until the print server answers";
+  return reason;
 }
 
 std::string StoppedPrinterText(const StoppedPrinter& stopped) {
