@@ -125,9 +125,9 @@ TEST_F(WorkflowFormTest, AWholeTestOnTheSimulatedInstrument) {
   // summary opens once the link is done.
   bool clickedInWait = false, openedInWait = false;
   QObject::connect(C<QToolButton>("sbnSummary"), &QAbstractButton::clicked, form.get(),
-                   [&] { openedInWait = openedInWait || LinkOperationRunning(); });
+                   [&] { openedInWait = openedInWait || LinkBusy(); });
   ui.onPump = [&] {
-    if (clickedInWait || !LinkOperationRunning() || ShotCount < 1) return;
+    if (clickedInWait || !LinkBusy() || ShotCount < 1) return;
     clickedInWait = true;
     QTest::mouseClick(C<QToolButton>("sbnSummary"), Qt::LeftButton);
   };
@@ -251,7 +251,7 @@ TEST_F(WorkflowFormTest, QlnStatusAfterABurstArmsWithTheBurstPanel) {
   BeginTestWhenReady();
   QTest::mouseClick(on, Qt::LeftButton);
   ASSERT_TRUE(LinkConnected);
-  ASSERT_TRUE(WaitFor([&] { return TestState == 3 && sim->armed() && !LinkOperationRunning(); }));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 3 && sim->armed() && !LinkBusy(); }));
   EXPECT_EQ(sim->armedLetter(), 'B');
   EXPECT_EQ(C<QLineEdit>("EditTestStatus4")->text(), "   Ready");
   SaveSnapshot(form.get(), "testing_page_burst_panel_after_qln_status");
@@ -451,7 +451,7 @@ TEST_F(WorkflowFormTest, TimerSafetyLeavesTheWindowLockedDuringATransfer) {
   TTestingPage* page = form->TestingPage();
   bool lockedAfterSafety = false;
   ui.onPump = [&] {
-    if (!LinkOperationRunning() || !page->WindowLocked() || lockedAfterSafety) return;
+    if (!LinkBusy() || !page->WindowLocked() || lockedAfterSafety) return;
     QMetaObject::invokeMethod(form->Controls.TimerSafety, "timeout");
     lockedAfterSafety = page->WindowLocked() && !form->Controls.NotebookMain->isEnabled();
   };
@@ -512,7 +512,7 @@ TEST_F(WorkflowFormTest, AClickDuringTheWaitForAShotActsAfterTheWait) {
   TTestingPage* page = form->TestingPage();
   bool clicked = false, toggledInsideTheWait = false;
   ui.onPump = [&] {
-    if (!LinkOperationRunning()) return;
+    if (!LinkBusy()) return;
     if (CurrentTest.Omitted[0]) toggledInsideTheWait = true;
     if (clicked || page->WindowLocked()) return;
     clicked = true;
@@ -523,10 +523,10 @@ TEST_F(WorkflowFormTest, AClickDuringTheWaitForAShotActsAfterTheWait) {
   EXPECT_FALSE(toggledInsideTheWait);
   EXPECT_TRUE(TestRunning);
   // Once only: the shot stays omitted through the next waits.
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkOperationRunning(); }));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
   int ticks = 0;
   QObject::connect(form->Controls.TimerTestLoop, &QTimer::timeout, form.get(), [&] { ++ticks; });
-  ASSERT_TRUE(WaitFor([&] { return ticks >= 3 && !LinkOperationRunning(); }));
+  ASSERT_TRUE(WaitFor([&] { return ticks >= 3 && !LinkBusy(); }));
   ASSERT_TRUE(WaitForPostedEvents());
   EXPECT_TRUE(CurrentTest.Omitted[0]);
   EXPECT_TRUE(ui.shown.empty());
@@ -557,7 +557,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileAShotScrollsTheGridNeverActsOnAnotherRow
   while (scroll->verticalScrollBar()->value() == 0 && ShotCount < 18) {
     const int n = ShotCount + 1;
     sim->FireNow(GoodShot());
-    ASSERT_TRUE(WaitFor([&] { return ShotCount == n && TestState == 1 && !LinkOperationRunning(); })) << n;
+    ASSERT_TRUE(WaitFor([&] { return ShotCount == n && TestState == 1 && !LinkBusy(); })) << n;
   }
   const int shots = ShotCount;
   const int scrolled = scroll->verticalScrollBar()->value();
@@ -575,14 +575,13 @@ TEST_F(WorkflowFormTest, AClickHeldWhileAShotScrollsTheGridNeverActsOnAnotherRow
   TTestingPage* page = form->TestingPage();
   bool clicked = false;
   ui.onPump = [&] {
-    if (clicked || !LinkOperationRunning() || TestState != 1 || page->WindowLocked()) return;
+    if (clicked || !LinkBusy() || TestState != 1 || page->WindowLocked()) return;
     clicked = true;
     ClickInWindow(form.get(), grid->viewport(), rowCentre(3));
     ClickInWindow(form.get(), omit, omit->rect().center());
     sim->FireNow(GoodShot());
   };
-  ASSERT_TRUE(WaitFor(
-      [&] { return clicked && ShotCount == shots + 1 && TestState == 1 && !LinkOperationRunning(); }));
+  ASSERT_TRUE(WaitFor([&] { return clicked && ShotCount == shots + 1 && TestState == 1 && !LinkBusy(); }));
   ui.onPump = nullptr;
   ASSERT_GT(scroll->verticalScrollBar()->value(), scrolled) << "the shot did not scroll the grid";
   ASSERT_TRUE(WaitForPostedEvents());  // whatever the window still had to deliver
@@ -614,7 +613,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
     ASSERT_EQ(C<QLineEdit>("EditTestStatus0")->text(), "   Ready");
     const std::vector<int> before = view();
     {
-      TLinkOperation wait;
+      TLinkOperation wait(form->TestingPage()->Loop());
       QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                         grid->visualRect(grid->model()->index(1, 0)).center());
       QTest::mouseClick(omit, Qt::LeftButton);
@@ -629,7 +628,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
     SetUpTest(TMeasurementFlags::Defaults());
     BeginTestWhenReady();
     Click("bbnBeginTest1");
-    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkOperationRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
     form->Controls.TimerTestLoop->stop();
     // Row 1, still empty, was clicked before the shot.
     ClickInWindow(form.get(), grid->viewport(), grid->visualRect(grid->model()->index(1, 0)).center());
@@ -650,13 +649,13 @@ TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
       QTest::mouseClick(w->findChild<QPushButton*>("bbnOK"), Qt::LeftButton);
     });
     Click("bbnBeginTest1");
-    ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkOperationRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkBusy(); }));
     sim->PlanShot(BurstShot(25, 750));
     QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
     ASSERT_EQ(ShotCount, 25);
     BeginTestWhenReady();
     Click("sbnBoxOn2");
-    ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkOperationRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkBusy(); }));
     form->Controls.TimerTestLoop->stop();
     clickWhileWriting([&] {
       ASSERT_NO_FATAL_FAILURE(StoreDecodedBurst(10, 600));
@@ -683,7 +682,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileThePageChangesPressesNothingOnTheNewPage
   Click("bbnBeginTest1");
   ASSERT_TRUE(WaitFor([&] { return TestState == 1; }));
   sim->FireNow(GoodShot());
-  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1 && !LinkOperationRunning(); }));
+  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1 && !LinkBusy(); }));
   auto* omit = C<QAbstractButton>("bbnOmitRestore");
   const QPoint at = omit->mapTo(form.get(), omit->rect().center());
   std::vector<std::string> pressed;
@@ -700,7 +699,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileThePageChangesPressesNothingOnTheNewPage
   closer.start(20);
   bool ending = false, clicked = false;
   ui.onPump = [&] {
-    if (!ending || clicked || !LinkOperationRunning() || form->TestingPage()->WindowLocked()) return;
+    if (!ending || clicked || !LinkBusy() || form->TestingPage()->WindowLocked()) return;
     clicked = true;
     ClickInWindow(form.get(), form.get(), at);
   };

@@ -115,8 +115,8 @@ class WindowManagerHeldClickTest : public WorkflowFormFixture {
     });
     Click("bbnBeginTest1");
     ASSERT_TRUE(LinkConnected);
-    ASSERT_TRUE(WaitFor(
-        [&] { return TestState == 1 && !LinkOperationRunning() && !form->TestingPage()->WindowLocked(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return TestState == 1 && !LinkBusy() && !form->TestingPage()->WindowLocked(); }));
     summary = C<QToolButton>("sbnSummary");
     mouse.MoveTo(summary->mapToGlobal(summary->rect().center()));
     // The pointer's move has reached the window.
@@ -149,8 +149,7 @@ TEST_F(WindowManagerHeldClickTest, ASummaryClickDuringALinkWaitPressesSummaryAft
       {"pressed in the wait for a shot, released after it", false, Release::AfterTheWait},
       {"pressed and released during a shot's transfer", true, Release::InTheWait}};
   int clicksInWait = 0;
-  QObject::connect(summary, &QAbstractButton::clicked, form.get(),
-                   [&] { clicksInWait += LinkOperationRunning(); });
+  QObject::connect(summary, &QAbstractButton::clicked, form.get(), [&] { clicksInWait += LinkBusy(); });
   bool releaseAtTheNextCall = false;
   sim->faults.inject = [&](UsbOp, std::string_view) -> std::optional<InjectedFault> {
     if (releaseAtTheNextCall) {
@@ -167,7 +166,7 @@ TEST_F(WindowManagerHeldClickTest, ASummaryClickDuringALinkWaitPressesSummaryAft
     const int shots = ShotCount;
     bool pressed = false, arrived = false;
     ui.onPump = [&] {
-      if (pressed || !LinkOperationRunning() || form->TestingPage()->WindowLocked() != c.locked) return;
+      if (pressed || !LinkBusy() || form->TestingPage()->WindowLocked() != c.locked) return;
       pressed = true;
       const int presses = counter->presses, releases = counter->releases;
       mouse.Press();
@@ -185,7 +184,7 @@ TEST_F(WindowManagerHeldClickTest, ASummaryClickDuringALinkWaitPressesSummaryAft
       }
     };
     if (c.locked) sim->FireNow(GoodShot());
-    ASSERT_TRUE(WaitFor([&] { return pressed && !LinkOperationRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return pressed && !LinkBusy(); }));
     ui.onPump = nullptr;
     ASSERT_TRUE(arrived) << "the press never reached the main window";
     if (c.release == Release::AfterTheWait) {
@@ -196,12 +195,12 @@ TEST_F(WindowManagerHeldClickTest, ASummaryClickDuringALinkWaitPressesSummaryAft
     EXPECT_EQ(summary->isChecked(), SummaryOpen);
     EXPECT_FALSE(summary->isDown()) << "the button was left pressed";
     // Once: the window stays as the click left it through the next waits.
-    ASSERT_TRUE(WaitFor(
-        [&] { return TestState == 1 && !LinkOperationRunning() && !form->TestingPage()->WindowLocked(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return TestState == 1 && !LinkBusy() && !form->TestingPage()->WindowLocked(); }));
     int ticks = 0;
     auto tick =
         QObject::connect(form->Controls.TimerTestLoop, &QTimer::timeout, form.get(), [&] { ++ticks; });
-    ASSERT_TRUE(WaitFor([&] { return ticks >= 3 && !LinkOperationRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return ticks >= 3 && !LinkBusy(); }));
     QObject::disconnect(tick);
     ASSERT_TRUE(WaitForPostedEvents());
     EXPECT_NE(SummaryOpen, wasOpen);
