@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -536,6 +537,113 @@ TEST_F(WorkflowFormTest, AClickDuringTheWaitForAShotActsAfterTheWait) {
 // then finding the widget under them.
 void ClickInWindow(QWidget* window, QWidget* w, QPoint at) {
   QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, w->mapTo(window, at));
+}
+
+// The buttons a test has no use for (Pressure and Target of a velocity test) look as they do in
+// Ready while the window is locked for a shot's transfer: off, grey.
+TEST_F(WorkflowFormTest, TheButtonsOffForATestLookOffWhileTheWindowWorks) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(TMeasurementFlags::Defaults());
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy() && !form->TestingPage()->WindowLocked(); }));
+  auto* pressure = C<QAbstractButton>("sbnPressure");
+  auto* target = C<QAbstractButton>("sbnTarget");
+  ASSERT_FALSE(pressure->isEnabled());
+  ASSERT_FALSE(target->isEnabled());
+  const QImage pressureReady = pressure->grab().toImage(), targetReady = target->grab().toImage();
+  QImage pressureWorking, targetWorking;
+  ui.onPump = [&] {
+    if (!pressureWorking.isNull() || !form->TestingPage()->WindowLocked()) return;
+    QApplication::processEvents();  // what the lock asked to repaint
+    pressureWorking = pressure->grab().toImage();
+    targetWorking = target->grab().toImage();
+    SaveSnapshot(form.get(), "testing_page_working_velocity_test");
+  };
+  sim->FireNow(GoodShot());
+  ASSERT_TRUE(WaitFor([&] { return !pressureWorking.isNull() && ShotCount == 1 && TestState == 1; }));
+  ui.onPump = nullptr;
+  EXPECT_EQ(pressureWorking, pressureReady) << "Pressure drawn otherwise while the window works";
+  EXPECT_EQ(targetWorking, targetReady) << "Target drawn otherwise while the window works";
+  EXPECT_EQ(pressure->grab().toImage(), pressureReady);
+}
+
+// Input held in a wait while a box or dialog came up in it: a click made on the window before the
+// box never acts behind it, whether the box is still up as the wait ends or was closed in it.
+TEST_F(WorkflowFormTest, InputHeldBeforeABoxCameUpInTheWaitNeverActs) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(TMeasurementFlags::Defaults());
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
+  form->Controls.TimerTestLoop->stop();
+  auto* summary = C<QAbstractButton>("sbnSummary");
+  for (const bool closedInTheWait : {false, true}) {
+    SCOPED_TRACE(closedInTheWait ? "the box closed in the wait" : "the box up as the wait ends");
+    const bool wasOpen = SummaryOpen;
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, "Quellon", "A box", QMessageBox::Ok,
+                                             form.get());
+    box->setWindowModality(Qt::ApplicationModal);
+    {
+      TLinkOperation wait(form->TestingPage()->Loop());
+      QTest::mouseClick(summary, Qt::LeftButton);
+      box->show();
+      ASSERT_TRUE(WaitFor([&] { return box->isVisible(); }));
+      if (closedInTheWait) box->close();
+    }
+    ASSERT_TRUE(WaitForPostedEvents());
+    EXPECT_EQ(SummaryOpen, wasOpen) << "the click acted behind the box";
+    box.reset();
+    ASSERT_TRUE(WaitForPostedEvents());
+    EXPECT_EQ(SummaryOpen, wasOpen) << "the click acted once the box was gone";
+    // Input made afterwards acts as ever.
+    QTest::mouseClick(summary, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return SummaryOpen != wasOpen; }));
+  }
+}
+
+// A held click whose command begins a link operation of its own: what was held after it keeps
+// its place before the input made during that operation.
+TEST_F(WorkflowFormTest, HeldInputKeepsItsPlaceWhenACommandStartsAnotherLinkOperation) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(TMeasurementFlags::Defaults());
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
+  form->Controls.TimerTestLoop->stop();
+  // Three buttons of the testing tool bar's own: the first works with the link, and the operator
+  // clicks the third meanwhile.
+  QWidget* bar = form->Controls.NotebookTools->currentWidget();
+  std::vector<QPushButton*> buttons;
+  for (int i = 0; i < 3; ++i) {
+    auto* b = new QPushButton(QString("Probe %1").arg(i), bar);
+    b->setGeometry(100 + i * 70, 3, 60, 20);
+    b->show();
+    buttons.push_back(b);
+  }
+  std::string order;
+  TTestLoop& loop = form->TestingPage()->Loop();
+  QObject::connect(buttons[0], &QPushButton::clicked, form.get(), [&] {
+    order += 'A';
+    TLinkOperation wait(loop);
+    QTest::mouseClick(buttons[2], Qt::LeftButton);
+    QApplication::processEvents();
+  });
+  QObject::connect(buttons[1], &QPushButton::clicked, form.get(), [&] { order += 'B'; });
+  QObject::connect(buttons[2], &QPushButton::clicked, form.get(), [&] { order += 'C'; });
+  {
+    TLinkOperation wait(loop);
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+  }
+  ASSERT_TRUE(WaitFor([&] { return order.size() == 3; }, 10000)) << order;
+  EXPECT_EQ(order, "ABC");
 }
 
 // A click on a row made while the loop waits on the link, with a shot arriving in that wait that
