@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QShortcutEvent>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -40,6 +41,10 @@ bool IsDroppedInput(QEvent::Type t) {
     default:
       return false;
   }
+}
+
+bool IsMouseButton(QEvent::Type t) {
+  return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick;
 }
 
 // The widget a click on `w` gives the focus to, as the application gives it; nullptr for none.
@@ -251,6 +256,14 @@ bool TInputGate::eventFilter(QObject* watched, QEvent* event) {
   // What a delivery sends passes, and so does what it dispatches to the widgets.
   if (delivering_ && !holding) return false;
   if (!InsideWindow(watched)) return false;
+  if (type == QEvent::Shortcut && !holding && held_.empty()) {
+    // A button's shortcut clicks it now, as a click does, rather than a moment later (by then a
+    // link operation may run or the lock have let the button go).
+    auto* b = qobject_cast<QAbstractButton*>(watched);
+    if (!b || static_cast<QShortcutEvent*>(event)->isAmbiguous()) return false;
+    b->click();
+    return true;
+  }
   if (!holding && held_.empty()) {
     // The release of a press that was dropped does not reach the widget alone.
     if (type == QEvent::MouseButtonRelease && openPressDropped_) {
@@ -287,6 +300,21 @@ bool TInputGate::StillAimed(const HeldInput& h) const {
   return TargetOf(h.receiver, h.event.get()) == h.target;
 }
 
+QAbstractButton* TInputGate::ButtonClicked(const std::vector<HeldInput>& gesture) const {
+  auto* b = qobject_cast<QAbstractButton*>(gesture.front().target.data());
+  if (!b || gesture.front().command) return b;
+  // A whole click of the left button: press and release on the button, nothing else. Sent as
+  // events it would meet the pointer where it is now, elsewhere, and the button would let go.
+  if (gesture.size() != 2) return nullptr;
+  for (const HeldInput& h : gesture) {
+    const auto* m = static_cast<const QMouseEvent*>(h.event.get());
+    if (!IsMouseButton(m->type()) || m->type() == QEvent::MouseButtonDblClick ||
+        m->button() != Qt::LeftButton || TargetOf(h.receiver, m) != b)
+      return nullptr;
+  }
+  return gesture.back().event->type() == QEvent::MouseButtonRelease ? b : nullptr;
+}
+
 void TInputGate::ScheduleDelivery() {
   if (deliveryScheduled_) return;
   deliveryScheduled_ = true;
@@ -320,8 +348,8 @@ void TInputGate::Deliver() {
     }
     const TWindowView before = view_();
     const std::uint64_t operations = linkOperations_;
-    if (inputs.front().command) {
-      if (auto* b = qobject_cast<QAbstractButton*>(inputs.front().target.data())) b->click();
+    if (auto* b = ButtonClicked(inputs)) {
+      b->click();
     } else {
       for (const HeldInput& h : inputs)
         if (h.receiver) QCoreApplication::sendEvent(h.receiver, h.event.get());

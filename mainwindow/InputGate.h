@@ -83,6 +83,8 @@ class TInputGate : public QObject {
   // false: the input is dropped (the rest of a gesture that did not act).
   bool Hold(QObject* receiver, const QEvent* event);
   bool StillAimed(const HeldInput& h) const;
+  // The button a gesture clicks (a shortcut, or a whole click made on it), or nullptr.
+  QAbstractButton* ButtonClicked(const std::vector<HeldInput>& gesture) const;
   void ScheduleDelivery();
   void Deliver();
 
