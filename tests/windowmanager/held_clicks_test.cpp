@@ -316,18 +316,39 @@ TEST_F(WindowManagerHeldClickTest, KeysAndShortcutsInALinkWaitActAfterIt) {
   }
 }
 
-// The buttons a velocity test has no use for (Pressure, Target) look on the screen during a shot's
-// transfer as they look in Ready: off.
+// The buttons a velocity test has no use for (Pressure, Target) look on the screen, whenever the
+// window is locked (" Working": the start's arming, a shot's transfer), as they look in Ready: off.
 TEST_F(WindowManagerHeldClickTest, TheButtonsOffForATestLookOffOnTheScreenWhileTheWindowWorks) {
   FakeLinkClock clock;
   UseSimulator(clock);
-  ASSERT_NO_FATAL_FAILURE(BeginTest());
+  Start();
+  WaitFramed(form.get());
+  SetUpTest(TMeasurementFlags::Defaults());
   QWidget* buttons[] = {C<QWidget>("sbnPressure"), C<QWidget>("sbnTarget")};
   auto onScreen = [&](const QWidget* w) {
     const QPoint at = w->mapTo(form.get(), QPoint(0, 0));
     return form->screen()->grabWindow(form->winId(), at.x(), at.y(), w->width(), w->height()).toImage();
   };
-  // Ready, once the window has drawn it (the X server has what it drew).
+  // What the screen shows at each pump of a locked wait on the testing page, once drawn.
+  std::vector<QImage> working[2];
+  bool grabbing = false;
+  ui.onPump = [&] {
+    if (grabbing || !form->TestingPage()->WindowLocked() ||
+        form->ScreenShown() != TPrjMainForm::kTestingScreen || working[0].size() >= 6)
+      return;
+    grabbing = true;
+    QApplication::processEvents();
+    for (int i = 0; i < 2; ++i) working[i].push_back(onScreen(buttons[i]));
+    if (working[0].size() == 1)
+      SaveSnapshot(form->screen()->grabWindow(form->winId()).toImage(), "held_input_working_on_screen");
+    grabbing = false;
+  };
+  ASSERT_NO_FATAL_FAILURE(ClickBeginTest());
+  sim->FireNow(GoodShot());
+  ASSERT_TRUE(WaitFor([&] {
+    return ShotCount == 1 && TestState == 1 && !LinkBusy() && !form->TestingPage()->WindowLocked();
+  }));
+  ui.onPump = nullptr;
   ASSERT_TRUE(WaitForPostedEvents());
   QImage ready[2];
   ASSERT_TRUE(WaitFor([&] {
@@ -335,14 +356,11 @@ TEST_F(WindowManagerHeldClickTest, TheButtonsOffForATestLookOffOnTheScreenWhileT
     for (int i = 0; i < 2; ++i) ready[i] = onScreen(buttons[i]);
     return ready[0] == onScreen(buttons[0]);
   }));
-  QImage working[2];
-  ASSERT_NO_FATAL_FAILURE(InOneWait(true, 0, 0, [&] {
-    // What the lock changed is drawn and on the screen.
-    for (int i = 0; i < 5; ++i) WaitForPostedEvents();
-    for (int i = 0; i < 2; ++i) working[i] = onScreen(buttons[i]);
-    SaveSnapshot(form->screen()->grabWindow(form->winId()).toImage(), "held_input_working_on_screen");
-  }));
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(working[i], ready[i]) << buttons[i]->objectName().toStdString();
+  ASSERT_FALSE(working[0].empty()) << "no locked wait seen";
+  for (int i = 0; i < 2; ++i)
+    for (std::size_t k = 0; k < working[i].size(); ++k)
+      EXPECT_EQ(working[i][k], ready[i])
+          << buttons[i]->objectName().toStdString() << " at the locked moment " << k;
 }
 
 // Alt+U at moments the program does not choose during a live test on the real clock (a shot
