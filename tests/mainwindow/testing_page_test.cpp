@@ -1029,64 +1029,12 @@ TEST_F(WorkflowFormTest, AGarbledRecordReplayedShowsNoNanOrInf) {
 
 // ---- Crash recovery: a process killed with a group in progress, the program started again.
 
-// The child: a live test of three shots on the controller, then waiting for the next shot until
-// it is killed. Runs only when started by the test below.
-TEST(CrashRecoveryChild, RunsAGroupUntilKilled) {
-  const QByteArray folder = qgetenv("QUELLON_CRASH_FOLDER");
-  if (folder.isEmpty()) GTEST_SKIP() << "started by CrashRecovery only";
-  ResetProgramState();
-  ResetMainWindowState();
-  ProgramFolder = folder.toStdString();
-  ReadSettings();
-  ReadMeasurementUnits();
-  ReadOpenMode = kReadOpenMode;
-  WriteOpenMode = kWriteOpenMode;
-  FakeLinkClock clock;
-  SetLinkClock(&clock);
-  auto s = std::make_unique<SimulatedInstrument>(clock);
-  SimulatedInstrument* sim = s.get();
-  SetUsbDriver(std::move(s));
-  ScriptedUserInterface ui;
-  FakeTestWindow win;
-  SetDefaultFields(win.fields);
-  CheckTestFields(win.fields);
-  win.fields.texts["EditTestName"] = "Crash test";
-  win.fields.texts["sbnDragTable"] = "G1";
-  win.fields.timeBase = 5;
-  MeasurementFlags = TMeasurementFlags::Defaults();
-  ASSERT_TRUE(BuildColumnTable([](const std::string& t) { return static_cast<int>(t.size()) * 6; }, nullptr));
-  ClearTestRecord();
-  FieldsToTestRecord(win.fields);
-  TTestLoop loop(win);
-  loop.BeginTestClick();
-  ASSERT_TRUE(TestRunning);
-  int shots = 0;
-  for (int i = 0; i < 100000; ++i) {
-    clock.AdvanceMs(250);
-    loop.TimerTestLoopTimer();
-    if (TestState == 1 && sim->armed() && ShotCount == shots) {
-      if (shots == 3) {
-        WriteFileBytes(folder.toStdString() + "ready", "3");
-        shots = -1;  // from now on only waiting
-      } else if (shots >= 0) {
-        SimulatedShot shot;
-        shot.velocity = 2700 + 10 * shots;
-        sim->FireNow(shot);
-        ++shots;
-      }
-    }
-    if (shots < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  FAIL() << "not killed";
-}
-
+// The child (tests/support/CrashRecoveryChild.cpp) runs a group of three shots and waits for the
+// next one until it is killed.
 TEST_F(WorkflowFormTest, AGroupOfAKilledProcessIsRecoveredAtTheNextStart) {
   QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QUELLON_CRASH_FOLDER", QString::fromStdString(folder.path()));
-  child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::ForwardedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CrashRecoveryChild.*"});
+  child.start(QUELLON_CRASH_CHILD, {QString::fromStdString(folder.path())});
   ASSERT_TRUE(child.waitForStarted(10000));
   ASSERT_TRUE(WaitFor([&] { return FileExists(folder / "ready") || child.state() == QProcess::NotRunning; }));
   ASSERT_TRUE(FileExists(folder / "ready")) << "the child did not shoot";
