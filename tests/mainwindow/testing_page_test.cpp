@@ -1029,7 +1029,7 @@ TEST_F(WorkflowFormTest, AGarbledRecordReplayedShowsNoNanOrInf) {
 
 // ---- Crash recovery: a process killed with a group in progress, the program started again.
 
-// The child (tests/support/CrashRecoveryChild.cpp) runs a group of three shots and waits for the
+// The child (tests/mainwindow/support/CrashRecoveryChild.cpp) runs a group of three shots and waits for the
 // next one until it is killed.
 TEST_F(WorkflowFormTest, AGroupOfAKilledProcessIsRecoveredAtTheNextStart) {
   QProcess child;
