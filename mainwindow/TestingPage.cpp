@@ -606,8 +606,11 @@ void TTestingPage::DrawGroupHeadings() {
   c.font = TestingGridFont();
   c.fontColor = 0x000000;
   c.brushStyle = BrushStyle::Clear;
+  // The grid's first column starts at the image's left edge; the layout's x are from its origin,
+  // a little to the left of that column.
+  const int origin = ColumnTable.ColumnCount > 0 ? ColumnTable.ColumnX[1] : 0;
   for (int g = 1; g <= ColumnTable.GroupCount && g <= kMaxGroups; ++g)
-    c.TextOut(ColumnTable.GroupX[g], 1, FromCp1252(ColumnTable.GroupText[g]));
+    c.TextOut(ColumnTable.GroupX[g] - origin, 1, FromCp1252(ColumnTable.GroupText[g]));
   heading_->update();
 }
 

@@ -827,6 +827,29 @@ TEST_F(WorkflowFormTest, AClickHeldWhileThePageChangesPressesNothingOnTheNewPage
 // The testing page's equipment picture for every equipment: the picture's elements lie within
 // the page (nothing reaches its last column, nor its other edges), and the distance labels are
 // centred by the page's rules and lie within it too.
+// The grid's group headings stand whole over their columns, the last one too: a pressure test's
+// "-----Pressure-----" ends inside the grid, as on the setup page's sample heading.
+TEST_F(WorkflowFormTest, TheGridsGroupHeadingsStandWholeOverTheirColumns) {
+  Start();
+  TMeasurementFlags flags = TMeasurementFlags::Defaults();
+  flags.EquipPressXducers = true;
+  flags.PressCurveA = flags.PeakPressA = flags.TimeToPeakA = flags.RiseTimeA = true;
+  SetUpTest(flags);
+  form->ShowScreen(TPrjMainForm::kTestingScreen);
+  form->TestingPage()->PrepareTestingPage();
+  SaveSnapshot(form.get(), "testing_page_pressure_heading");
+  const QImage& heading = C<CanvasView>("ImageTopOfShotGrid")->Image();
+  bool pressure = false;
+  for (int g = 1; g <= ColumnTable.GroupCount; ++g)
+    pressure = pressure || ColumnTable.GroupText[g].find("Pressure") != std::string::npos;
+  // Nothing of the text on the heading's last pixel column: it ends before the grid's edge.
+  const QRgb background = heading.pixel(heading.width() - 1, heading.height() - 1);
+  int inked = 0;
+  for (int y = 0; y < heading.height(); ++y) inked += heading.pixel(heading.width() - 1, y) != background;
+  EXPECT_EQ(inked, 0) << "the last group heading runs into the grid's right edge";
+  EXPECT_TRUE(pressure);
+}
+
 TEST_F(WorkflowFormTest, TheEquipmentPicturesFitTheTestingPage) {
   Start();
   struct Case {
