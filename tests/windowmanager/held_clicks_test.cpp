@@ -317,13 +317,13 @@ TEST_F(WindowManagerHeldClickTest, KeysAndShortcutsInALinkWaitActAfterIt) {
 }
 
 // The buttons a velocity test has no use for (Pressure, Target) look on the screen, whenever the
-// window is locked (" Working": the start's arming, a shot's transfer), as they look in Ready: off.
+// window is locked (" Working": the start's arming, a shot's transfer), as they look in Ready:
+// off, also after a test that had them on.
 TEST_F(WindowManagerHeldClickTest, TheButtonsOffForATestLookOffOnTheScreenWhileTheWindowWorks) {
   FakeLinkClock clock;
   UseSimulator(clock);
   Start();
   WaitFramed(form.get());
-  SetUpTest(TMeasurementFlags::Defaults());
   QWidget* buttons[] = {C<QWidget>("sbnPressure"), C<QWidget>("sbnTarget")};
   auto onScreen = [&](const QWidget* w) {
     const QPoint at = w->mapTo(form.get(), QPoint(0, 0));
@@ -331,9 +331,9 @@ TEST_F(WindowManagerHeldClickTest, TheButtonsOffForATestLookOffOnTheScreenWhileT
   };
   // What the screen shows at each pump of a locked wait on the testing page, once drawn.
   std::vector<QImage> working[2];
-  bool grabbing = false;
+  bool grabbing = false, watching = false;
   ui.onPump = [&] {
-    if (grabbing || !form->TestingPage()->WindowLocked() ||
+    if (!watching || grabbing || !form->TestingPage()->WindowLocked() ||
         form->ScreenShown() != TPrjMainForm::kTestingScreen || working[0].size() >= 6)
       return;
     grabbing = true;
@@ -343,11 +343,20 @@ TEST_F(WindowManagerHeldClickTest, TheButtonsOffForATestLookOffOnTheScreenWhileT
       SaveSnapshot(form->screen()->grabWindow(form->winId()).toImage(), "held_input_working_on_screen");
     grabbing = false;
   };
-  ASSERT_NO_FATAL_FAILURE(ClickBeginTest());
-  sim->FireNow(GoodShot());
-  ASSERT_TRUE(WaitFor([&] {
-    return ShotCount == 1 && TestState == 1 && !LinkBusy() && !form->TestingPage()->WindowLocked();
-  }));
+  // A test whose Pressure and Target are on first, then the velocity test.
+  for (const bool velocity : {false, true}) {
+    SetUpTest(velocity ? TMeasurementFlags::Defaults() : FullFlags());
+    watching = velocity;
+    ASSERT_NO_FATAL_FAILURE(ClickBeginTest());
+    sim->FireNow(GoodShot());
+    ASSERT_TRUE(WaitFor([&] {
+      return ShotCount == 1 && TestState == 1 && !LinkBusy() && !form->TestingPage()->WindowLocked();
+    }));
+    if (velocity) break;
+    ASSERT_TRUE(buttons[0]->isEnabled());
+    Click("bbnToMainScrn2");
+    ASSERT_TRUE(WaitFor([&] { return form->ScreenShown() == TPrjMainForm::kMainScreen; }));
+  }
   ui.onPump = nullptr;
   ASSERT_TRUE(WaitForPostedEvents());
   QImage ready[2];
