@@ -27,6 +27,9 @@ void ResolveMainComponents(const QObject& form, TMainComponents& c) {
   QUELLON_RESOLVE(bbnTools1);
   QUELLON_RESOLVE(bbnOptions1);
   QUELLON_RESOLVE(bbnMeasurementsBack);
+  QUELLON_RESOLVE(bbnBeginTest1);
+  QUELLON_RESOLVE(bbnToMainScrn2);
+  QUELLON_RESOLVE(bbnOmitRestore);
   QUELLON_RESOLVE(sbnTestNote);
   QUELLON_RESOLVE(sbnBoxOn2);
   QUELLON_RESOLVE(sbnBoxOff2);
@@ -98,6 +101,18 @@ void ResolveMainComponents(const QObject& form, TMainComponents& c) {
   QUELLON_RESOLVE(LabelTestShots);
   QUELLON_RESOLVE(LabelTest3Scr2ToTrgt);
   QUELLON_RESOLVE(LabelEquip3Scr2ToTrgt);
+  QUELLON_RESOLVE(LabelEquip1MuzToScr1);
+  QUELLON_RESOLVE(LabelEquip1Scr1ToScr3);
+  QUELLON_RESOLVE(LabelEquip3MuzToScr1);
+  QUELLON_RESOLVE(LabelEquip3Scr1ToScr3);
+  QUELLON_RESOLVE(LabelTest1MuzToScr1);
+  QUELLON_RESOLVE(LabelTest4MuzToScr1);
+  QUELLON_RESOLVE(LabelTest1Scr1ToScr3);
+  QUELLON_RESOLVE(LabelTest4Scr1ToScr3);
+  QUELLON_RESOLVE(LabelTest3MuzToScr1);
+  QUELLON_RESOLVE(LabelTest6MuzToScr1);
+  QUELLON_RESOLVE(LabelTest3Scr1ToScr3);
+  QUELLON_RESOLVE(LabelTest6Scr1ToScr3);
   for (std::size_t i = 0; i < c.EditTestStatus.size(); ++i)
     c.EditTestStatus[i] = RequiredChild<QLineEdit>(&form, ("EditTestStatus" + std::to_string(i)).c_str());
 #undef QUELLON_RESOLVE

@@ -57,6 +57,9 @@ struct TMainComponents {
   QPushButton* bbnTools1 = nullptr;
   QPushButton* bbnOptions1 = nullptr;
   QPushButton* bbnMeasurementsBack = nullptr;
+  QPushButton* bbnBeginTest1 = nullptr;
+  QPushButton* bbnToMainScrn2 = nullptr;
+  QPushButton* bbnOmitRestore = nullptr;
   QAbstractButton* sbnTestNote = nullptr;
   QAbstractButton* sbnBoxOn2 = nullptr;
   QAbstractButton* sbnBoxOff2 = nullptr;
@@ -130,6 +133,20 @@ struct TMainComponents {
   QLabel* LabelTestShots = nullptr;
   QLabel* LabelTest3Scr2ToTrgt = nullptr;
   QLabel* LabelEquip3Scr2ToTrgt = nullptr;
+  // The distance captions of the setup's equipment pictures 1 and 3 and their copies on the
+  // testing pictures 1 and 4, 3 and 6.
+  QLabel* LabelEquip1MuzToScr1 = nullptr;
+  QLabel* LabelEquip1Scr1ToScr3 = nullptr;
+  QLabel* LabelEquip3MuzToScr1 = nullptr;
+  QLabel* LabelEquip3Scr1ToScr3 = nullptr;
+  QLabel* LabelTest1MuzToScr1 = nullptr;
+  QLabel* LabelTest4MuzToScr1 = nullptr;
+  QLabel* LabelTest1Scr1ToScr3 = nullptr;
+  QLabel* LabelTest4Scr1ToScr3 = nullptr;
+  QLabel* LabelTest3MuzToScr1 = nullptr;
+  QLabel* LabelTest6MuzToScr1 = nullptr;
+  QLabel* LabelTest3Scr1ToScr3 = nullptr;
+  QLabel* LabelTest6Scr1ToScr3 = nullptr;
   // The status edit of each page of the testing equipment picture, EditTestStatus0..6.
   std::array<QLineEdit*, 7> EditTestStatus{};
 

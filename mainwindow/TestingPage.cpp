@@ -33,7 +33,6 @@
 #include "PlaceFormOnDesktop.h"
 #include "Pressure.h"
 #include "ReadyUSBUnit.h"
-#include "RequiredChild.h"
 #include "RptCtrl.h"
 #include "SelectionGating.h"
 #include "ShotFlags.h"
@@ -114,8 +113,9 @@ TTestingPage::TTestingPage(TTestingPageHost& host)
           [this](const QWidget* w) {
             // The tool bars' buttons stay where they are whatever the rows; Omit/Restore acts on
             // the selected row.
-            return w && c_.NotebookTools->isAncestorOf(w) && w != omitRestore_;
-          }) {
+            return w && c_.NotebookTools->isAncestorOf(w) && w != c_.bbnOmitRestore;
+          },
+          {c_.NotebookMain, c_.NotebookTools}) {
   setObjectName("TestingPage");
   grid_ = c_.StringGridTesting;
   curves_ = c_.ImageTestingCurves;
@@ -127,7 +127,6 @@ TTestingPage::TTestingPage(TTestingPageHost& host)
   scrollContent_ = scroll_ ? scroll_->widget() : nullptr;
   readBurst_ = c_.StaticTextReadBurst;
   readBurstPanel_ = c_.PanelReadBurst;
-  omitRestore_ = RequiredChild<QAbstractButton>(&window_, "bbnOmitRestore");
   resultWindows_[kSummaryWindow] = {
       []() -> QWidget* { return FormShowSmry; },
       [](QWidget* parent) -> QWidget* { return FormShowSmry = new TFormShowSmry(parent); },
@@ -189,23 +188,21 @@ TTestingPage::TTestingPage(TTestingPageHost& host)
 TTestingPage::~TTestingPage() = default;
 
 void TTestingPage::Wire() {
-  auto click = [this](const char* name, void (TTestLoop::*handler)()) {
-    connect(RequiredChild<QAbstractButton>(&window_, name), &QAbstractButton::clicked, this,
-            [this, handler] { (loop_.*handler)(); });
+  auto click = [this](QAbstractButton* button, void (TTestLoop::*handler)()) {
+    connect(button, &QAbstractButton::clicked, this, [this, handler] { (loop_.*handler)(); });
   };
-  click("bbnBeginTest1", &TTestLoop::BeginTestClick);
-  click("bbnToMainScrn2", &TTestLoop::ToMainScreenClick);
-  click("sbnNewGroup", &TTestLoop::NewGroupClick);
-  click("bbnOmitRestore", &TTestLoop::OmitRestoreClick);
-  click("sbnBoxOn2", &TTestLoop::BoxOn2Click);
-  click("sbnBoxOff2", &TTestLoop::BoxOff2Click);
-  auto toggle = [this](const char* name, void (TTestingPage::*handler)()) {
-    connect(RequiredChild<QAbstractButton>(&window_, name), &QAbstractButton::clicked, this,
-            [this, handler] { (this->*handler)(); });
+  click(c_.bbnBeginTest1, &TTestLoop::BeginTestClick);
+  click(c_.bbnToMainScrn2, &TTestLoop::ToMainScreenClick);
+  click(c_.sbnNewGroup, &TTestLoop::NewGroupClick);
+  click(c_.bbnOmitRestore, &TTestLoop::OmitRestoreClick);
+  click(c_.sbnBoxOn2, &TTestLoop::BoxOn2Click);
+  click(c_.sbnBoxOff2, &TTestLoop::BoxOff2Click);
+  auto toggle = [this](QAbstractButton* button, void (TTestingPage::*handler)()) {
+    connect(button, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
   };
-  toggle("sbnSummary", &TTestingPage::sbnSummaryClick);
-  toggle("sbnPressure", &TTestingPage::sbnPressureClick);
-  toggle("sbnTarget", &TTestingPage::sbnTargetClick);
+  toggle(c_.sbnSummary, &TTestingPage::sbnSummaryClick);
+  toggle(c_.sbnPressure, &TTestingPage::sbnPressureClick);
+  toggle(c_.sbnTarget, &TTestingPage::sbnTargetClick);
   connect(c_.TimerTestLoop, &QTimer::timeout, this, [this] { loop_.TimerTestLoopTimer(); });
   if (grid_) {
     connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
@@ -271,13 +268,14 @@ void TTestingPage::ShowStatus(const std::string& text, TColor color, bool visibl
 }
 
 void TTestingPage::LockWindow(bool locked) {
-  locked_ = locked;
-  gate_.SetLocked(locked);
   // The window's own pages and tool bars; the windows it owns (result windows, dialogs) stay
   // usable.
-  c_.NotebookMain->setEnabled(!locked);
-  c_.NotebookTools->setEnabled(!locked);
+  gate_.SetLocked(locked);
   host_.ShowHourglass(locked);
+}
+
+void TTestingPage::LinkBusyChanged(bool busy) {
+  gate_.SetLinkBusy(busy);
 }
 
 void TTestingPage::ShowLinkButtons(bool connected) {
@@ -418,7 +416,7 @@ void TTestingPage::SelectShot(int n) {
 }
 
 void TTestingPage::StringGridTestingSelectCell(int row) {
-  if (MeasurementFlags.BurstRateOfFire || LinkOperationRunning()) return;
+  if (MeasurementFlags.BurstRateOfFire || loop_.LinkBusy()) return;
   HighlightShot(row);
   if (MeasurementFlags.PressCurveA) DrawShotCurves(row);
   ShowPressureRound(row);
@@ -430,7 +428,7 @@ void TTestingPage::StringGridTestingClick() {
 }
 
 void TTestingPage::StringGridTestingDblClick() {
-  if (LinkOperationRunning()) return;
+  if (loop_.LinkBusy()) return;
   TFormDiagMsg diag(&window_);
   diag.exec();
 }
@@ -473,10 +471,9 @@ void TTestingPage::PrepareTestingPage() {
 
 void TTestingPage::PrepareEquipment() {
   QStackedWidget* book = c_.NotebookTestingEquip;
-  auto copyCaption = [this](const char* from, std::initializer_list<const char*> to, int (*left)(int)) {
-    const QString caption = RequiredChild<QLabel>(&window_, from)->text();
-    for (const char* name : to) {
-      QLabel* l = RequiredChild<QLabel>(&window_, name);
+  auto copyCaption = [](const QLabel* from, std::initializer_list<QLabel*> to, int (*left)(int)) {
+    const QString caption = from->text();
+    for (QLabel* l : to) {
       l->setText(caption);
       l->adjustSize();
       l->move(left(l->width()), l->y());
@@ -487,9 +484,9 @@ void TTestingPage::PrepareEquipment() {
     case 1:
     case 5:
       book->setCurrentIndex(EquipmentPicture == 1 ? 1 : 4);
-      copyCaption("LabelEquip1MuzToScr1", {"LabelTest1MuzToScr1", "LabelTest4MuzToScr1"},
+      copyCaption(c_.LabelEquip1MuzToScr1, {c_.LabelTest1MuzToScr1, c_.LabelTest4MuzToScr1},
                   MuzToScr1TestLabelLeft);
-      copyCaption("LabelEquip1Scr1ToScr3", {"LabelTest1Scr1ToScr3", "LabelTest4Scr1ToScr3"},
+      copyCaption(c_.LabelEquip1Scr1ToScr3, {c_.LabelTest1Scr1ToScr3, c_.LabelTest4Scr1ToScr3},
                   Scr1ToScr3TestLabelLeft);
       break;
     case 3:
@@ -521,9 +518,9 @@ void TTestingPage::PrepareEquipment() {
       }
       scr2->setText(caption);
       PutDistanceIntoTofHeading();
-      copyCaption("LabelEquip3MuzToScr1", {"LabelTest3MuzToScr1", "LabelTest6MuzToScr1"},
+      copyCaption(c_.LabelEquip3MuzToScr1, {c_.LabelTest3MuzToScr1, c_.LabelTest6MuzToScr1},
                   MuzToScr1TestLabelLeft);
-      copyCaption("LabelEquip3Scr1ToScr3", {"LabelTest3Scr1ToScr3", "LabelTest6Scr1ToScr3"},
+      copyCaption(c_.LabelEquip3Scr1ToScr3, {c_.LabelTest3Scr1ToScr3, c_.LabelTest6Scr1ToScr3},
                   Scr1ToScr3TestLabelLeft);
       if (TargetOpen && FormTarget)
         for (int i = 1; i <= 5; ++i)
@@ -609,8 +606,11 @@ void TTestingPage::DrawGroupHeadings() {
   c.font = TestingGridFont();
   c.fontColor = 0x000000;
   c.brushStyle = BrushStyle::Clear;
+  // The grid's first column starts at the image's left edge; the layout's x are from its origin,
+  // a little to the left of that column.
+  const int origin = ColumnTable.ColumnCount > 0 ? ColumnTable.ColumnX[1] : 0;
   for (int g = 1; g <= ColumnTable.GroupCount && g <= kMaxGroups; ++g)
-    c.TextOut(ColumnTable.GroupX[g], 1, FromCp1252(ColumnTable.GroupText[g]));
+    c.TextOut(ColumnTable.GroupX[g] - origin, 1, FromCp1252(ColumnTable.GroupText[g]));
   heading_->update();
 }
 
@@ -677,7 +677,7 @@ void TTestingPage::PrepareResultWindows() {
 }
 
 void TTestingPage::sbnSummaryClick() {
-  if (LinkOperationRunning()) return;
+  if (loop_.LinkBusy()) return;
   if (ResultWindowOpen(kSummaryWindow)) return CloseResultWindow(kSummaryWindow);
   ShotCount = ClampShotCount(CurrentTest.ShotCount, CurrentTest);
   ComputeGroupStatistics();
@@ -685,13 +685,13 @@ void TTestingPage::sbnSummaryClick() {
 }
 
 void TTestingPage::sbnPressureClick() {
-  if (LinkOperationRunning()) return;
+  if (loop_.LinkBusy()) return;
   if (ResultWindowOpen(kPressureWindow)) return CloseResultWindow(kPressureWindow);
   OpenResultWindow(kPressureWindow);
 }
 
 void TTestingPage::sbnTargetClick() {
-  if (LinkOperationRunning()) return;
+  if (loop_.LinkBusy()) return;
   if (ResultWindowOpen(kTargetWindow)) return CloseResultWindow(kTargetWindow);
   OpenResultWindow(kTargetWindow);
   RedrawTarget();

@@ -93,6 +93,7 @@ class TTestingPage : public QObject, public TTestWindow {
   void SetSafetyTimer(bool running) override;
   void ShowStatus(const std::string& text, TColor color, bool visible) override;
   void LockWindow(bool locked) override;
+  void LinkBusyChanged(bool busy) override;
   void ShowLinkButtons(bool connected) override;
   void EnableRunButtons(bool enabled) override;
   void ShowPage(int page) override;
@@ -121,7 +122,7 @@ class TTestingPage : public QObject, public TTestWindow {
   void RunAutoReportExport(const std::string& file, const std::string& name, int group) override;
 
   // The window is locked by the " Working" state.
-  bool WindowLocked() const { return locked_; }
+  bool WindowLocked() const { return loop_.WindowLocked(); }
   QTableWidget* Grid() const { return grid_; }
   CanvasView* Curves() const { return curves_; }
   CanvasView* SmallTarget() const { return smallTarget_; }
@@ -167,7 +168,6 @@ class TTestingPage : public QObject, public TTestWindow {
   QWidget& window_;
   TTestLoop loop_;
   TInputGate gate_;
-  bool locked_ = false;
   bool selecting_ = false;  // the program itself moves the grid's current row
 
   QTableWidget* grid_ = nullptr;
@@ -180,6 +180,5 @@ class TTestingPage : public QObject, public TTestWindow {
   QWidget* scrollContent_ = nullptr;
   QLabel* readBurst_ = nullptr;
   QFrame* readBurstPanel_ = nullptr;
-  QWidget* omitRestore_ = nullptr;
   ResultWindow resultWindows_[3] = {};
 };

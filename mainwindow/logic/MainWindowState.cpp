@@ -3,7 +3,7 @@
 #include "HeadingLayout.h"
 #include "Statistics.h"
 
-int TestState = 0;
+int TestState = kTestIdle;
 bool TestRunning = false;
 bool ReplayMode = false;
 TDateTime ArmTime = 0;
@@ -28,7 +28,7 @@ void SetMainWindowClock(TDateTime (*clock)()) {
 }
 
 void ResetMainWindowState() {
-  TestState = 0;
+  TestState = kTestIdle;
   TestRunning = false;
   ReplayMode = false;
   ArmTime = 0;

@@ -5,8 +5,15 @@
 
 #include "Records.h"
 
-// Test run (test loop): state 1 waiting for a shot, 2 arm, 3 burst armed, 4 data waiting.
-extern int TestState;
+// The test loop's states, by the values TestState holds.
+enum TestStateValue : int {
+  kTestIdle = 0,
+  kTestWaitingForShot = 1,
+  kTestArm = 2,
+  kTestBurstArmed = 3,
+  kTestDataWaiting = 4,  // the instrument held a shot when armed
+};
+extern int TestState;      // a TestStateValue
 extern bool TestRunning;   // a live test runs; every state of the loop re-arms from it
 extern bool ReplayMode;    // the testing page shows a stored group
 extern TDateTime ArmTime;  // when the instrument was last armed

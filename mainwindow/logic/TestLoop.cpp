@@ -22,9 +22,6 @@
 
 namespace {
 
-int linkWaits = 0;
-std::function<void()> linkIdleHook;
-
 constexpr TColor kGray = 0x808080;
 constexpr TColor kLime = 0x00FF00;
 constexpr TColor kYellow = 0xFFFF00;
@@ -64,17 +61,11 @@ TStatusLook StatusLookOf(int state) {
   }
 }
 
-TLinkOperation::TLinkOperation() {
-  ++linkWaits;
+TLinkOperation::TLinkOperation(TTestLoop& loop) : loop_(loop) {
+  if (loop_.linkOperations_++ == 0) loop_.win_.LinkBusyChanged(true);
 }
 TLinkOperation::~TLinkOperation() {
-  if (--linkWaits == 0 && linkIdleHook) linkIdleHook();
-}
-void SetLinkIdleHook(std::function<void()> hook) {
-  linkIdleHook = std::move(hook);
-}
-bool LinkOperationRunning() {
-  return linkWaits > 0;
+  if (--loop_.linkOperations_ == 0) loop_.win_.LinkBusyChanged(false);
 }
 
 std::string TempFileErrorText(const std::string& tempFile) {
@@ -102,30 +93,32 @@ void TTestLoop::SetStatusIndicator(int state) {
   const TStatusLook look = StatusLookOf(state);
   win_.ShowStatus(look.text, look.color, look.visible);
   if (look.locked) {
-    win_.LockWindow(true);
-    windowLocked_ = true;
+    Lock(true);
     win_.SetSafetyTimer(true);
   } else if (windowLocked_) {
     win_.SetSafetyTimer(false);
     // The messages waiting for the window are handled while it is still locked: what the
     // operator did meanwhile is held by the window and acts once it is given back.
     UI().ProcessMessages();
-    win_.LockWindow(false);
-    windowLocked_ = false;
+    Lock(false);
   }
   StatusIndicatorState = state;
 }
 
 void TTestLoop::TimerSafetyTimer() {
   win_.SetSafetyTimer(false);
-  if (LinkOperationRunning()) {
+  if (LinkBusy()) {
     // A transfer can outlast the safety time; the window stays locked until it ends.
     win_.SetSafetyTimer(true);
     return;
   }
   UI().ProcessMessages();
-  win_.LockWindow(false);
-  windowLocked_ = false;
+  Lock(false);
+}
+
+void TTestLoop::Lock(bool locked) {
+  windowLocked_ = locked;
+  win_.LockWindow(locked);
 }
 
 void TTestLoop::ShowLinkState(bool connected) {
@@ -195,7 +188,7 @@ void TTestLoop::ConnectWith(bool chooseType) {
 // ---- Test run control ----
 
 void TTestLoop::BeginTestClick() {
-  if (LinkOperationRunning()) return;
+  if (LinkBusy()) return;
   EightMsAllowed = Settings.EnableEMsOption;
   int position = win_.Fields().TimeBasePosition();
   std::string message;
@@ -243,7 +236,7 @@ void TTestLoop::StartTest() {
 }
 
 void TTestLoop::StartReplay(const std::function<void()>& showRecord) {
-  if (LinkOperationRunning()) return;
+  if (LinkBusy()) return;
   // The count of this group before anything works on its shots.
   ShotCount = StoredShotCount();
   EightMsAllowed = true;
@@ -350,7 +343,7 @@ void TTestLoop::FinishLiveStart() {
   else if (MeasurementFlags.TargetCoordinates)
     win_.RedrawTarget();
   SetStatusIndicator(kStatusWorking);
-  TestState = 2;
+  TestState = kTestArm;
   win_.SetTestLoopTimer(true);
 }
 
@@ -358,16 +351,16 @@ void TTestLoop::FinishLiveStart() {
 
 void TTestLoop::TimerTestLoopTimer() {
   win_.SetTestLoopTimer(false);
-  if (!LinkConnected || LinkOperationRunning()) return;
+  if (!LinkConnected || LinkBusy()) return;
   const std::uint64_t run = run_;
   switch (TestState) {
-    case 2:
+    case kTestArm:
       Arm(run);
       return;
-    case 1: {
+    case kTestWaitingForShot: {
       std::string reply;
       {
-        TLinkOperation wait;
+        TLinkOperation wait(*this);
         LinkErrorCode = 0;
         reply = ReadUntil(100, "R");
       }
@@ -381,10 +374,10 @@ void TTestLoop::TimerTestLoopTimer() {
       RearmAfterTimeout(run);
       return;
     }
-    case 3: {
+    case kTestBurstArmed: {
       bool alive;
       {
-        TLinkOperation wait;
+        TLinkOperation wait(*this);
         alive = CheckLinkAlive();
       }
       if (Abandoned(run)) return LeaveAbandoned();
@@ -395,7 +388,7 @@ void TTestLoop::TimerTestLoopTimer() {
       RearmAfterTimeout(run);
       return;
     }
-    case 4:
+    case kTestDataWaiting:
       SetStatusIndicator(kStatusWorking);
       FetchAndProcess(run);
       return;
@@ -416,7 +409,7 @@ bool TTestLoop::Arm(std::uint64_t run) {
   }
   int result;
   {
-    TLinkOperation wait;
+    TLinkOperation wait(*this);
     result = SendInstrumentCommand(TestCommand, static_cast<std::uint8_t>(std::clamp(TestOption, 0, 255)));
   }
   if (Abandoned(run)) {
@@ -425,7 +418,7 @@ bool TTestLoop::Arm(std::uint64_t run) {
   }
   if ((result == kLinkNoAcknowledge || result == kLinkNoOptionAcknowledge) && DataWaiting && !BurstTest()) {
     LinkErrorCode = 0;
-    TestState = 4;
+    TestState = kTestDataWaiting;
     Continue();
     return true;
   }
@@ -433,7 +426,7 @@ bool TTestLoop::Arm(std::uint64_t run) {
     StopWithMessage(LinkErrorMessages[std::clamp(result, 0, 31)]);
     return false;
   }
-  TestState = BurstTest() ? 3 : 1;
+  TestState = BurstTest() ? kTestBurstArmed : kTestWaitingForShot;
   // An armed burst is read by its panel only: whatever armed it (the start, "QLN Status", the
   // re-arm after the long wait), the panel is there.
   if (BurstTest()) win_.SetReadBurstVisible(true);
@@ -444,13 +437,13 @@ bool TTestLoop::Arm(std::uint64_t run) {
 
 void TTestLoop::FetchAndProcess(std::uint64_t run) {
   {
-    TLinkOperation wait;
+    TLinkOperation wait(*this);
     RequestDataSet();
   }
   if (Abandoned(run)) return LeaveAbandoned();
   if (LinkErrorCode != 0) return StopWithMessage(LinkErrorMessages[std::clamp(LinkErrorCode, 0, 31)]);
   ProcessShot();
-  TestState = 2;
+  TestState = kTestArm;
   Continue();
 }
 
@@ -458,11 +451,11 @@ void TTestLoop::RearmAfterTimeout(std::uint64_t run) {
   if (LinkTicks() - armTick_ > static_cast<std::int64_t>(kRearmSeconds) * 1000) {
     SetStatusIndicator(kStatusWorking);
     {
-      TLinkOperation wait;
+      TLinkOperation wait(*this);
       SendInstrumentCommand("X", 0);
     }
     if (Abandoned(run)) return LeaveAbandoned();
-    TestState = 2;
+    TestState = kTestArm;
   }
   Continue();
 }
@@ -511,12 +504,12 @@ void TTestLoop::ProcessShot() {
 }
 
 void TTestLoop::ReadBurstClick() {
-  if (LinkOperationRunning()) return;
+  if (LinkBusy()) return;
   win_.SetTestLoopTimer(false);
   win_.SetReadBurstVisible(false);
   SetStatusIndicator(kStatusWorking);
   {
-    TLinkOperation wait;
+    TLinkOperation wait(*this);
     UI().ProcessMessages();
     SendInstrumentCommand("X", 0);
     RequestDataSet();
@@ -555,11 +548,11 @@ void TTestLoop::ReadBurstClick() {
 }
 
 void TTestLoop::BoxOff2Click() {
-  if (LinkOperationRunning()) return;
+  if (LinkBusy()) return;
   win_.SetTestLoopTimer(false);
   SetStatusIndicator(kStatusHidden);
   {
-    TLinkOperation wait;
+    TLinkOperation wait(*this);
     SendInstrumentCommand("X", 0);
   }
   ConnectForTest();
@@ -572,17 +565,17 @@ void TTestLoop::ResumeAfterConnect() {
     FinishLiveStart();
     return;
   }
-  TestState = 2;
+  TestState = kTestArm;
   Continue();
 }
 
 void TTestLoop::BoxOn2Click() {
-  if (LinkOperationRunning()) return;
+  if (LinkBusy()) return;
   win_.SetTestLoopTimer(false);
   SetStatusIndicator(kStatusHidden);
   int x;
   {
-    TLinkOperation wait;
+    TLinkOperation wait(*this);
     x = SendInstrumentCommand("X", 0);
   }
   // A shot is recovered into a running test only: with none running the group is stored already
@@ -590,7 +583,7 @@ void TTestLoop::BoxOn2Click() {
   if (!BurstTest() && TestRunning) {
     bool fetched = false;
     if (x == 0) {
-      TLinkOperation wait;
+      TLinkOperation wait(*this);
       RequestDataSet();
       fetched = LinkErrorCode == 0;
     }
@@ -613,7 +606,7 @@ void TTestLoop::BoxOn2Click() {
 
 void TTestLoop::OmitRestoreClick() {
   // A start waiting for its connection has no group on the page to act on.
-  if (LinkOperationRunning() || startPending_) return;
+  if (LinkBusy() || startPending_) return;
   OmitRestoreRow(win_.SelectedRow());
 }
 
@@ -649,7 +642,7 @@ bool TTestLoop::AutoOutputOn() {
 }
 
 void TTestLoop::ToMainScreenClick() {
-  if (LinkOperationRunning()) return;
+  if (LinkBusy()) return;
   win_.SetTestLoopTimer(false);
   startPending_ = false;
   EndTest();
@@ -675,7 +668,7 @@ void TTestLoop::EndTest() {
     }
   } else {
     {
-      TLinkOperation wait;
+      TLinkOperation wait(*this);
       SendInstrumentCommand("X", 0);
     }
     // A group that New Group stored already (its next start stopped early) is not stored twice.
@@ -695,16 +688,16 @@ void TTestLoop::EndTest() {
 }
 
 void TTestLoop::NewGroupClick() {
-  if (LinkOperationRunning()) return;
+  if (LinkBusy()) return;
   if (CurrentTest.ShotCount <= 0) {
     UI().ShowMessage(kNoShotsInGroupText, MsgKind::Information, MsgButtons::Ok);
     return;
   }
   if (UI().ShowMessage(kNewGroupQuestion, MsgKind::Confirmation, MsgButtons::YesNo) != MsgResult::Yes) return;
-  if (LinkOperationRunning()) return;
+  if (LinkBusy()) return;
   win_.SetTestLoopTimer(false);
   {
-    TLinkOperation wait;
+    TLinkOperation wait(*this);
     SendInstrumentCommand("X", 0);
   }
   const std::string name = CurrentTest.TestName.text();
@@ -713,7 +706,7 @@ void TTestLoop::NewGroupClick() {
     // The temporary file is the only copy: the group stays open, armed again, so that it can be
     // saved later.
     ShowError(TestFileErrorText(Settings.TestFile));
-    TestState = 2;
+    TestState = kTestArm;
     Continue();
     return;
   }

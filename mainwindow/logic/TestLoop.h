@@ -8,7 +8,7 @@
 // a test on the simulated instrument and a fake clock as it runs in the window.
 //
 // Re-entry: the link's waits let the window handle its messages. While one of the loop's link
-// operations is in progress (LinkOperationRunning()) or the " Working" state locks the window, the main
+// operations is in progress (LinkBusy()) or the " Working" state locks the window, the main
 // window holds its user input back until both are over (the form delivers it then, in order, or drops it when
 // the window changed under it meanwhile: mainwindow/InputGate.h), every handler here that would touch the
 // test or the link returns at once, TimerSafety does not unlock the window, and after every wait the tick
@@ -39,22 +39,24 @@ struct TStatusLook {
 };
 TStatusLook StatusLookOf(int state);
 
-// A link operation of the main window in progress: from its first command to its last reply,
-// its waits and the moments between them included. While one exists LinkOperationRunning() is
-// true: the window holds its input back and the handlers here keep out. Use it to ask whether the
-// test loop is working with the link; whether the caller runs inside a link wait's message pump
-// right now (a timer that would open a box there, say) is InsideLinkWait() of USBUnit.h.
+class TTestLoop;
+
+// A link operation of the test loop in progress: from its first command to its last reply, its
+// waits and the moments between them included. While one exists the loop's LinkBusy() is true:
+// the window holds its input back (the loop tells it through TTestWindow::LinkBusyChanged) and
+// the handlers here keep out. Use it to ask whether the test loop is working with the link;
+// whether the caller runs inside a link wait's message pump right now (a timer that would open a
+// box there, say) is InsideLinkWait() of USBUnit.h.
 class TLinkOperation {
  public:
-  TLinkOperation();
+  explicit TLinkOperation(TTestLoop& loop);
   ~TLinkOperation();
   TLinkOperation(const TLinkOperation&) = delete;
   TLinkOperation& operator=(const TLinkOperation&) = delete;
+
+ private:
+  TTestLoop& loop_;
 };
-bool LinkOperationRunning();
-// Called each time the last link operation in progress ends (the window delivers the input it
-// held back). One hook; null for none.
-void SetLinkIdleHook(std::function<void()> hook);
 
 // The messages of the loop.
 inline constexpr const char* kNoShotDataText = "This test doesn't contain any shot data.";
@@ -87,6 +89,9 @@ class TTestWindow {
   // The seven status edits, and the lock of the " Working" state (disabled, hourglass).
   virtual void ShowStatus(const std::string& text, TColor color, bool visible) = 0;
   virtual void LockWindow(bool locked) = 0;
+  // The first of the loop's link operations began, or the last ended: the window holds its input
+  // while the link is busy.
+  virtual void LinkBusyChanged(bool busy) = 0;
   // sbnBoxOn2 visible when connected, else sbnBoxOff2.
   virtual void ShowLinkButtons(bool connected) = 0;
   // sbnBoxOn2, sbnBoxOff2 and sbnNewGroup.
@@ -165,6 +170,10 @@ class TTestLoop {
   void SetStatusIndicator(int state);
   // TimerSafety: unlocks the window unless the link is busy (then it waits another round).
   void TimerSafetyTimer();
+  // One of the loop's link operations is in progress.
+  bool LinkBusy() const { return linkOperations_ > 0; }
+  // The window is locked by the " Working" state.
+  bool WindowLocked() const { return windowLocked_; }
 
   // ---- Test type and connection ----
   void ConnectForTest();
@@ -210,7 +219,12 @@ class TTestLoop {
   // armed again.
   void ResumeAfterConnect();
 
+  friend class TLinkOperation;
+  // The window is locked or given back, as the loop alone decides.
+  void Lock(bool locked);
+
   TTestWindow& win_;
+  int linkOperations_ = 0;
   std::uint64_t run_ = 0;
   std::int64_t armTick_ = 0;  // link clock, ms
   bool windowLocked_ = false;

@@ -40,7 +40,7 @@ inline void DetachInstrument() {
 // The main window as the loop sees it, recording what is asked of it.
 class FakeTestWindow : public TTestWindow {
  public:
-  bool timer = false, safety = false, locked = false;
+  bool timer = false, safety = false, locked = false, linkBusy = false;
   int safetyStarts = 0;
   std::string statusText;
   TColor statusColor = 0;
@@ -78,6 +78,7 @@ class FakeTestWindow : public TTestWindow {
     statusSeen.push_back(text);
   }
   void LockWindow(bool on) override { locked = on; }
+  void LinkBusyChanged(bool on) override { linkBusy = on; }
   void ShowLinkButtons(bool connected) override { connectedButtons = connected; }
   void EnableRunButtons(bool on) override { runButtons = on; }
   void ShowPage(int p) override { page = p; }

@@ -26,6 +26,8 @@ class WorkflowFormFixture : public MainFormTest {
     DetachInstrument();
     MainFormTest::TearDown();
   }
+  // The test loop works with the link.
+  bool LinkBusy() const { return form->TestingPage()->Loop().LinkBusy(); }
   void UseSimulator(LinkClock& clock) {
     SetLinkClock(&clock);
     auto s = std::make_unique<SimulatedInstrument>(clock);

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -125,9 +126,9 @@ TEST_F(WorkflowFormTest, AWholeTestOnTheSimulatedInstrument) {
   // summary opens once the link is done.
   bool clickedInWait = false, openedInWait = false;
   QObject::connect(C<QToolButton>("sbnSummary"), &QAbstractButton::clicked, form.get(),
-                   [&] { openedInWait = openedInWait || LinkOperationRunning(); });
+                   [&] { openedInWait = openedInWait || LinkBusy(); });
   ui.onPump = [&] {
-    if (clickedInWait || !LinkOperationRunning() || ShotCount < 1) return;
+    if (clickedInWait || !LinkBusy() || ShotCount < 1) return;
     clickedInWait = true;
     QTest::mouseClick(C<QToolButton>("sbnSummary"), Qt::LeftButton);
   };
@@ -251,7 +252,7 @@ TEST_F(WorkflowFormTest, QlnStatusAfterABurstArmsWithTheBurstPanel) {
   BeginTestWhenReady();
   QTest::mouseClick(on, Qt::LeftButton);
   ASSERT_TRUE(LinkConnected);
-  ASSERT_TRUE(WaitFor([&] { return TestState == 3 && sim->armed() && !LinkOperationRunning(); }));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 3 && sim->armed() && !LinkBusy(); }));
   EXPECT_EQ(sim->armedLetter(), 'B');
   EXPECT_EQ(C<QLineEdit>("EditTestStatus4")->text(), "   Ready");
   SaveSnapshot(form.get(), "testing_page_burst_panel_after_qln_status");
@@ -451,7 +452,7 @@ TEST_F(WorkflowFormTest, TimerSafetyLeavesTheWindowLockedDuringATransfer) {
   TTestingPage* page = form->TestingPage();
   bool lockedAfterSafety = false;
   ui.onPump = [&] {
-    if (!LinkOperationRunning() || !page->WindowLocked() || lockedAfterSafety) return;
+    if (!LinkBusy() || !page->WindowLocked() || lockedAfterSafety) return;
     QMetaObject::invokeMethod(form->Controls.TimerSafety, "timeout");
     lockedAfterSafety = page->WindowLocked() && !form->Controls.NotebookMain->isEnabled();
   };
@@ -512,7 +513,7 @@ TEST_F(WorkflowFormTest, AClickDuringTheWaitForAShotActsAfterTheWait) {
   TTestingPage* page = form->TestingPage();
   bool clicked = false, toggledInsideTheWait = false;
   ui.onPump = [&] {
-    if (!LinkOperationRunning()) return;
+    if (!LinkBusy()) return;
     if (CurrentTest.Omitted[0]) toggledInsideTheWait = true;
     if (clicked || page->WindowLocked()) return;
     clicked = true;
@@ -523,10 +524,10 @@ TEST_F(WorkflowFormTest, AClickDuringTheWaitForAShotActsAfterTheWait) {
   EXPECT_FALSE(toggledInsideTheWait);
   EXPECT_TRUE(TestRunning);
   // Once only: the shot stays omitted through the next waits.
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkOperationRunning(); }));
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
   int ticks = 0;
   QObject::connect(form->Controls.TimerTestLoop, &QTimer::timeout, form.get(), [&] { ++ticks; });
-  ASSERT_TRUE(WaitFor([&] { return ticks >= 3 && !LinkOperationRunning(); }));
+  ASSERT_TRUE(WaitFor([&] { return ticks >= 3 && !LinkBusy(); }));
   ASSERT_TRUE(WaitForPostedEvents());
   EXPECT_TRUE(CurrentTest.Omitted[0]);
   EXPECT_TRUE(ui.shown.empty());
@@ -536,6 +537,113 @@ TEST_F(WorkflowFormTest, AClickDuringTheWaitForAShotActsAfterTheWait) {
 // then finding the widget under them.
 void ClickInWindow(QWidget* window, QWidget* w, QPoint at) {
   QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, w->mapTo(window, at));
+}
+
+// The buttons a test has no use for (Pressure and Target of a velocity test) look as they do in
+// Ready while the window is locked for a shot's transfer: off, grey.
+TEST_F(WorkflowFormTest, TheButtonsOffForATestLookOffWhileTheWindowWorks) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(TMeasurementFlags::Defaults());
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy() && !form->TestingPage()->WindowLocked(); }));
+  auto* pressure = C<QAbstractButton>("sbnPressure");
+  auto* target = C<QAbstractButton>("sbnTarget");
+  ASSERT_FALSE(pressure->isEnabled());
+  ASSERT_FALSE(target->isEnabled());
+  const QImage pressureReady = pressure->grab().toImage(), targetReady = target->grab().toImage();
+  QImage pressureWorking, targetWorking;
+  ui.onPump = [&] {
+    if (!pressureWorking.isNull() || !form->TestingPage()->WindowLocked()) return;
+    QApplication::processEvents();  // what the lock asked to repaint
+    pressureWorking = pressure->grab().toImage();
+    targetWorking = target->grab().toImage();
+    SaveSnapshot(form.get(), "testing_page_working_velocity_test");
+  };
+  sim->FireNow(GoodShot());
+  ASSERT_TRUE(WaitFor([&] { return !pressureWorking.isNull() && ShotCount == 1 && TestState == 1; }));
+  ui.onPump = nullptr;
+  EXPECT_EQ(pressureWorking, pressureReady) << "Pressure drawn otherwise while the window works";
+  EXPECT_EQ(targetWorking, targetReady) << "Target drawn otherwise while the window works";
+  EXPECT_EQ(pressure->grab().toImage(), pressureReady);
+}
+
+// Input held in a wait while a box or dialog came up in it: a click made on the window before the
+// box never acts behind it, whether the box is still up as the wait ends or was closed in it.
+TEST_F(WorkflowFormTest, InputHeldBeforeABoxCameUpInTheWaitNeverActs) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(TMeasurementFlags::Defaults());
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
+  form->Controls.TimerTestLoop->stop();
+  auto* summary = C<QAbstractButton>("sbnSummary");
+  for (const bool closedInTheWait : {false, true}) {
+    SCOPED_TRACE(closedInTheWait ? "the box closed in the wait" : "the box up as the wait ends");
+    const bool wasOpen = SummaryOpen;
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, "Quellon", "A box", QMessageBox::Ok,
+                                             form.get());
+    box->setWindowModality(Qt::ApplicationModal);
+    {
+      TLinkOperation wait(form->TestingPage()->Loop());
+      QTest::mouseClick(summary, Qt::LeftButton);
+      box->show();
+      ASSERT_TRUE(WaitFor([&] { return box->isVisible(); }));
+      if (closedInTheWait) box->close();
+    }
+    ASSERT_TRUE(WaitForPostedEvents());
+    EXPECT_EQ(SummaryOpen, wasOpen) << "the click acted behind the box";
+    box.reset();
+    ASSERT_TRUE(WaitForPostedEvents());
+    EXPECT_EQ(SummaryOpen, wasOpen) << "the click acted once the box was gone";
+    // Input made afterwards acts as ever.
+    QTest::mouseClick(summary, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return SummaryOpen != wasOpen; }));
+  }
+}
+
+// A held click whose command begins a link operation of its own: what was held after it keeps
+// its place before the input made during that operation.
+TEST_F(WorkflowFormTest, HeldInputKeepsItsPlaceWhenACommandStartsAnotherLinkOperation) {
+  FakeLinkClock clock;
+  UseSimulator(clock);
+  Start();
+  SetUpTest(TMeasurementFlags::Defaults());
+  BeginTestWhenReady();
+  Click("bbnBeginTest1");
+  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
+  form->Controls.TimerTestLoop->stop();
+  // Three buttons of the testing tool bar's own: the first works with the link, and the operator
+  // clicks the third meanwhile.
+  QWidget* bar = form->Controls.NotebookTools->currentWidget();
+  std::vector<QPushButton*> buttons;
+  for (int i = 0; i < 3; ++i) {
+    auto* b = new QPushButton(QString("Probe %1").arg(i), bar);
+    b->setGeometry(100 + i * 70, 3, 60, 20);
+    b->show();
+    buttons.push_back(b);
+  }
+  std::string order;
+  TTestLoop& loop = form->TestingPage()->Loop();
+  QObject::connect(buttons[0], &QPushButton::clicked, form.get(), [&] {
+    order += 'A';
+    TLinkOperation wait(loop);
+    QTest::mouseClick(buttons[2], Qt::LeftButton);
+    QApplication::processEvents();
+  });
+  QObject::connect(buttons[1], &QPushButton::clicked, form.get(), [&] { order += 'B'; });
+  QObject::connect(buttons[2], &QPushButton::clicked, form.get(), [&] { order += 'C'; });
+  {
+    TLinkOperation wait(loop);
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+  }
+  ASSERT_TRUE(WaitFor([&] { return order.size() == 3; }, 10000)) << order;
+  EXPECT_EQ(order, "ABC");
 }
 
 // A click on a row made while the loop waits on the link, with a shot arriving in that wait that
@@ -557,7 +665,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileAShotScrollsTheGridNeverActsOnAnotherRow
   while (scroll->verticalScrollBar()->value() == 0 && ShotCount < 18) {
     const int n = ShotCount + 1;
     sim->FireNow(GoodShot());
-    ASSERT_TRUE(WaitFor([&] { return ShotCount == n && TestState == 1 && !LinkOperationRunning(); })) << n;
+    ASSERT_TRUE(WaitFor([&] { return ShotCount == n && TestState == 1 && !LinkBusy(); })) << n;
   }
   const int shots = ShotCount;
   const int scrolled = scroll->verticalScrollBar()->value();
@@ -575,14 +683,13 @@ TEST_F(WorkflowFormTest, AClickHeldWhileAShotScrollsTheGridNeverActsOnAnotherRow
   TTestingPage* page = form->TestingPage();
   bool clicked = false;
   ui.onPump = [&] {
-    if (clicked || !LinkOperationRunning() || TestState != 1 || page->WindowLocked()) return;
+    if (clicked || !LinkBusy() || TestState != 1 || page->WindowLocked()) return;
     clicked = true;
     ClickInWindow(form.get(), grid->viewport(), rowCentre(3));
     ClickInWindow(form.get(), omit, omit->rect().center());
     sim->FireNow(GoodShot());
   };
-  ASSERT_TRUE(WaitFor(
-      [&] { return clicked && ShotCount == shots + 1 && TestState == 1 && !LinkOperationRunning(); }));
+  ASSERT_TRUE(WaitFor([&] { return clicked && ShotCount == shots + 1 && TestState == 1 && !LinkBusy(); }));
   ui.onPump = nullptr;
   ASSERT_GT(scroll->verticalScrollBar()->value(), scrolled) << "the shot did not scroll the grid";
   ASSERT_TRUE(WaitForPostedEvents());  // whatever the window still had to deliver
@@ -614,7 +721,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
     ASSERT_EQ(C<QLineEdit>("EditTestStatus0")->text(), "   Ready");
     const std::vector<int> before = view();
     {
-      TLinkOperation wait;
+      TLinkOperation wait(form->TestingPage()->Loop());
       QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                         grid->visualRect(grid->model()->index(1, 0)).center());
       QTest::mouseClick(omit, Qt::LeftButton);
@@ -629,7 +736,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
     SetUpTest(TMeasurementFlags::Defaults());
     BeginTestWhenReady();
     Click("bbnBeginTest1");
-    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkOperationRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
     form->Controls.TimerTestLoop->stop();
     // Row 1, still empty, was clicked before the shot.
     ClickInWindow(form.get(), grid->viewport(), grid->visualRect(grid->model()->index(1, 0)).center());
@@ -650,13 +757,13 @@ TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
       QTest::mouseClick(w->findChild<QPushButton*>("bbnOK"), Qt::LeftButton);
     });
     Click("bbnBeginTest1");
-    ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkOperationRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkBusy(); }));
     sim->PlanShot(BurstShot(25, 750));
     QTest::mouseClick(C<QLabel>("StaticTextReadBurst"), Qt::LeftButton);
     ASSERT_EQ(ShotCount, 25);
     BeginTestWhenReady();
     Click("sbnBoxOn2");
-    ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkOperationRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return TestState == 3 && !LinkBusy(); }));
     form->Controls.TimerTestLoop->stop();
     clickWhileWriting([&] {
       ASSERT_NO_FATAL_FAILURE(StoreDecodedBurst(10, 600));
@@ -683,7 +790,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileThePageChangesPressesNothingOnTheNewPage
   Click("bbnBeginTest1");
   ASSERT_TRUE(WaitFor([&] { return TestState == 1; }));
   sim->FireNow(GoodShot());
-  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1 && !LinkOperationRunning(); }));
+  ASSERT_TRUE(WaitFor([&] { return ShotCount == 1 && TestState == 1 && !LinkBusy(); }));
   auto* omit = C<QAbstractButton>("bbnOmitRestore");
   const QPoint at = omit->mapTo(form.get(), omit->rect().center());
   std::vector<std::string> pressed;
@@ -700,7 +807,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileThePageChangesPressesNothingOnTheNewPage
   closer.start(20);
   bool ending = false, clicked = false;
   ui.onPump = [&] {
-    if (!ending || clicked || !LinkOperationRunning() || form->TestingPage()->WindowLocked()) return;
+    if (!ending || clicked || !LinkBusy() || form->TestingPage()->WindowLocked()) return;
     clicked = true;
     ClickInWindow(form.get(), form.get(), at);
   };
@@ -720,6 +827,29 @@ TEST_F(WorkflowFormTest, AClickHeldWhileThePageChangesPressesNothingOnTheNewPage
 // The testing page's equipment picture for every equipment: the picture's elements lie within
 // the page (nothing reaches its last column, nor its other edges), and the distance labels are
 // centred by the page's rules and lie within it too.
+// The grid's group headings stand whole over their columns, the last one too: a pressure test's
+// "-----Pressure-----" ends inside the grid, as on the setup page's sample heading.
+TEST_F(WorkflowFormTest, TheGridsGroupHeadingsStandWholeOverTheirColumns) {
+  Start();
+  TMeasurementFlags flags = TMeasurementFlags::Defaults();
+  flags.EquipPressXducers = true;
+  flags.PressCurveA = flags.PeakPressA = flags.TimeToPeakA = flags.RiseTimeA = true;
+  SetUpTest(flags);
+  form->ShowScreen(TPrjMainForm::kTestingScreen);
+  form->TestingPage()->PrepareTestingPage();
+  SaveSnapshot(form.get(), "testing_page_pressure_heading");
+  const QImage& heading = C<CanvasView>("ImageTopOfShotGrid")->Image();
+  bool pressure = false;
+  for (int g = 1; g <= ColumnTable.GroupCount; ++g)
+    pressure = pressure || ColumnTable.GroupText[g].find("Pressure") != std::string::npos;
+  // Nothing of the text on the heading's last pixel column: it ends before the grid's edge.
+  const QRgb background = heading.pixel(heading.width() - 1, heading.height() - 1);
+  int inked = 0;
+  for (int y = 0; y < heading.height(); ++y) inked += heading.pixel(heading.width() - 1, y) != background;
+  EXPECT_EQ(inked, 0) << "the last group heading runs into the grid's right edge";
+  EXPECT_TRUE(pressure);
+}
+
 TEST_F(WorkflowFormTest, TheEquipmentPicturesFitTheTestingPage) {
   Start();
   struct Case {
@@ -922,64 +1052,12 @@ TEST_F(WorkflowFormTest, AGarbledRecordReplayedShowsNoNanOrInf) {
 
 // ---- Crash recovery: a process killed with a group in progress, the program started again.
 
-// The child: a live test of three shots on the controller, then waiting for the next shot until
-// it is killed. Runs only when started by the test below.
-TEST(CrashRecoveryChild, RunsAGroupUntilKilled) {
-  const QByteArray folder = qgetenv("QUELLON_CRASH_FOLDER");
-  if (folder.isEmpty()) GTEST_SKIP() << "started by CrashRecovery only";
-  ResetProgramState();
-  ResetMainWindowState();
-  ProgramFolder = folder.toStdString();
-  ReadSettings();
-  ReadMeasurementUnits();
-  ReadOpenMode = kReadOpenMode;
-  WriteOpenMode = kWriteOpenMode;
-  FakeLinkClock clock;
-  SetLinkClock(&clock);
-  auto s = std::make_unique<SimulatedInstrument>(clock);
-  SimulatedInstrument* sim = s.get();
-  SetUsbDriver(std::move(s));
-  ScriptedUserInterface ui;
-  FakeTestWindow win;
-  SetDefaultFields(win.fields);
-  CheckTestFields(win.fields);
-  win.fields.texts["EditTestName"] = "Crash test";
-  win.fields.texts["sbnDragTable"] = "G1";
-  win.fields.timeBase = 5;
-  MeasurementFlags = TMeasurementFlags::Defaults();
-  ASSERT_TRUE(BuildColumnTable([](const std::string& t) { return static_cast<int>(t.size()) * 6; }, nullptr));
-  ClearTestRecord();
-  FieldsToTestRecord(win.fields);
-  TTestLoop loop(win);
-  loop.BeginTestClick();
-  ASSERT_TRUE(TestRunning);
-  int shots = 0;
-  for (int i = 0; i < 100000; ++i) {
-    clock.AdvanceMs(250);
-    loop.TimerTestLoopTimer();
-    if (TestState == 1 && sim->armed() && ShotCount == shots) {
-      if (shots == 3) {
-        WriteFileBytes(folder.toStdString() + "ready", "3");
-        shots = -1;  // from now on only waiting
-      } else if (shots >= 0) {
-        SimulatedShot shot;
-        shot.velocity = 2700 + 10 * shots;
-        sim->FireNow(shot);
-        ++shots;
-      }
-    }
-    if (shots < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  FAIL() << "not killed";
-}
-
+// The child (tests/mainwindow/support/CrashRecoveryChild.cpp) runs a group of three shots and waits for the
+// next one until it is killed.
 TEST_F(WorkflowFormTest, AGroupOfAKilledProcessIsRecoveredAtTheNextStart) {
   QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QUELLON_CRASH_FOLDER", QString::fromStdString(folder.path()));
-  child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::ForwardedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CrashRecoveryChild.*"});
+  child.start(QUELLON_CRASH_CHILD, {QString::fromStdString(folder.path())});
   ASSERT_TRUE(child.waitForStarted(10000));
   ASSERT_TRUE(WaitFor([&] { return FileExists(folder / "ready") || child.state() == QProcess::NotRunning; }));
   ASSERT_TRUE(FileExists(folder / "ready")) << "the child did not shoot";
