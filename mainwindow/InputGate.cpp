@@ -307,10 +307,11 @@ QAbstractButton* TInputGate::ButtonClicked(const std::vector<HeldInput>& gesture
   // events it would meet the pointer where it is now, elsewhere, and the button would let go.
   if (gesture.size() != 2) return nullptr;
   for (const HeldInput& h : gesture) {
+    // A key's press and release on a button with the focus are no click: only mouse buttons.
+    const QEvent::Type type = h.event->type();
+    if (!IsMouseButton(type) || type == QEvent::MouseButtonDblClick) return nullptr;
     const auto* m = static_cast<const QMouseEvent*>(h.event.get());
-    if (!IsMouseButton(m->type()) || m->type() == QEvent::MouseButtonDblClick ||
-        m->button() != Qt::LeftButton || TargetOf(h.receiver, m) != b)
-      return nullptr;
+    if (m->button() != Qt::LeftButton || TargetOf(h.receiver, m) != b) return nullptr;
   }
   return gesture.back().event->type() == QEvent::MouseButtonRelease ? b : nullptr;
 }
