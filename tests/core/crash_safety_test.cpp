@@ -767,6 +767,15 @@ class PowerCut : public WriteLayerHook {
   std::map<Key, Unflushed> files_;
 };
 
+// The steps of the scenario's operation run through once (with that many it finishes, with one
+// fewer it is cut), and those of them that write no sector.
+void CountSteps(const Scenario& s, std::int64_t& total, std::vector<std::int64_t>& others) {
+  PowerCut count(INT64_MAX);
+  ASSERT_TRUE(s.operation(1));
+  total = count.Used();
+  others = count.otherSteps;
+}
+
 TEST_F(CrashSafety, APowerCutAtAnySectorLeavesTheOldOrTheNewFile) {
   const int cutsPerScenario = Rounds(120, 120);
   std::mt19937 random(77);
@@ -776,12 +785,7 @@ TEST_F(CrashSafety, APowerCutAtAnySectorLeavesTheOldOrTheNewFile) {
     Prepare(s);
     std::int64_t total;
     std::vector<std::int64_t> others;  // the cut points at a step that writes no sector
-    {
-      PowerCut count(INT64_MAX);
-      ASSERT_TRUE(s.operation(1));
-      total = count.Used();
-      others = count.otherSteps;
-    }
+    ASSERT_NO_FATAL_FAILURE(CountSteps(s, total, others));
     int old = 0, fresh = 0;
     for (int i = 0; i < cutsPerScenario; ++i) {
       // Every cut point of a short operation, else the first and last ones; then random ones,
@@ -878,12 +882,7 @@ TEST_F(CrashSafety, APowerCutBesideAJournalWithASecondNameLeavesTheOldOrTheNewFi
     prepare();
     std::int64_t total;
     std::vector<std::int64_t> others;  // the cut points at a step that writes no sector
-    {
-      PowerCut count(INT64_MAX);
-      ASSERT_TRUE(s.operation(1));
-      total = count.Used();
-      others = count.otherSteps;
-    }
+    ASSERT_NO_FATAL_FAILURE(CountSteps(s, total, others));
     // Every flush, cut, rename and removal (where the most is unflushed) and random steps, each
     // with every way of the disk to lose unflushed sectors.
     std::vector<std::int64_t> points(others.begin(), others.end());

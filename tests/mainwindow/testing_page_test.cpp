@@ -84,6 +84,15 @@ void BeginTestWhenReady(std::function<void(TfrmReadyUSB*)> act = nullptr) {
 
 class WorkflowFormTest : public WorkflowFormFixture {
  protected:
+  // A velocity test begun through the connection dialog and armed for a shot, with the test
+  // loop's timer stopped: the test itself then makes the waits and the shots.
+  void BeginAVelocityTestArmed() {
+    SetUpTest(TMeasurementFlags::Defaults());
+    BeginTestWhenReady();
+    Click("bbnBeginTest1");
+    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
+    form->Controls.TimerTestLoop->stop();
+  }
   TTestRecord StoredGroup(int record) {
     const TTestRecord current = CurrentTest;
     EXPECT_TRUE(ReadTestRecord(Settings.TestFile, record));
@@ -576,11 +585,7 @@ TEST_F(WorkflowFormTest, InputHeldBeforeABoxCameUpInTheWaitNeverActs) {
   FakeLinkClock clock;
   UseSimulator(clock);
   Start();
-  SetUpTest(TMeasurementFlags::Defaults());
-  BeginTestWhenReady();
-  Click("bbnBeginTest1");
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
-  form->Controls.TimerTestLoop->stop();
+  ASSERT_NO_FATAL_FAILURE(BeginAVelocityTestArmed());
   auto* summary = C<QAbstractButton>("sbnSummary");
   for (const bool closedInTheWait : {false, true}) {
     SCOPED_TRACE(closedInTheWait ? "the box closed in the wait" : "the box up as the wait ends");
@@ -612,11 +617,7 @@ TEST_F(WorkflowFormTest, HeldInputKeepsItsPlaceWhenACommandStartsAnotherLinkOper
   FakeLinkClock clock;
   UseSimulator(clock);
   Start();
-  SetUpTest(TMeasurementFlags::Defaults());
-  BeginTestWhenReady();
-  Click("bbnBeginTest1");
-  ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
-  form->Controls.TimerTestLoop->stop();
+  ASSERT_NO_FATAL_FAILURE(BeginAVelocityTestArmed());
   // Three buttons of the testing tool bar's own: the first works with the link, and the operator
   // clicks the third meanwhile.
   QWidget* bar = form->Controls.NotebookTools->currentWidget();
@@ -733,11 +734,7 @@ TEST_F(WorkflowFormTest, AClickHeldWhileRowsAreWrittenInPlaceOmitsNothing) {
 
   {
     SCOPED_TRACE("the first shot of a group");
-    SetUpTest(TMeasurementFlags::Defaults());
-    BeginTestWhenReady();
-    Click("bbnBeginTest1");
-    ASSERT_TRUE(WaitFor([&] { return TestState == 1 && !LinkBusy(); }));
-    form->Controls.TimerTestLoop->stop();
+    ASSERT_NO_FATAL_FAILURE(BeginAVelocityTestArmed());
     // Row 1, still empty, was clicked before the shot.
     ClickInWindow(form.get(), grid->viewport(), grid->visualRect(grid->model()->index(1, 0)).center());
     ASSERT_EQ(grid->currentRow(), 1);

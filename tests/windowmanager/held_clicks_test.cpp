@@ -147,6 +147,17 @@ class WindowManagerHeldClickTest : public WorkflowFormFixture {
     WaitFor([] { return false; }, 200);
     counter = std::make_unique<ButtonCounter>(form->windowHandle());
   }
+  // BeginTest on the real clock, with a simulator that shoots 0.8 s after every arming.
+  void BeginALiveTest(SteadyLinkClock& steady) {
+    SimulatorOptions options;
+    options.autoFire = true;
+    options.fireDelayMs = 800;
+    SetLinkClock(&steady);
+    auto s = std::make_unique<SimulatedInstrument>(steady, options);
+    sim = s.get();
+    SetUsbDriver(std::move(s));
+    ASSERT_NO_FATAL_FAILURE(BeginTest());
+  }
   // "&Test" on the main display, through the connection dialog, until the loop waits for a shot.
   void ClickBeginTest() {
     WhenModalShown([](QWidget* w) {
@@ -376,14 +387,7 @@ TEST_F(WindowManagerHeldClickTest, TheButtonsOffForATestLookOffOnTheScreenWhileT
 // every second): every press opens or closes the summary, once.
 TEST_F(WindowManagerHeldClickTest, EveryShortcutPressDuringALiveTestActsOnce) {
   SteadyLinkClock steady;
-  SimulatorOptions options;
-  options.autoFire = true;
-  options.fireDelayMs = 800;
-  SetLinkClock(&steady);
-  auto s = std::make_unique<SimulatedInstrument>(steady, options);
-  sim = s.get();
-  SetUsbDriver(std::move(s));
-  ASSERT_NO_FATAL_FAILURE(BeginTest());
+  ASSERT_NO_FATAL_FAILURE(BeginALiveTest(steady));
   const int rounds = 10;
   int lost = 0, twice = 0;
   for (int i = 0; i < rounds; ++i) {
@@ -491,14 +495,7 @@ TEST_F(WindowManagerHeldClickTest, EveryClickOnSummaryDuringALiveTestActs) {
   const int rounds = qEnvironmentVariableIntValue("QUELLON_HELD_CLICK_ROUNDS");
   if (rounds <= 0) GTEST_SKIP() << "QUELLON_HELD_CLICK_ROUNDS sets its rounds";
   SteadyLinkClock steady;
-  SimulatorOptions options;
-  options.autoFire = true;
-  options.fireDelayMs = 800;
-  SetLinkClock(&steady);
-  auto s = std::make_unique<SimulatedInstrument>(steady, options);
-  sim = s.get();
-  SetUsbDriver(std::move(s));
-  ASSERT_NO_FATAL_FAILURE(BeginTest());
+  ASSERT_NO_FATAL_FAILURE(BeginALiveTest(steady));
   int lost = 0;
   for (int i = 0; i < rounds; ++i) {
     const bool wasOpen = SummaryOpen;
